@@ -2,33 +2,160 @@
 # Times brenvale-sync against rsync and cp on trees from make-tree, several runs each, median
 # reported, on a warm cache, and checks after every timed run that the local tree equals the
 # remote one. Prints one table of medians and ratios.
-# usage: bench/run-benchmarks.sh [--runs N] [--files N] [--dirs N] [--work DIR]
-# Needs rsync, python3 (for make-tree) and util-linux's script (for the pseudo-terminal run).
+# With --remote-delay-ms MS the remote tree is a simulated network share instead: a slow-remote mount
+# of the tree (sshfs, MS milliseconds per round trip, every request counted). It then times initial
+# sync, no-op resync and resync after 1 % changed, counts the requests each run sent to the share,
+# and prints one table of medians, ratios and request counts; 5,000 files in 500 directories and
+# 3 runs unless given.
+# usage: bench/run-benchmarks.sh [--runs N] [--files N] [--dirs N] [--work DIR] [--remote-delay-ms MS]
+# BRENVALE_SYNC=/path/to/brenvale-sync times that binary and builds nothing; the Qt window run then
+# needs BRENVALE_WINDOW_RUN=/path/to/bench_window_run and is left out without it.
+# Needs rsync, python3 (for make-tree) and util-linux's script (for the pseudo-terminal run); the
+# slow remote needs root (slow-remote mounts, and installs sshfs when it is missing).
 set -euo pipefail
+for var in BRENVALE_SYNC BRENVALE_WINDOW_RUN; do # paths given relative to where the script started
+    [ -z "${!var:-}" ] || printf -v "$var" '%s' "$(realpath "${!var}")"
+done
 cd "$(dirname "$0")/.."
 
-runs=5 files=20000 dirs=2000 work=${TMPDIR:-/tmp}/brenvale-bench
+runs="" files="" dirs="" work=${TMPDIR:-/tmp}/brenvale-bench delay=""
 make_tree=${MAKE_TREE:-../shared/bench/make-tree}
+slow_remote=${SLOW_REMOTE:-../shared/bench/slow-remote}
 while [ $# -gt 0 ]; do
     case $1 in
     --runs) runs=$2; shift 2 ;;
     --files) files=$2; shift 2 ;;
     --dirs) dirs=$2; shift 2 ;;
     --work) work=$2; shift 2 ;;
-    *) echo "usage: $0 [--runs N] [--files N] [--dirs N] [--work DIR]" >&2; exit 2 ;;
+    --remote-delay-ms) delay=$2; shift 2 ;;
+    *) echo "usage: $0 [--runs N] [--files N] [--dirs N] [--work DIR] [--remote-delay-ms MS]" >&2; exit 2 ;;
     esac
 done
-for tool in rsync python3 script; do
+if [ -n "$delay" ]; then
+    : "${runs:=3}" "${files:=5000}" "${dirs:=500}"
+else
+    : "${runs:=5}" "${files:=20000}" "${dirs:=2000}"
+fi
+for tool in rsync python3 script bc; do
     command -v "$tool" >/dev/null || { echo "bench: $tool is needed" >&2; exit 2; }
 done
 
-cmake --preset linux >/dev/null
-cmake --build --preset linux --target brenvale-sync bench_window_run >/dev/null
-sync_program=$PWD/build/linux/app/brenvale-sync
-window_program=$PWD/build/linux/bench/bench_window_run
+if [ -n "${BRENVALE_SYNC:-}" ]; then
+    sync_program=$BRENVALE_SYNC
+    window_program=${BRENVALE_WINDOW_RUN:-}
+else
+    cmake --preset linux >/dev/null
+    if [ -n "$delay" ]; then
+        cmake --build --preset linux --target brenvale-sync >/dev/null
+    else
+        cmake --build --preset linux --target brenvale-sync bench_window_run >/dev/null
+    fi
+    sync_program=$PWD/build/linux/app/brenvale-sync
+    window_program=${BRENVALE_WINDOW_RUN:-$PWD/build/linux/bench/bench_window_run}
+fi
+[ -x "$sync_program" ] || { echo "bench: $sync_program is not an executable" >&2; exit 2; }
+
+cat_tree() { find "$1" -type f -exec cat {} + >/dev/null; } # warms the cache
+now() { date +%s.%N; }
+median() { sort -g | awk '{ a[NR] = $1 } END { print a[int((NR + 1) / 2)] }'; }
+verify() { # remote local
+    diff -r "$1" "$2" >/dev/null || { echo "bench: $2 does not equal $1 after a timed run" >&2; exit 1; }
+}
+ratio() { echo "scale=2; $1 / $2" | bc -l; }
+
+fresh='rm -rf "$dst"'
+fresh_empty='rm -rf "$dst"; mkdir -p "$dst"'
+ours="\"$sync_program\" --quiet \"\$remote\" \"\$dst\""
+theirs='rsync -r --delete --size-only "$remote/" "$dst/"'
+copy='cp -r "$remote" "$dst"'
+mutate='i=0; while IFS= read -r f; do i=$((i + 1)); case $((i % 100)) in 0) printf x >>"$f" ;; 50) rm -f "$f" ;; esac; done < <(find "$dst" -type f | sort)'
+
+if [ -n "$delay" ]; then
+    # The tools read the tree through the mount ($mnt); the copy ($dst) is on the local disk, and
+    # every preparation works on the tree ($tree) and the copy directly, never through the mount.
+    tree=$work/slow-tree-$files-$dirs mnt=$work/slow-mnt dst=$work/slow-dst
+    mkdir -p "$work" "$mnt"
+    unmount() { if mountpoint -q "$mnt"; then "$slow_remote" umount "$mnt" >/dev/null; fi; }
+    unmount # left mounted by a run that was killed
+    trap 'unmount || true' EXIT
+    if [ ! -f "$tree.made" ]; then
+        rm -rf "$tree"
+        "$make_tree" "$tree" --files "$files" --dirs "$dirs"
+        touch "$tree.made"
+    fi
+    cat_tree "$tree" # the share's own disk cache is warm, as on a file server in use
+    rm -rf "$dst"
+
+    # Every timed run starts on a fresh mount: sshfs keeps listings for 20 s and the kernel keeps
+    # names, attributes and file pages, so a run soon after the previous one would be answered from
+    # the client's caches and send almost no request. The counts start after the mount's own.
+    remount() {
+        unmount
+        "$slow_remote" mount "$tree" "$mnt" --delay-ms "$delay" >/dev/null
+        "$slow_remote" stats "$mnt" --reset >/dev/null
+    }
+    requests() { # the total since the last reset: the first line of stats, "requests N"
+        "$slow_remote" stats "$mnt" | awk 'NR == 1 && $1 == "requests" { print $2; found = 1 } END { exit !found }'
+    }
+
+    # remote_runs KEY NAME PREPARE COMMAND: sets t_KEY and r_KEY to the median seconds and the
+    # median request count of COMMAND, PREPARE run untimed before each.
+    remote_runs() {
+        local key=$1 name=$2 prepare=$3 command=$4 times=() counts=() start end
+        for _ in $(seq 1 "$runs"); do
+            eval "$prepare"
+            sync -f "$work" 2>/dev/null || true
+            remount
+            start=$(now)
+            eval "$command" >/dev/null 2>&1 || { echo "bench: '$name' failed" >&2; exit 1; }
+            end=$(now)
+            sleep 0.1 # the closes of files left open at the tool's exit reach the share after it
+            counts+=("$(requests)")
+            verify "$tree" "$dst"
+            times+=("$(echo "$end - $start" | bc -l)")
+        done
+        printf -v "t_$key" '%s' "$(printf '%s\n' "${times[@]}" | median)"
+        printf -v "r_$key" '%s' "$(printf '%s\n' "${counts[@]}" | median)"
+    }
+
+    remote=$mnt
+    equal='[ -d "$dst" ] || cp -r "$tree" "$dst"'
+    remount
+    round_trip=$("$slow_remote" probe "$mnt" 200 | cut -d' ' -f1)
+    echo "benchmark: slow remote, $delay ms delay per request ($round_trip ms per lookup measured), $files files" \
+        "in $dirs directories ($(du -sh "$tree" | cut -f1)); $runs runs each on a fresh mount, median"
+    remote_runs init_ours "initial, brenvale-sync" "$fresh" "$ours"
+    remote_runs init_rsync "initial, rsync" "$fresh_empty" "$theirs"
+    remote_runs init_cp "initial, cp" "$fresh" "$copy"
+    remote_runs noop_ours "no-op, brenvale-sync" "$equal" "$ours"
+    remote_runs noop_rsync "no-op, rsync" "$equal" "$theirs"
+    remote_runs change_ours "1 % changed, brenvale-sync" "$equal; $mutate" "$ours"
+    remote_runs change_rsync "1 % changed, rsync" "$equal; $mutate" "$theirs"
+    rm -rf "$dst"
+
+    verdict() { [ "$(echo "$1" | bc -l)" = 1 ] && echo met || echo missed; } # a bc comparison
+    row() { # scenario ours rsync cp ratio time-target requests requests-target
+        printf '%-34s %9s %9s %9s  %-13s %-24s %-21s %s\n' "$@"
+    }
+    secs() { printf '%.2fs' "$1"; }
+    printf '\n'
+    row "scenario" "brenvale" "rsync" "cp" "ratio" "target" "requests b / r / cp" "target"
+    row "initial sync into an empty dir" "$(secs "$t_init_ours")" "$(secs "$t_init_rsync")" "$(secs "$t_init_cp")" \
+        "$(ratio "$t_init_ours" "$t_init_cp") x cp" "(no target)" "$r_init_ours / $r_init_rsync / $r_init_cp" \
+        "<= rsync: $(verdict "$r_init_ours <= $r_init_rsync")"
+    row "no-op resync" "$(secs "$t_noop_ours")" "$(secs "$t_noop_rsync")" "-" \
+        "$(ratio "$t_noop_ours" "$t_noop_rsync") x rsync" "<= 0.3 x rsync: $(verdict "$t_noop_ours <= 0.3 * $t_noop_rsync")" \
+        "$r_noop_ours / $r_noop_rsync / -" "<= rsync: $(verdict "$r_noop_ours <= $r_noop_rsync")"
+    row "resync, 1 % changed + 1 % deleted" "$(secs "$t_change_ours")" "$(secs "$t_change_rsync")" "-" \
+        "$(ratio "$t_change_ours" "$t_change_rsync") x rsync" \
+        "<= 0.35 x rsync: $(verdict "$t_change_ours <= 0.35 * $t_change_rsync")" \
+        "$r_change_ours / $r_change_rsync / -" "<= rsync: $(verdict "$r_change_ours <= $r_change_rsync")"
+    exit 0
+fi
+
 # The window draws on an Xvfb display of the benchmark's own (Qt's offscreen platform without Xvfb).
 window_display=""
-if command -v Xvfb >/dev/null; then
+if [ -n "$window_program" ] && command -v Xvfb >/dev/null; then
     for n in $(seq 90 99); do [ -e "/tmp/.X11-unix/X$n" ] || { window_display=":$n"; break; }; done
     Xvfb "$window_display" -screen 0 1024x768x24 >/dev/null 2>&1 &
     xvfb_pid=$!
@@ -47,15 +174,8 @@ if [ ! -f "$work/.made-$files-$dirs" ]; then
     "$make_tree" "$big" --files 0 --dirs 0 --big 4 --big-size $((256 << 20))
     touch "$work/.made-$files-$dirs"
 fi
-cat_tree() { find "$1" -type f -exec cat {} + >/dev/null; } # warms the cache
 cat_tree "$src"
 cat_tree "$big"
-
-now() { date +%s.%N; }
-median() { sort -g | awk '{ a[NR] = $1 } END { print a[int((NR + 1) / 2)] }'; }
-verify() { # remote local
-    diff -r "$1" "$2" >/dev/null || { echo "bench: $2 does not equal $1 after a timed run" >&2; exit 1; }
-}
 
 # time_runs NAME PREPARE COMMAND REMOTE: median seconds of COMMAND, PREPARE run untimed before each.
 time_runs() {
@@ -72,16 +192,10 @@ time_runs() {
     printf '%s\n' "${times[@]}" | median
 }
 
-fresh='rm -rf "$dst"'
-fresh_empty='rm -rf "$dst"; mkdir -p "$dst"'
-ours="\"$sync_program\" --quiet \"\$remote\" \"\$dst\""
-theirs='rsync -r --delete --size-only "$remote/" "$dst/"'
-copy='cp -r "$remote" "$dst"'
 # The live status line on a pseudo-terminal, as a user at a terminal sees it.
 ours_live="script -qfec \"'$sync_program' '\$remote' '\$dst'\" /dev/null"
 # The Qt window, from its start to the end text of the run.
 ours_window="env $window_env \"$window_program\" \"\$remote\" \"\$dst\""
-mutate='i=0; while IFS= read -r f; do i=$((i + 1)); case $((i % 100)) in 0) printf x >>"$f" ;; 50) rm -f "$f" ;; esac; done < <(find "$dst" -type f | sort)'
 equal='[ -d "$dst" ] || cp -r "$remote" "$dst"'
 
 echo "benchmark: $files files in $dirs directories ($(du -sh "$src" | cut -f1)), 4 x 256 MiB; $runs runs each, median"
@@ -94,14 +208,13 @@ t_noop_rsync=$(time_runs "no-op, rsync" "$equal" "$theirs" "$src")
 t_change_ours=$(time_runs "1 % changed, brenvale-sync" "$equal; $mutate" "$ours" "$src")
 t_change_rsync=$(time_runs "1 % changed, rsync" "$equal; $mutate" "$theirs" "$src")
 t_live=$(time_runs "initial, live line" "$fresh" "$ours_live" "$src")
-t_window=$(time_runs "initial, Qt window" "$fresh" "$ours_window" "$src")
+[ -z "$window_program" ] || t_window=$(time_runs "initial, Qt window" "$fresh" "$ours_window" "$src")
 remote=$big
 t_big_ours=$(time_runs "large files, brenvale-sync" "$fresh" "$ours" "$big")
 t_big_cp=$(time_runs "large files, cp" "$fresh" "$copy" "$big")
 rm -rf "$dst"
 
 mib=$(( (4 * 256) ))
-ratio() { echo "scale=2; $1 / $2" | bc -l; }
 printf '\n%-34s %10s %10s %10s  %-24s %s\n' "scenario" "brenvale" "rsync" "cp" "ratio" "target"
 printf '%-34s %9.2fs %9.2fs %9.2fs  %-24s %s\n' "initial sync into an empty dir" "$t_init_ours" "$t_init_rsync" "$t_init_cp" \
     "$(ratio "$t_init_ours" "$t_init_cp") x cp" "<= 1.2 x cp"
@@ -113,5 +226,10 @@ printf '%-34s %8.0fM/s %10s %8.0fM/s  %-24s %s\n' "large files, throughput" "$(e
     "$(echo "$mib / $t_big_cp" | bc -l)" "$(ratio "$t_big_cp" "$t_big_ours") x cp" ">= 0.9 x cp"
 printf '%-34s %9.2fs %10s %10s  %-24s %s\n' "display cost: live line vs quiet" "$t_live" "-" "-" \
     "$(ratio "$t_live" "$t_init_ours") x quiet" "<= 1.1 x quiet"
-printf '%-34s %9.2fs %10s %10s  %-24s %s\n' "display cost: Qt window vs quiet" "$t_window" "-" "-" \
-    "$(ratio "$t_window" "$t_init_ours") x quiet" "<= 1.1 x quiet"
+if [ -n "$window_program" ]; then
+    printf '%-34s %9.2fs %10s %10s  %-24s %s\n' "display cost: Qt window vs quiet" "$t_window" "-" "-" \
+        "$(ratio "$t_window" "$t_init_ours") x quiet" "<= 1.1 x quiet"
+else
+    printf '%-34s %10s %10s %10s  %-24s %s\n' "display cost: Qt window vs quiet" "-" "-" "-" \
+        "not run" "(BRENVALE_WINDOW_RUN unset)"
+fi

@@ -62,6 +62,8 @@ std::string CanonicalPath(const std::string& path);
 
 // Whether two names name the same entry: byte for byte on Linux, ignoring letter case on Windows.
 bool SameEntryName(std::string_view a, std::string_view b);
+// The order that goes with SameEntryName: negative, 0 or positive as a sorts before, with or after b.
+int CompareEntryNames(std::string_view a, std::string_view b);
 
 // ---- Directory search -------------------------------------------------------------------------
 
@@ -81,11 +83,12 @@ struct FoundEntry {
     std::string name; // the entry's own name, without its directory
     std::uint32_t attributes = 0;
     std::int64_t size = 0; // a directory reports 0; a link reports its own size
+    bool complete = true;  // false: a listing gave the name only; ReadDetails gives the rest
 };
 
-// One search in progress (FindFirstFileA, FindNextFileA, FindClose). A pattern DIR\*.* lists DIR:
-// "." and ".." first, then the entries (POSIX: in byte order of their names). Any other pattern
-// names that one entry; the entry is the link itself when the path names a link.
+// One listing in progress (FindFirstFileA, FindNextFileA, FindClose) of a directory: "." and ".."
+// first, then the entries (POSIX: in byte order of their names). The directory's path is never
+// taken as a pattern.
 class DirectorySearch {
   public:
     DirectorySearch();
@@ -93,9 +96,9 @@ class DirectorySearch {
     DirectorySearch(const DirectorySearch&) = delete;
     DirectorySearch& operator=(const DirectorySearch&) = delete;
 
-    // Closes any search still open, then starts one. False, with no search open, when nothing
-    // matches or the directory cannot be listed.
-    bool Start(const std::string& pattern, FoundEntry& first);
+    // Closes any search still open, then lists the directory (a separator at its end is allowed).
+    // False, with no search open, when the directory cannot be listed.
+    bool Start(const std::string& directory, FoundEntry& first);
     // The next entry; false (the search stays open until Close) when there is none.
     bool Next(FoundEntry& next);
     void Close();
@@ -106,8 +109,49 @@ class DirectorySearch {
     std::unique_ptr<State> state_;
 };
 
+// The one entry the path names, the link itself when it is a link; "*" and "?" are ordinary
+// characters of its name (lstat; GetFileAttributesExA). False when nothing is found there, or the
+// path ends with a separator.
+bool LookUpEntry(const std::string& path, FoundEntry& entry);
+
 // True when the directory exists and can be listed, empty or not (an empty drive root included).
 bool IsListableDirectory(const std::string& directory);
+
+// ---- Reading a tree ---------------------------------------------------------------------------
+
+// What a read of a directory or an entry found: the answer, nothing there (it does not exist, or
+// no longer), or a failure that says nothing about whether it exists.
+enum class ReadStatus { kRead, kMissing, kFailed };
+
+// A directory held open for reading: its entries, the details of each, and its subdirectories,
+// which are opened relative to it so that no path length limits a walk (POSIX: a descriptor and
+// openat; Windows: the path). Its methods may run on several threads at once.
+class OpenDirectory {
+  public:
+    ~OpenDirectory();
+    OpenDirectory(const OpenDirectory&) = delete;
+    OpenDirectory& operator=(const OpenDirectory&) = delete;
+
+    // A directory named by a path; a link there is followed.
+    static std::unique_ptr<OpenDirectory> Open(const std::string& path, ReadStatus& status);
+    // The subdirectory of that name; a link there is not followed (the result is kFailed).
+    std::unique_ptr<OpenDirectory> OpenChild(const std::string& name, ReadStatus& status) const;
+
+    // Every entry but "." and "..", in the platform's listing order (POSIX: byte order of the
+    // names). Where the listing leaves an entry's kind or size unknown, the entry is incomplete.
+    ReadStatus ReadEntries(std::vector<FoundEntry>& entries) const;
+    // Completes an entry of this directory: its attributes and size, a link not followed.
+    ReadStatus ReadDetails(FoundEntry& entry) const;
+
+    // The path it was opened by, for messages and the test seam.
+    const std::string& Path() const { return path_; }
+
+  private:
+    struct Handle;
+    OpenDirectory(std::string path, std::unique_ptr<Handle> handle);
+    std::string path_;
+    std::unique_ptr<Handle> handle_;
+};
 
 // ---- Changes to the file system ---------------------------------------------------------------
 
@@ -137,8 +181,18 @@ bool CopyFileWhole(const std::string& source, const std::string& destination, co
 
 // Lets tests make a change to the file system fail, or act at the moment it happens, where the
 // system itself cannot be made to refuse (tests run as root). No hook is set outside tests.
-enum class FileOperation { kListDirectory, kCreateDirectory, kDeleteFile, kRemoveDirectory, kReplace, kCopy };
-// Called before the operation, on the calling thread; true makes the operation fail untried.
+// kListDirectory names the directory, kReadDetails the entry whose details are read.
+enum class FileOperation {
+    kListDirectory,
+    kReadDetails,
+    kCreateDirectory,
+    kDeleteFile,
+    kRemoveDirectory,
+    kReplace,
+    kCopy
+};
+// Called before the operation, on the calling thread (which may be any thread that reads a tree);
+// true makes the operation fail untried.
 using FileOperationHook = bool (*)(FileOperation operation, const std::string& path, void* context);
 void SetFileOperationHook(FileOperationHook hook, void* context);   // null removes it
 bool HookRefuses(FileOperation operation, const std::string& path); // for the implementations

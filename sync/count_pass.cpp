@@ -4,35 +4,39 @@
 
 namespace brenvale {
 
-std::int32_t CountMissingFiles(std::string& remote, std::string& local, SyncRun& run) {
+bool IsFileLoopEntry(const RemoteEntry& entry) {
+    return entry.state == RemoteEntryState::kRead && EntryMatches(entry.attributes, 0, false);
+}
+
+std::int32_t CountMissingFiles(std::string& remote, std::string& local, const RemoteDirectory& remote_directory,
+                               SyncRun& run) {
     remote += platform::kSeparator;
     local += platform::kSeparator;
+    if (run.Halt())
+        return 0;
     // A directory made just now is empty: every remote file of this level is missing from it.
     const bool made_empty = MakeDirectory(local);
+    if (remote_directory.status() != RemoteDirectory::Status::kListed)
+        return 0; // its files cannot be synced; the snapshot counted the failure
 
     std::int32_t count = 0;
-    SearchHandle handle;
-    std::string name = ListEntries(remote + "*.*", 0, false, handle);
-    // Nothing listed can mean no files, or a directory that cannot be read.
-    if (name.empty() && !platform::IsListableDirectory(remote)) {
-        ++run.unreadable_directories; // its files cannot be synced; the run must not look clean
-        return 0;
-    }
-    for (; !name.empty(); name = ListEntries("", 0, false, handle)) {
-        if (made_empty || !EntryExists(local + name))
+    for (const RemoteEntry& entry : remote_directory.entries()) {
+        if (!IsFileLoopEntry(entry))
+            continue;
+        if (run.Halt())
+            return count;
+        if (made_empty || !EntryExists(local + std::string(remote_directory.Name(entry))))
             ++count;
     }
-
-    std::uint32_t attributes = 0;
-    for (std::string name = ListEntries(remote + "*.*", kDirectoryMask, true, handle, &attributes);
-         !name.empty(); name = ListEntries("", kDirectoryMask, true, handle, &attributes)) {
-        if (name == "." || name == ".." || IsLink(attributes))
-            continue; // a remote link is never walked into
+    for (const RemoteEntry& entry : remote_directory.entries()) {
+        if (!IsDirectoryLoopEntry(entry))
+            continue;
+        if (run.Halt())
+            return count;
+        const std::string name(remote_directory.Name(entry));
         std::string remote_child = remote + name;
         std::string local_child = local + name;
-        count += CountMissingFiles(remote_child, local_child, run);
-        if (run.Superseded())
-            break;
+        count += CountMissingFiles(remote_child, local_child, run.snapshot.Child(entry), run);
     }
     return count;
 }

@@ -10,11 +10,6 @@ namespace {
 
 constexpr std::uint32_t kGivenMaskBits = 55; // read-only, hidden, system, directory, archive
 
-bool FindEntry(const std::string& path, platform::FoundEntry& entry) {
-    platform::DirectorySearch search;
-    return search.Start(path, entry); // closed when search goes out of scope
-}
-
 bool IsRealDirectory(std::uint32_t attributes) {
     return (attributes & platform::kDirectory) != 0 && !IsLink(attributes);
 }
@@ -26,7 +21,15 @@ bool RemoveEntryItself(const std::string& path, std::uint32_t attributes) {
                                                     : platform::DeleteOneFile(path);
 }
 
-void EmptyDirectory(const std::string& directory, std::int32_t* failed_deletions) {
+// What one removal of a tree counts and obeys.
+struct TreeRemoval {
+    std::int32_t* failed_deletions;
+    const std::function<bool()>& stop_requested;
+    bool Stopped() const { return stop_requested && stop_requested(); }
+};
+
+// False when a stop request ended it.
+bool EmptyDirectory(const std::string& directory, const TreeRemoval& removal) {
     struct Noted {
         std::string path;
         std::uint32_t attributes;
@@ -36,19 +39,23 @@ void EmptyDirectory(const std::string& directory, std::int32_t* failed_deletions
         platform::DirectorySearch search;
         platform::FoundEntry entry;
         const std::string prefix = directory + platform::kSeparator;
-        for (bool found = search.Start(prefix + "*.*", entry); found; found = search.Next(entry)) {
+        for (bool found = search.Start(prefix, entry); found; found = search.Next(entry)) {
             if (!entry.name.empty() && entry.name[0] != '.')
                 noted.push_back({prefix + entry.name, entry.attributes});
         }
     } // the listing is complete and closed before anything is deleted
     for (const Noted& item : noted) {
+        if (removal.Stopped())
+            return false;
         if (IsRealDirectory(item.attributes)) {
-            EmptyDirectory(item.path, failed_deletions); // what keeps it is counted in there
+            if (!EmptyDirectory(item.path, removal)) // what keeps it is counted in there
+                return false;
             platform::RemoveEmptyDirectory(item.path);
-        } else if (!RemoveEntryItself(item.path, item.attributes) && failed_deletions != nullptr) {
-            ++*failed_deletions;
+        } else if (!RemoveEntryItself(item.path, item.attributes) && removal.failed_deletions != nullptr) {
+            ++*removal.failed_deletions;
         }
     }
+    return true;
 }
 
 std::string TemporaryNameFor(const std::string& destination) {
@@ -81,14 +88,14 @@ bool EntryMatches(std::uint32_t attributes, std::uint32_t attribute, bool attrib
 
 const char kTemporaryFilePrefix[] = "~brenvale-";
 
-std::string ListEntries(const std::string& pattern, std::uint32_t attribute, bool attribute_given,
+std::string ListEntries(const std::string& directory, std::uint32_t attribute, bool attribute_given,
                         SearchHandle& handle, std::uint32_t* attributes) {
     platform::FoundEntry entry;
     bool found;
-    if (pattern.empty())
+    if (directory.empty())
         found = handle.search.IsOpen() && handle.search.Next(entry);
     else
-        found = handle.search.Start(pattern, entry);
+        found = handle.search.Start(directory, entry);
     while (found) {
         if (EntryMatches(entry.attributes, attribute, attribute_given)) {
             if (attributes != nullptr)
@@ -105,19 +112,20 @@ void CloseSearch(SearchHandle& handle) { handle.search.Close(); }
 
 std::int64_t QueryFileSize(const std::string& path) {
     platform::FoundEntry entry;
-    return FindEntry(path, entry) ? entry.size : -1;
+    return platform::LookUpEntry(path, entry) ? entry.size : -1;
 }
 
 bool EntryExists(const std::string& path) {
     platform::FoundEntry entry;
-    return FindEntry(path, entry);
+    return platform::LookUpEntry(path, entry);
 }
 
 bool MakeDirectory(const std::string& path) { return platform::CreateOneDirectory(path); }
 
 bool RemoveFile(const std::string& path) { return platform::DeleteOneFile(path); }
 
-bool RemoveDirectoryTree(const std::string& path, std::int32_t* failed_deletions) {
+bool RemoveDirectoryTree(const std::string& path, std::int32_t* failed_deletions,
+                         const std::function<bool()>& stop_requested) {
     const std::size_t start = path.find_first_not_of(' ');
     if (start == std::string::npos)
         return false;
@@ -128,9 +136,11 @@ bool RemoveDirectoryTree(const std::string& path, std::int32_t* failed_deletions
     while (platform::FindLastSeparator(directory) == directory.size() - 1)
         directory.pop_back();
     platform::FoundEntry self;
-    if (FindEntry(directory, self) && IsLink(self.attributes))
+    if (platform::LookUpEntry(directory, self) && IsLink(self.attributes))
         return RemoveEntryItself(directory, self.attributes);
-    EmptyDirectory(directory, failed_deletions);
+    const TreeRemoval removal{failed_deletions, stop_requested};
+    if (removal.Stopped() || !EmptyDirectory(directory, removal) || removal.Stopped())
+        return false;
     return platform::RemoveEmptyDirectory(directory);
 }
 

@@ -6,6 +6,7 @@
 #include "platform/platform.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 namespace brenvale {
@@ -19,13 +20,13 @@ struct SearchHandle {
     platform::DirectorySearch search;
 };
 
-// With a pattern, closes whatever the handle holds and starts a new search; with the empty pattern,
-// continues the handle's search. Returns the next entry name the mask accepts, or the empty text
-// (and the handle holds no search) when there is none. A given attribute is ANDed with 55 and
+// With a directory, closes whatever the handle holds and starts listing that directory (its path is
+// never a pattern); with the empty text, continues the handle's listing. Returns the next entry
+// name the mask accepts, or the empty text (and the handle holds no search) when there is none. A given attribute is ANDed with 55 and
 // accepts entries sharing a bit with it (0 accepts only an attribute word of 0); an attribute not
 // given accepts every entry that is not a directory.
 // When attributes is given it receives the yielded entry's attribute word.
-std::string ListEntries(const std::string& pattern, std::uint32_t attribute, bool attribute_given,
+std::string ListEntries(const std::string& directory, std::uint32_t attribute, bool attribute_given,
                         SearchHandle& handle, std::uint32_t* attributes = nullptr);
 void CloseSearch(SearchHandle& handle);
 
@@ -48,8 +49,10 @@ bool RemoveFile(const std::string& path);
 // Deletes a directory tree except every entry whose name begins with "." and the directories above
 // such entries. A link inside the tree, or the path itself when it is a link, is removed as a link;
 // its target is never touched. Refuses a bare drive ("D:", "D:\") or a root ("/"), touching nothing.
-// When failed_deletions is given, every file (or link) the platform refused to delete adds 1.
-bool RemoveDirectoryTree(const std::string& path, std::int32_t* failed_deletions = nullptr);
+// When failed_deletions is given, every file (or link) the platform refused to delete adds 1. When
+// stop_requested is given and answers true, nothing more is deleted and the result is false.
+bool RemoveDirectoryTree(const std::string& path, std::int32_t* failed_deletions = nullptr,
+                         const std::function<bool()>& stop_requested = {});
 // True for the paths RemoveDirectoryTree refuses: only separators, or a drive with at most one.
 bool IsRootOrBareDrive(std::string_view path);
 

@@ -1,11 +1,14 @@
 // The three passes of a run and what they share. Each pass appends the separator to the two paths
-// it is given, in place; below the top level each invocation works on texts built for it.
+// it is given, in place; below the top level each invocation works on texts built for it. They ask
+// the remote snapshot about the remote side and the file system, afresh, about the local side.
 #pragma once
 
+#include "sync/remote_snapshot.h"
 #include "sync/sync_job.h"
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace brenvale {
 
@@ -13,33 +16,54 @@ namespace brenvale {
 struct SyncRun {
     const SyncJob& job;
     std::uint64_t generation; // the start this run belongs to
+    const RemoteSnapshot& snapshot;
 
     std::int32_t failed_copies = 0;
     std::int32_t undeleted_extras = 0;  // local files without a remote counterpart that stayed
     std::int32_t undeleted_changed = 0; // local files that differ from the remote one and stayed
-    std::int32_t unreadable_directories = 0;
-    bool cut_short = false; // a stop request ended a loop that had more to do
+    bool cut_short = false; // a stop request left something undone
     bool copy_pass_ran = false;
 
     // A newer start has taken over: end as soon as possible and show nothing more.
     bool Superseded() const;
-    // What the file loops test after each file.
     bool StopRequested() const { return StopFlag.load(std::memory_order_relaxed) != 0 || Superseded(); }
+    // Asked before each step that may change the local tree or look at one more entry: true (and
+    // the run is cut short) once a stop has been asked, and the pass then returns at once.
+    bool Halt() {
+        if (StopRequested())
+            cut_short = true;
+        return cut_short;
+    }
 };
 
+// What the remote side answers about one name. Unknown: it could not be read, so the local entry of
+// that name is left alone.
+enum class RemoteAnswer { kNo, kYes, kUnknown };
+
+// The remote entries a pass's file loop handles: every entry that was read and is not a directory
+// (as a listing without an attribute gives them). Its directory loop: the subdirectories that were
+// walked, never a link.
+bool IsFileLoopEntry(const RemoteEntry& entry);
+inline bool IsDirectoryLoopEntry(const RemoteEntry& entry) { return RemoteSnapshot::IsWalkedDirectory(entry); }
+
 // Deletes local files whose size differs from the remote entry of the same name and removes local
-// subdirectories without a remote one of exactly the same name. A level whose remote directory
-// cannot be listed is left as it is.
-void PruneLocalTree(std::string& remote, std::string& local, SyncRun& run);
-// True when the directory holding the path's last name has a subdirectory (not a link) of exactly
-// that name, letter case included.
-bool RemoteDirectoryExists(const std::string& path);
+// subdirectories without a remote one of exactly the same name. remote_directory is the snapshot of
+// the remote path, which was listed. A local entry whose remote namesake could not be read, and a
+// local subdirectory whose remote one could not be listed, are left as they are.
+void PruneLocalTree(std::string& remote, std::string& local, const RemoteDirectory& remote_directory,
+                    SyncRun& run);
+// Whether the remote directory has a subdirectory (not a link) of exactly that name, letter case
+// included, that was listed; unknown when that entry or its listing could not be read.
+RemoteAnswer RemoteDirectoryExists(const RemoteSnapshot& snapshot, const RemoteDirectory& parent,
+                                   std::string_view name);
 
 // Creates the local directories and counts the remote files that have no local entry of the name.
-std::int32_t CountMissingFiles(std::string& remote, std::string& local, SyncRun& run);
+std::int32_t CountMissingFiles(std::string& remote, std::string& local, const RemoteDirectory& remote_directory,
+                               SyncRun& run);
 
 // Copies every remote file whose local size differs, subdirectories first, showing its progress.
-void CopyChangedFiles(std::string& remote, std::string& local, SyncRun& run);
+void CopyChangedFiles(std::string& remote, std::string& local, const RemoteDirectory& remote_directory,
+                      SyncRun& run);
 // The copy's progress routine: the per-file bar and percentage. data is the SyncRun.
 std::uint32_t OnCopyProgress(std::int64_t total_size, std::int64_t transferred, void* data);
 

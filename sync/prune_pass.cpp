@@ -1,4 +1,4 @@
-// The prune pass: the local tree loses what the remote tree does not have.
+// The prune pass: the local tree loses what the remote tree does not have, judged by the snapshot.
 #include "sync/file_ops.h"
 #include "sync/passes.h"
 
@@ -9,68 +9,61 @@ bool IsDotOrDotDot(const std::string& name) { return name == "." || name == ".."
 
 } // namespace
 
-void PruneLocalTree(std::string& remote, std::string& local, SyncRun& run) {
-    StopFlag.store(0, std::memory_order_relaxed);
+void PruneLocalTree(std::string& remote, std::string& local, const RemoteDirectory& remote_directory,
+                    SyncRun& run) {
     remote += platform::kSeparator;
     local += platform::kSeparator;
+    if (run.Halt())
+        return;
     MakeDirectory(local);
-    // An unreadable remote directory looks empty, and deleting on that basis would empty the local
-    // level: before the first deletion, make sure the remote side can be read.
-    enum { kUnknown, kReadable, kUnreadable } remote_state = kUnknown;
-    const auto may_delete = [&] {
-        if (remote_state == kUnknown)
-            remote_state = platform::IsListableDirectory(remote) ? kReadable : kUnreadable;
-        return remote_state == kReadable;
-    };
 
     SearchHandle handle;
-    for (std::string name = ListEntries(local + "*.*", 0, false, handle); !name.empty();
+    for (std::string name = ListEntries(local, 0, false, handle); !name.empty();
          name = ListEntries("", 0, false, handle)) {
-        const std::int64_t local_size = QueryFileSize(local + name);
-        const std::int64_t remote_size = QueryFileSize(remote + name);
-        if (local_size != remote_size) {
-            if (!may_delete())
-                return; // the level stays as it is
-            if (!RemoveFile(local + name))
-                ++(remote_size < 0 ? run.undeleted_extras : run.undeleted_changed);
-        }
-        if (run.StopRequested()) {
-            run.cut_short = true; // the rest of this level, its subdirectories included, is skipped
+        if (run.Halt())
             return;
-        }
+        const RemoteEntry* remote_entry = remote_directory.FindFile(name);
+        if (remote_entry != nullptr && remote_entry->state == RemoteEntryState::kUnreadable)
+            continue; // what the remote side holds under this name is unknown: the file stays
+        const std::int64_t remote_size = remote_entry != nullptr ? remote_entry->size : -1;
+        if (QueryFileSize(local + name) != remote_size && !RemoveFile(local + name))
+            ++(remote_size < 0 ? run.undeleted_extras : run.undeleted_changed);
     }
 
     std::uint32_t attributes = 0;
-    for (std::string name = ListEntries(local + "*.*", kDirectoryMask, true, handle, &attributes);
-         !name.empty(); name = ListEntries("", kDirectoryMask, true, handle, &attributes)) {
+    for (std::string name = ListEntries(local, kDirectoryMask, true, handle, &attributes); !name.empty();
+         name = ListEntries("", kDirectoryMask, true, handle, &attributes)) {
         if (IsDotOrDotDot(name))
             continue;
-        if (!IsLink(attributes) && RemoteDirectoryExists(remote + name)) {
+        if (run.Halt())
+            return;
+        const RemoteAnswer exists = RemoteDirectoryExists(run.snapshot, remote_directory, name);
+        if (exists == RemoteAnswer::kUnknown)
+            continue; // nothing in it or below it is touched
+        if (exists == RemoteAnswer::kYes && !IsLink(attributes)) {
             std::string remote_child = remote + name;
             std::string local_child = local + name;
-            PruneLocalTree(remote_child, local_child, run);
-        } else if (may_delete()) {
-            RemoveDirectoryTree(local + name, &run.undeleted_extras); // a link goes as a link
+            PruneLocalTree(remote_child, local_child, run.snapshot.Child(*remote_directory.FindExact(name)), run);
         } else {
-            return;
+            // A link goes as a link. A stop ends the removal before its next deletion.
+            RemoveDirectoryTree(local + name, &run.undeleted_extras, [&run] { return run.StopRequested(); });
+            if (run.Halt())
+                return; // the removal may have been cut short
         }
-        if (run.Superseded())
-            return;
     }
 }
 
-bool RemoteDirectoryExists(const std::string& path) {
-    std::string trimmed = path;
-    if (!trimmed.empty() && platform::FindLastSeparator(trimmed) == trimmed.size() - 1)
-        trimmed.pop_back(); // one separator at most
-    const std::size_t separator = platform::FindLastSeparator(trimmed);
-    const std::string name = separator == std::string::npos ? trimmed : trimmed.substr(separator + 1);
-    // A search on the path itself finds the entry the parent's listing would: the name it reports
-    // is the one on disk, so comparing it byte for byte keeps letter case significant on Windows.
-    platform::DirectorySearch search;
-    platform::FoundEntry entry;
-    return !name.empty() && search.Start(trimmed, entry) && entry.name == name &&
-           (entry.attributes & platform::kDirectory) != 0 && !IsLink(entry.attributes);
+RemoteAnswer RemoteDirectoryExists(const RemoteSnapshot& snapshot, const RemoteDirectory& parent,
+                                   std::string_view name) {
+    const RemoteEntry* entry = parent.FindExact(name);
+    if (entry == nullptr)
+        return RemoteAnswer::kNo;
+    if (entry->state == RemoteEntryState::kUnreadable)
+        return RemoteAnswer::kUnknown;
+    if (!RemoteSnapshot::IsWalkedDirectory(*entry))
+        return RemoteAnswer::kNo;
+    return snapshot.Child(*entry).status() == RemoteDirectory::Status::kListed ? RemoteAnswer::kYes
+                                                                                : RemoteAnswer::kUnknown;
 }
 
 } // namespace brenvale

@@ -39,7 +39,7 @@ const std::string& FailuresSuffix() { return platform::Literal<" 个文件未能
 std::string EndTextOf(const SyncRun& run) {
     if (run.cut_short)
         return StoppedText();
-    std::int32_t failures = run.failed_copies + run.undeleted_extras + run.unreadable_directories;
+    std::int32_t failures = run.failed_copies + run.undeleted_extras + run.snapshot.unreadable_places();
     if (!run.copy_pass_ran)
         failures += run.undeleted_changed; // otherwise the copy pass tried them again and counted them
     return failures > 0 ? FailuresText(failures) : CompletionText();
@@ -55,21 +55,17 @@ void EndRun(const SyncRun& run, const std::string& text) {
     SetControlProperty(job.StatusLabel, kLabelCaption, text);
 }
 
-void RunSyncJob(SyncJob& job, std::uint64_t start) {
-    std::lock_guard run_lock(g_run_mutex); // an earlier job ends first
-    SyncRun run{job, start};
-    if (run.Superseded())
+// The passes, in their order; each returns at once when a stop is asked, and the run then goes
+// straight to its end.
+void RunPasses(SyncJob& job, SyncRun& run) {
+    PruneLocalTree(job.RemoteDir, job.LocalDir, run.snapshot.Root(), run);
+    if (run.cut_short)
         return;
-    SetControlProperty(job.StatusLabel, kLabelCaption, CalculatingText());
-    if (DirectoriesOverlap(job.RemoteDir, job.LocalDir))
-        return EndRun(run, OverlapText());
-    if (!RemoteDirectoryReadable(job.RemoteDir))
-        return EndRun(run, RemoteUnreadableText());
-
-    PruneLocalTree(job.RemoteDir, job.LocalDir, run);
-    const std::int32_t missing = CountMissingFiles(job.RemoteDir, job.LocalDir, run);
+    const std::int32_t missing = CountMissingFiles(job.RemoteDir, job.LocalDir, run.snapshot.Root(), run);
+    if (run.cut_short)
+        return;
     SetControlProperty(job.CountLabel, kLabelCaption, IntToText(missing));
-    if (missing > 0 && !run.Superseded()) {
+    if (missing > 0) {
         if (IsControlCreated(job.CountDisplay))
             SetControlProperty(job.CountDisplay, kLabelCaption, IntToText(missing));
         SetControlProperty(job.OverallBar, kBarMinimum, 0);
@@ -77,9 +73,27 @@ void RunSyncJob(SyncJob& job, std::uint64_t start) {
         SetControlProperty(job.OverallBar, kBarPosition, 0);
         SetControlProperty(job.FileBar, kBarPosition, 0);
         SetControlProperty(job.OverallBar, kBarMaximum, missing);
-        CopyChangedFiles(job.RemoteDir, job.LocalDir, run);
+        CopyChangedFiles(job.RemoteDir, job.LocalDir, run.snapshot.Root(), run);
         run.copy_pass_ran = true;
     }
+}
+
+void RunSyncJob(SyncJob& job, std::uint64_t start) {
+    std::lock_guard run_lock(g_run_mutex); // an earlier job ends first
+    RemoteSnapshot snapshot;
+    SyncRun run{job, start, snapshot};
+    if (run.Superseded())
+        return;
+    SetControlProperty(job.StatusLabel, kLabelCaption, CalculatingText());
+    if (DirectoriesOverlap(job.RemoteDir, job.LocalDir))
+        return EndRun(run, OverlapText());
+    // Everything the passes learn about the remote side, read before anything changes locally.
+    snapshot.Read(job.RemoteDir + platform::kSeparator, kRemoteReadThreads, [&run] { return run.StopRequested(); });
+    if (snapshot.Root().status() == RemoteDirectory::Status::kUnreadable)
+        return EndRun(run, RemoteUnreadableText());
+    if (!snapshot.complete())
+        return EndRun(run, StoppedText());
+    RunPasses(job, run);
     EndRun(run, EndTextOf(run));
 }
 

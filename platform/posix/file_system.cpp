@@ -4,6 +4,7 @@
 #include "platform/platform.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <vector>
 
 #include <dirent.h>
@@ -35,37 +36,29 @@ FoundEntry DotEntry(const char* name) {
     return entry;
 }
 
-// A pattern that ends in "*.*" after a separator (or is just "*.*") lists a directory.
-bool IsListingPattern(const std::string& pattern, std::string& directory) {
-    constexpr std::string_view kAll = "*.*";
-    if (pattern.size() < kAll.size() || pattern.compare(pattern.size() - kAll.size(), kAll.size(), kAll) != 0)
-        return false;
-    directory = pattern.substr(0, pattern.size() - kAll.size());
-    if (directory.empty()) {
-        directory = ".";
-        return true;
-    }
-    return directory.back() == kSeparator;
-}
-
-bool ListDirectory(const std::string& directory, std::vector<FoundEntry>& entries) {
-    if (HookRefuses(FileOperation::kListDirectory, directory))
-        return false;
-    const int fd = open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
-        return false;
+// Reads every entry of an open directory but "." and "..", sorted by name, with the kind the
+// listing gives; every entry but a directory (whose size is 0) is incomplete, its size -1 until a
+// stat gives it. kind_unknown, when given, tells for each entry whether the listing left its kind
+// out too. Takes ownership of fd.
+ReadStatus ReadOpenDirectory(int fd, std::vector<FoundEntry>& entries, std::vector<bool>* kind_unknown = nullptr) {
     DIR* stream = fdopendir(fd);
     if (stream == nullptr) {
         close(fd);
-        return false;
+        return ReadStatus::kFailed;
     }
-    entries.push_back(DotEntry("."));
-    entries.push_back(DotEntry(".."));
-    while (const dirent* record = readdir(stream)) {
+    struct Listed {
+        FoundEntry entry;
+        bool kind_unknown;
+    };
+    std::vector<Listed> listed;
+    for (;;) {
+        errno = 0;
+        const dirent* record = readdir(stream);
+        if (record == nullptr)
+            break;
         std::string name = record->d_name;
         if (IsDotOrDotDot(name))
             continue;
-        // The entry's type usually comes with the listing; only then is a stat per entry saved.
         struct stat status {};
         switch (record->d_type) {
         case DT_DIR:
@@ -74,38 +67,73 @@ bool ListDirectory(const std::string& directory, std::vector<FoundEntry>& entrie
         case DT_LNK:
             status.st_mode = S_IFLNK;
             break;
-        case DT_REG:
-        case DT_FIFO:
-        case DT_SOCK:
-        case DT_CHR:
-        case DT_BLK:
-            status.st_mode = S_IFREG;
-            break;
         default:
-            if (fstatat(fd, record->d_name, &status, AT_SYMLINK_NOFOLLOW) != 0)
-                continue; // gone since the directory was read
+            status.st_mode = S_IFREG; // files and special files alike; a stat tells an unknown kind
         }
         FoundEntry entry = MakeEntry(std::move(name), status);
-        if (record->d_type != DT_UNKNOWN && record->d_type != DT_DIR)
-            entry.size = -1; // not looked up; a search on the entry's path gives it
-        entries.push_back(std::move(entry));
+        if (record->d_type != DT_DIR) {
+            entry.size = -1;
+            entry.complete = false;
+        }
+        listed.push_back({std::move(entry), record->d_type == DT_UNKNOWN});
     }
+    const int error = errno;
     closedir(stream);
-    std::sort(entries.begin() + 2, entries.end(),
-              [](const FoundEntry& a, const FoundEntry& b) { return a.name < b.name; });
-    return true;
+    if (error != 0)
+        return ReadStatus::kFailed; // a listing cut short says nothing about the entries after it
+    std::sort(listed.begin(), listed.end(),
+              [](const Listed& a, const Listed& b) { return a.entry.name < b.entry.name; });
+    entries.reserve(entries.size() + listed.size());
+    if (kind_unknown != nullptr)
+        kind_unknown->clear();
+    for (Listed& item : listed) {
+        entries.push_back(std::move(item.entry));
+        if (kind_unknown != nullptr)
+            kind_unknown->push_back(item.kind_unknown);
+    }
+    return ReadStatus::kRead;
 }
 
-bool FindOneEntry(const std::string& path, std::vector<FoundEntry>& entries) {
-    // Windows finds nothing for a path that ends with a separator.
-    if (path.empty() || path.back() == kSeparator)
-        return false;
+ReadStatus StatusOfError(int error) {
+    return error == ENOENT ? ReadStatus::kMissing : ReadStatus::kFailed;
+}
+
+// Fills in what a listing left out, with one stat of the entry relative to its directory.
+ReadStatus CompleteEntry(int directory_fd, FoundEntry& entry) {
     struct stat status;
-    if (lstat(path.c_str(), &status) != 0)
+    if (fstatat(directory_fd, entry.name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0)
+        return StatusOfError(errno);
+    entry = MakeEntry(std::move(entry.name), status);
+    return ReadStatus::kRead;
+}
+
+bool ListDirectory(const std::string& directory, std::vector<FoundEntry>& entries) {
+    if (HookRefuses(FileOperation::kListDirectory, directory))
         return false;
-    const std::size_t separator = FindLastSeparator(path);
-    entries.push_back(MakeEntry(separator == std::string::npos ? path : path.substr(separator + 1), status));
-    return true;
+    const int fd = open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const int lookups = dup(fd); // the listing's stream takes fd with it
+    if (lookups < 0) {
+        close(fd);
+        return false;
+    }
+    std::vector<FoundEntry> found;
+    std::vector<bool> kind_unknown;
+    const bool listed = ReadOpenDirectory(fd, found, &kind_unknown) == ReadStatus::kRead;
+    if (listed) {
+        entries.push_back(DotEntry("."));
+        entries.push_back(DotEntry(".."));
+        for (std::size_t i = 0; i < found.size(); ++i) {
+            // The kind usually comes with the listing; only without it is a stat per entry spent.
+            // The size stays -1: the passes look each file up on its own.
+            if (kind_unknown[i] && CompleteEntry(lookups, found[i]) != ReadStatus::kRead)
+                continue; // gone since the directory was read
+            entries.push_back(std::move(found[i]));
+        }
+    }
+    close(lookups);
+    return listed;
 }
 
 } // namespace
@@ -118,13 +146,10 @@ struct DirectorySearch::State {
 DirectorySearch::DirectorySearch() = default;
 DirectorySearch::~DirectorySearch() = default;
 
-bool DirectorySearch::Start(const std::string& pattern, FoundEntry& first) {
+bool DirectorySearch::Start(const std::string& directory, FoundEntry& first) {
     Close();
     auto state = std::make_unique<State>();
-    std::string directory;
-    const bool found = IsListingPattern(pattern, directory) ? ListDirectory(directory, state->entries)
-                                                            : FindOneEntry(pattern, state->entries);
-    if (!found || state->entries.empty())
+    if (!ListDirectory(directory.empty() ? "." : directory, state->entries) || state->entries.empty())
         return false;
     first = std::move(state->entries[0]);
     state->next = 1;
@@ -142,6 +167,77 @@ bool DirectorySearch::Next(FoundEntry& next) {
 void DirectorySearch::Close() { state_.reset(); }
 
 bool DirectorySearch::IsOpen() const { return state_ != nullptr; }
+
+bool LookUpEntry(const std::string& path, FoundEntry& entry) {
+    // Windows finds nothing for a path that ends with a separator.
+    if (path.empty() || path.back() == kSeparator)
+        return false;
+    struct stat status;
+    if (lstat(path.c_str(), &status) != 0)
+        return false;
+    const std::size_t separator = FindLastSeparator(path);
+    entry = MakeEntry(separator == std::string::npos ? path : path.substr(separator + 1), status);
+    return true;
+}
+
+struct OpenDirectory::Handle {
+    int fd = -1;
+    ~Handle() {
+        if (fd >= 0)
+            close(fd);
+    }
+};
+
+OpenDirectory::OpenDirectory(std::string path, std::unique_ptr<Handle> handle)
+    : path_(std::move(path)), handle_(std::move(handle)) {}
+
+OpenDirectory::~OpenDirectory() = default;
+
+std::unique_ptr<OpenDirectory> OpenDirectory::Open(const std::string& path, ReadStatus& status) {
+    auto handle = std::make_unique<Handle>();
+    handle->fd = open(path.empty() ? "." : path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (handle->fd < 0) {
+        status = StatusOfError(errno);
+        return nullptr;
+    }
+    status = ReadStatus::kRead;
+    return std::unique_ptr<OpenDirectory>(new OpenDirectory(path, std::move(handle)));
+}
+
+std::unique_ptr<OpenDirectory> OpenDirectory::OpenChild(const std::string& name, ReadStatus& status) const {
+    std::string path = path_;
+    if (path.empty() || path.back() != kSeparator)
+        path += kSeparator;
+    path += name;
+    auto handle = std::make_unique<Handle>();
+    handle->fd = openat(handle_->fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (handle->fd < 0) {
+        status = StatusOfError(errno);
+        return nullptr;
+    }
+    status = ReadStatus::kRead;
+    return std::unique_ptr<OpenDirectory>(new OpenDirectory(std::move(path), std::move(handle)));
+}
+
+ReadStatus OpenDirectory::ReadEntries(std::vector<FoundEntry>& entries) const {
+    if (HookRefuses(FileOperation::kListDirectory, path_))
+        return ReadStatus::kFailed;
+    // A listing of its own: the stream moves the descriptor's offset, and other threads stat
+    // through the original at the same time.
+    const int fd = openat(handle_->fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return StatusOfError(errno);
+    return ReadOpenDirectory(fd, entries);
+}
+
+ReadStatus OpenDirectory::ReadDetails(FoundEntry& entry) const {
+    std::string path = path_;
+    if (path.empty() || path.back() != kSeparator)
+        path += kSeparator;
+    if (HookRefuses(FileOperation::kReadDetails, path + entry.name))
+        return ReadStatus::kFailed;
+    return CompleteEntry(handle_->fd, entry);
+}
 
 bool CreateOneDirectory(const std::string& path) {
     return !HookRefuses(FileOperation::kCreateDirectory, path) && mkdir(path.c_str(), 0777) == 0;

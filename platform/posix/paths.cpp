@@ -51,6 +51,8 @@ std::string CanonicalPath(const std::string& path) {
 
 bool SameEntryName(std::string_view a, std::string_view b) { return a == b; }
 
+int CompareEntryNames(std::string_view a, std::string_view b) { return a.compare(b); }
+
 bool IsListableDirectory(const std::string& directory) {
     if (HookRefuses(FileOperation::kListDirectory, directory))
         return false;

@@ -1,4 +1,5 @@
-// Directory search and file-system changes on Windows: thin calls to the ANSI Win32 functions.
+// Directory search, tree reading and file-system changes on Windows: thin calls to the ANSI Win32
+// functions.
 #include "platform/platform.h"
 
 #include <windows.h>
@@ -6,14 +7,29 @@
 namespace platform {
 namespace {
 
+std::int64_t Size(DWORD high, DWORD low) {
+    return static_cast<std::int64_t>((static_cast<std::uint64_t>(high) << 32) | low);
+}
+
 FoundEntry MakeEntry(const WIN32_FIND_DATAA& data) {
     FoundEntry entry;
     entry.name = data.cFileName;
     entry.attributes = data.dwFileAttributes;
-    entry.size =
-        static_cast<std::int64_t>((static_cast<std::uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow);
+    entry.size = Size(data.nFileSizeHigh, data.nFileSizeLow);
     return entry;
 }
+
+std::string ChildPath(const std::string& directory, const std::string& name) {
+    if (directory.empty() || FindLastSeparator(directory) == directory.size() - 1)
+        return directory + name;
+    return directory + '\\' + name;
+}
+
+// The search that lists every entry of a directory: the wildcard is the last name alone, so no
+// name inside the directory's path is taken as a pattern.
+std::string ListingPattern(const std::string& directory) { return ChildPath(directory, "*"); }
+
+bool IsMissingError(DWORD error) { return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND; }
 
 struct CopyContext {
     CopyProgressRoutine routine;
@@ -36,13 +52,12 @@ struct DirectorySearch::State {
 DirectorySearch::DirectorySearch() = default;
 DirectorySearch::~DirectorySearch() { Close(); }
 
-bool DirectorySearch::Start(const std::string& pattern, FoundEntry& first) {
+bool DirectorySearch::Start(const std::string& directory, FoundEntry& first) {
     Close();
-    const bool lists_directory = pattern.size() >= 3 && pattern.compare(pattern.size() - 3, 3, "*.*") == 0;
-    if (lists_directory && HookRefuses(FileOperation::kListDirectory, pattern.substr(0, pattern.size() - 3)))
+    if (HookRefuses(FileOperation::kListDirectory, directory))
         return false;
     WIN32_FIND_DATAA data;
-    const HANDLE handle = FindFirstFileA(pattern.c_str(), &data);
+    const HANDLE handle = FindFirstFileA(ListingPattern(directory).c_str(), &data);
     if (handle == INVALID_HANDLE_VALUE)
         return false;
     state_ = std::make_unique<State>();
@@ -68,6 +83,81 @@ void DirectorySearch::Close() {
 }
 
 bool DirectorySearch::IsOpen() const { return state_ != nullptr; }
+
+bool LookUpEntry(const std::string& path, FoundEntry& entry) {
+    // As a search would, find nothing for a path that ends with a separator.
+    if (path.empty() || FindLastSeparator(path) == path.size() - 1)
+        return false;
+    WIN32_FILE_ATTRIBUTE_DATA data;
+    if (!GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data))
+        return false;
+    const std::size_t separator = FindLastSeparator(path);
+    entry.name = separator == std::string::npos ? path : path.substr(separator + 1);
+    entry.attributes = data.dwFileAttributes;
+    entry.size = Size(data.nFileSizeHigh, data.nFileSizeLow);
+    entry.complete = true;
+    return true;
+}
+
+// Windows keeps no descriptor: the path is the directory, and each read is one call on it.
+struct OpenDirectory::Handle {};
+
+OpenDirectory::OpenDirectory(std::string path, std::unique_ptr<Handle> handle)
+    : path_(std::move(path)), handle_(std::move(handle)) {}
+
+OpenDirectory::~OpenDirectory() = default;
+
+std::unique_ptr<OpenDirectory> OpenDirectory::Open(const std::string& path, ReadStatus& status) {
+    status = ReadStatus::kRead; // the listing tells whether it can be read
+    return std::unique_ptr<OpenDirectory>(new OpenDirectory(path, std::make_unique<Handle>()));
+}
+
+std::unique_ptr<OpenDirectory> OpenDirectory::OpenChild(const std::string& name, ReadStatus& status) const {
+    status = ReadStatus::kRead;
+    return std::unique_ptr<OpenDirectory>(new OpenDirectory(ChildPath(path_, name), std::make_unique<Handle>()));
+}
+
+ReadStatus OpenDirectory::ReadEntries(std::vector<FoundEntry>& entries) const {
+    if (HookRefuses(FileOperation::kListDirectory, path_))
+        return ReadStatus::kFailed;
+    // The basic information leaves out the short names; the large fetch asks a share for many
+    // entries per round trip. Sizes and attributes come with every entry.
+    WIN32_FIND_DATAA data;
+    const HANDLE search = FindFirstFileExA(ListingPattern(path_).c_str(), FindExInfoBasic, &data,
+                                           FindExSearchNameMatch, nullptr, FIND_FIRST_EX_LARGE_FETCH);
+    if (search == INVALID_HANDLE_VALUE) {
+        const DWORD error = GetLastError();
+        if (error == ERROR_FILE_NOT_FOUND)
+            return ReadStatus::kRead; // an empty drive root lists nothing, not even "."
+        return IsMissingError(error) ? ReadStatus::kMissing : ReadStatus::kFailed;
+    }
+    DWORD error = ERROR_NO_MORE_FILES;
+    do {
+        FoundEntry entry = MakeEntry(data);
+        if (entry.name != "." && entry.name != "..")
+            entries.push_back(std::move(entry));
+        if (!FindNextFileA(search, &data)) {
+            error = GetLastError();
+            break;
+        }
+    } while (true);
+    FindClose(search);
+    // A listing cut short says nothing about the entries after it.
+    return error == ERROR_NO_MORE_FILES ? ReadStatus::kRead : ReadStatus::kFailed;
+}
+
+ReadStatus OpenDirectory::ReadDetails(FoundEntry& entry) const {
+    const std::string path = ChildPath(path_, entry.name);
+    if (HookRefuses(FileOperation::kReadDetails, path))
+        return ReadStatus::kFailed;
+    WIN32_FILE_ATTRIBUTE_DATA data;
+    if (!GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data))
+        return IsMissingError(GetLastError()) ? ReadStatus::kMissing : ReadStatus::kFailed;
+    entry.attributes = data.dwFileAttributes;
+    entry.size = Size(data.nFileSizeHigh, data.nFileSizeLow);
+    entry.complete = true;
+    return ReadStatus::kRead;
+}
 
 bool CreateOneDirectory(const std::string& path) {
     return !HookRefuses(FileOperation::kCreateDirectory, path) &&

@@ -78,11 +78,15 @@ std::string CanonicalPath(const std::string& path) {
     }
 }
 
-bool SameEntryName(std::string_view a, std::string_view b) {
+int CompareEntryNames(std::string_view a, std::string_view b) {
     const std::wstring wide_a = Wide(a), wide_b = Wide(b);
+    // The file system's own rule: ordinal, with letter case ignored.
     return CompareStringOrdinal(wide_a.c_str(), static_cast<int>(wide_a.size()), wide_b.c_str(),
-                                static_cast<int>(wide_b.size()), TRUE) == CSTR_EQUAL;
+                                static_cast<int>(wide_b.size()), TRUE) -
+           CSTR_EQUAL;
 }
+
+bool SameEntryName(std::string_view a, std::string_view b) { return CompareEntryNames(a, b) == 0; }
 
 bool IsListableDirectory(const std::string& directory) {
     if (HookRefuses(FileOperation::kListDirectory, directory))

@@ -15,7 +15,7 @@ constexpr std::uintmax_t kLargestReadFile = 16 << 20;
 void Walk(const std::string& directory, const std::string& relative, Snapshot& snapshot) {
     platform::DirectorySearch search;
     platform::FoundEntry entry;
-    for (bool found = search.Start(directory + platform::kSeparator + "*.*", entry); found;
+    for (bool found = search.Start(directory + platform::kSeparator, entry); found;
          found = search.Next(entry)) {
         if (entry.name == "." || entry.name == "..")
             continue;

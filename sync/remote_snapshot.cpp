@@ -1,0 +1,321 @@
+// Reading the remote tree into a snapshot with a small pool of threads. Two kinds of work: listing
+// a directory, and reading the details of a run of its entries (POSIX listings carry no sizes).
+// Details go first and directories are taken last-in first-out, so that few directories are held
+// open at once; each subdirectory is opened relative to its parent, whatever the path's length.
+#include "sync/remote_snapshot.h"
+
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <system_error>
+#include <thread>
+
+namespace brenvale {
+
+namespace {
+
+// Entries whose details one task reads: small enough to share a large directory among the
+// threads, large enough that the queue is not the cost.
+constexpr std::uint32_t kDetailsPerTask = 32;
+
+bool IsDirectoryToWalk(std::uint32_t attributes) {
+    return (attributes & platform::kDirectory) != 0 && (attributes & platform::kReparsePoint) == 0;
+}
+
+bool NameLess(std::string_view a, std::string_view b) { return platform::CompareEntryNames(a, b) < 0; }
+
+} // namespace
+
+// ---- One directory ------------------------------------------------------------------------------
+
+void RemoteDirectory::Fill(std::vector<platform::FoundEntry>& found) {
+    std::size_t name_bytes = 0;
+    for (const platform::FoundEntry& entry : found)
+        name_bytes += entry.name.size();
+    names_.reserve(name_bytes);
+    entries_.reserve(found.size());
+    for (const platform::FoundEntry& item : found) {
+        RemoteEntry entry;
+        entry.name_offset = static_cast<std::uint32_t>(names_.size());
+        entry.name_length = static_cast<std::uint32_t>(item.name.size());
+        entry.attributes = item.attributes;
+        entry.size = item.complete ? item.size : -1;
+        // Until its details are read, an incomplete entry is unreadable: so it stays if they never are.
+        entry.state = item.complete ? RemoteEntryState::kRead : RemoteEntryState::kUnreadable;
+        names_ += item.name;
+        entries_.push_back(entry);
+    }
+}
+
+void RemoteDirectory::BuildIndex() {
+    const auto less = [this](std::uint32_t a, std::uint32_t b) {
+        return NameLess(Name(entries_[a]), Name(entries_[b]));
+    };
+    std::vector<std::uint32_t> order(entries_.size());
+    for (std::uint32_t i = 0; i < order.size(); ++i)
+        order[i] = i;
+    // A listing already in name order (every POSIX listing) needs no index of its own.
+    if (std::is_sorted(order.begin(), order.end(), less))
+        return;
+    std::stable_sort(order.begin(), order.end(), less);
+    by_name_ = std::move(order);
+}
+
+std::pair<std::size_t, std::size_t> RemoteDirectory::SameNameRange(std::string_view name) const {
+    const auto name_at = [this](std::size_t position) {
+        return Name(entries_[by_name_.empty() ? position : by_name_[position]]);
+    };
+    std::size_t low = 0, high = entries_.size();
+    while (low < high) { // the first position not before name
+        const std::size_t middle = low + (high - low) / 2;
+        if (NameLess(name_at(middle), name))
+            low = middle + 1;
+        else
+            high = middle;
+    }
+    std::size_t end = low;
+    while (end < entries_.size() && platform::CompareEntryNames(name_at(end), name) == 0)
+        ++end;
+    return {low, end};
+}
+
+const RemoteEntry* RemoteDirectory::FindExact(std::string_view name) const {
+    const auto [first, last] = SameNameRange(name);
+    for (std::size_t position = first; position < last; ++position) {
+        const RemoteEntry& entry = entries_[by_name_.empty() ? position : by_name_[position]];
+        if (entry.state != RemoteEntryState::kVanished && Name(entry) == name)
+            return &entry;
+    }
+    return nullptr;
+}
+
+const RemoteEntry* RemoteDirectory::FindFile(std::string_view name) const {
+    if (const RemoteEntry* exact = FindExact(name))
+        return exact;
+    // Another spelling of the same name (Windows): the first in listing order, as a search finds it.
+    const auto [first, last] = SameNameRange(name);
+    const RemoteEntry* found = nullptr;
+    for (std::size_t position = first; position < last; ++position) {
+        const RemoteEntry& entry = entries_[by_name_.empty() ? position : by_name_[position]];
+        if (entry.state != RemoteEntryState::kVanished && (found == nullptr || &entry < found))
+            found = &entry;
+    }
+    return found;
+}
+
+std::size_t RemoteDirectory::MemoryBytes() const {
+    const std::size_t own_names = names_.capacity() > 15 ? names_.capacity() + 1 : 0; // beyond the object
+    return sizeof(RemoteDirectory) + own_names + entries_.capacity() * sizeof(RemoteEntry) +
+           by_name_.capacity() * sizeof(std::uint32_t);
+}
+
+// ---- The tree -------------------------------------------------------------------------------------
+
+bool RemoteSnapshot::IsWalkedDirectory(const RemoteEntry& entry) {
+    return entry.state == RemoteEntryState::kRead && IsDirectoryToWalk(entry.attributes);
+}
+
+std::size_t RemoteSnapshot::MemoryBytes() const {
+    std::size_t bytes = sizeof(RemoteSnapshot);
+    for (const RemoteDirectory& directory : directories_)
+        bytes += directory.MemoryBytes();
+    return bytes;
+}
+
+class RemoteSnapshotReader {
+  public:
+    RemoteSnapshotReader(RemoteSnapshot& snapshot, const std::function<bool()>& stop_requested)
+        : snapshot_(snapshot), stop_requested_(stop_requested) {}
+
+    void Read(const std::string& root, int threads) {
+        snapshot_.directories_.clear();
+        snapshot_.directories_.emplace_back();
+        lists_.push_back({&snapshot_.directories_.front(), nullptr, nullptr, root});
+        std::vector<std::thread> helpers;
+        for (int i = 1; i < threads; ++i) {
+            try {
+                helpers.emplace_back([this] { Work(); });
+            } catch (const std::system_error&) {
+                break; // fewer requests in flight, the same result
+            }
+        }
+        Work();
+        for (std::thread& helper : helpers)
+            helper.join();
+        snapshot_.complete_ = !stopped_;
+        snapshot_.unreadable_places_ = unreadable_places_.load();
+    }
+
+  private:
+    struct ListTask {
+        RemoteDirectory* directory;
+        std::shared_ptr<const platform::OpenDirectory> parent; // null for the root
+        RemoteEntry* entry_in_parent;                          // null for the root
+        std::string name;                                      // the root's path, or the name in parent
+    };
+    struct DetailsTask {
+        RemoteDirectory* directory;
+        std::shared_ptr<const platform::OpenDirectory> open;
+        std::vector<std::uint32_t> entries;
+        std::shared_ptr<std::atomic<std::uint32_t>> tasks_left; // the last one builds the index
+    };
+
+    void Work() {
+        for (;;) {
+            std::unique_lock lock(mutex_);
+            work_or_end_.wait(lock, [this] { return stopped_ || !details_.empty() || !lists_.empty() || busy_ == 0; });
+            if (stopped_ || (details_.empty() && lists_.empty()))
+                break;
+            ++busy_;
+            if (!details_.empty()) {
+                DetailsTask task = std::move(details_.back());
+                details_.pop_back();
+                lock.unlock();
+                ReadDetails(task);
+            } else {
+                ListTask task = std::move(lists_.back());
+                lists_.pop_back();
+                lock.unlock();
+                List(task);
+            }
+            lock.lock();
+            if (--busy_ == 0)
+                work_or_end_.notify_all();
+        }
+        work_or_end_.notify_all();
+    }
+
+    // Asked before every request: once a stop is seen, no thread starts another.
+    bool Stopped() {
+        if (stopped_flag_.load(std::memory_order_relaxed))
+            return true;
+        if (!stop_requested_ || !stop_requested_())
+            return false;
+        stopped_flag_.store(true, std::memory_order_relaxed);
+        std::lock_guard lock(mutex_);
+        stopped_ = true;
+        work_or_end_.notify_all();
+        return true;
+    }
+
+    void List(ListTask& task) {
+        RemoteDirectory& directory = *task.directory;
+        if (Stopped())
+            return;
+        platform::ReadStatus status;
+        std::unique_ptr<platform::OpenDirectory> opened =
+            task.parent ? task.parent->OpenChild(task.name, status) : platform::OpenDirectory::Open(task.name, status);
+        std::vector<platform::FoundEntry> found;
+        if (status == platform::ReadStatus::kRead) {
+            if (Stopped())
+                return;
+            status = opened->ReadEntries(found);
+        }
+        if (status == platform::ReadStatus::kMissing && task.entry_in_parent != nullptr) {
+            task.entry_in_parent->state = RemoteEntryState::kVanished; // gone since its parent was listed
+            directory.status_ = RemoteDirectory::Status::kUnreadable;
+            return;
+        }
+        if (status != platform::ReadStatus::kRead) {
+            directory.status_ = RemoteDirectory::Status::kUnreadable;
+            ++unreadable_places_;
+            return;
+        }
+
+        std::vector<std::uint32_t> incomplete;
+        for (std::uint32_t i = 0; i < found.size(); ++i)
+            if (!found[i].complete)
+                incomplete.push_back(i);
+        directory.Fill(found);
+        directory.status_ = RemoteDirectory::Status::kListed;
+
+        std::shared_ptr<const platform::OpenDirectory> open = std::move(opened);
+        std::vector<std::uint32_t> subdirectories;
+        for (std::uint32_t i = 0; i < directory.entries_.size(); ++i)
+            if (directory.entries_[i].state == RemoteEntryState::kRead &&
+                IsDirectoryToWalk(directory.entries_[i].attributes))
+                subdirectories.push_back(i);
+
+        const auto chunks = static_cast<std::uint32_t>((incomplete.size() + kDetailsPerTask - 1) / kDetailsPerTask);
+        if (chunks == 0)
+            directory.BuildIndex();
+        std::lock_guard lock(mutex_);
+        QueueSubdirectories(directory, subdirectories, open);
+        if (chunks > 0) {
+            auto tasks_left = std::make_shared<std::atomic<std::uint32_t>>(chunks);
+            for (std::uint32_t chunk = 0; chunk < chunks; ++chunk) {
+                const auto begin = incomplete.begin() + chunk * kDetailsPerTask;
+                const auto end = chunk + 1 == chunks ? incomplete.end() : begin + kDetailsPerTask;
+                details_.push_back({&directory, open, std::vector<std::uint32_t>(begin, end), tasks_left});
+            }
+        }
+        work_or_end_.notify_all();
+    }
+
+    void ReadDetails(DetailsTask& task) {
+        RemoteDirectory& directory = *task.directory;
+        std::vector<std::uint32_t> subdirectories;
+        for (const std::uint32_t index : task.entries) {
+            if (Stopped())
+                return; // the entry stays unreadable; the snapshot is incomplete anyway
+            RemoteEntry& entry = directory.entries_[index];
+            platform::FoundEntry found;
+            found.name = std::string(directory.Name(entry));
+            found.attributes = entry.attributes;
+            switch (task.open->ReadDetails(found)) {
+            case platform::ReadStatus::kRead:
+                entry.attributes = found.attributes;
+                entry.size = found.size;
+                entry.state = RemoteEntryState::kRead;
+                if (IsDirectoryToWalk(entry.attributes))
+                    subdirectories.push_back(index); // a listing that could not tell the kind
+                break;
+            case platform::ReadStatus::kMissing:
+                entry.state = RemoteEntryState::kVanished;
+                break;
+            case platform::ReadStatus::kFailed:
+                ++unreadable_places_;
+                break;
+            }
+        }
+        // Only the names decide the index, and they are final: the index can be built while
+        // subdirectories found just now are read.
+        if (task.tasks_left->fetch_sub(1, std::memory_order_acq_rel) == 1)
+            directory.BuildIndex();
+        if (!subdirectories.empty()) {
+            std::lock_guard lock(mutex_);
+            QueueSubdirectories(directory, subdirectories, task.open);
+            work_or_end_.notify_all();
+        }
+    }
+
+    // With mutex_ held: a place in the snapshot and a listing task for each subdirectory.
+    void QueueSubdirectories(RemoteDirectory& directory, const std::vector<std::uint32_t>& subdirectories,
+                             const std::shared_ptr<const platform::OpenDirectory>& open) {
+        for (const std::uint32_t index : subdirectories) {
+            RemoteEntry& entry = directory.entries_[index];
+            entry.child = static_cast<std::uint32_t>(snapshot_.directories_.size());
+            RemoteDirectory& child = snapshot_.directories_.emplace_back();
+            lists_.push_back({&child, open, &entry, std::string(directory.Name(entry))});
+        }
+    }
+
+    RemoteSnapshot& snapshot_;
+    const std::function<bool()>& stop_requested_;
+    std::mutex mutex_;
+    std::condition_variable work_or_end_;
+    std::vector<ListTask> lists_;
+    std::vector<DetailsTask> details_;
+    int busy_ = 0;
+    bool stopped_ = false;
+    std::atomic<bool> stopped_flag_{false};
+    std::atomic<std::int32_t> unreadable_places_{0};
+};
+
+void RemoteSnapshot::Read(const std::string& root, int threads, const std::function<bool()>& stop_requested) {
+    RemoteSnapshotReader(*this, stop_requested).Read(root, std::max(threads, 1));
+}
+
+} // namespace brenvale

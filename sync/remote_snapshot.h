@@ -1,0 +1,104 @@
+// A picture of the remote tree, read once per run before anything changes locally: every directory
+// listed once, every entry with its name (the bytes the system gave), attributes and size. The
+// passes ask it, not the file system, about the remote side, so a share that changes or goes away
+// during the run cannot make them delete anything, and each remote question costs no round trip.
+//
+// Reading keeps several requests in flight (a share answers each one after a round trip). What could
+// not be read is marked so: the passes leave the local entry of that name alone.
+#pragma once
+
+#include "platform/platform.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace brenvale {
+
+// Threads that read the remote tree: enough requests in flight to hide a share's round trip.
+constexpr int kRemoteReadThreads = 8;
+
+enum class RemoteEntryState : std::uint8_t {
+    kRead,       // attributes and size are the entry's
+    kUnreadable, // its kind or size could not be read: nothing of that name is touched locally
+    kVanished,   // it went away between the listing and its lookup: it counts as absent
+};
+
+struct RemoteEntry {
+    std::int64_t size = 0; // a directory's is 0
+    std::uint32_t name_offset = 0;
+    std::uint32_t name_length = 0;
+    std::uint32_t attributes = 0; // as platform::FoundEntry's
+    std::uint32_t child = 0;      // for a directory that was walked: its place in the snapshot
+    RemoteEntryState state = RemoteEntryState::kRead;
+};
+
+class RemoteDirectory {
+  public:
+    enum class Status : std::uint8_t {
+        kListed,     // every entry is here
+        kUnreadable, // it could not be listed: nothing below its local counterpart is touched
+        kNotRead,    // a stop ended the reading first
+    };
+
+    Status status() const { return status_; }
+    // Entries in the platform's listing order, vanished ones included (the loops skip them).
+    const std::vector<RemoteEntry>& entries() const { return entries_; }
+    std::string_view Name(const RemoteEntry& entry) const {
+        return std::string_view(names_).substr(entry.name_offset, entry.name_length);
+    }
+
+    // The entry a lookup of the name finds, as the system's own lookup would (letter case ignored on
+    // Windows; the exact spelling first), vanished ones never; null when there is none.
+    const RemoteEntry* FindFile(std::string_view name) const;
+    // The entry of exactly this name, byte for byte; null when there is none.
+    const RemoteEntry* FindExact(std::string_view name) const;
+
+    // Heap and object bytes, for measuring what a snapshot costs.
+    std::size_t MemoryBytes() const;
+
+  private:
+    friend class RemoteSnapshotReader;
+    void Fill(std::vector<platform::FoundEntry>& found); // names and attributes, in listing order
+    void BuildIndex();                                   // once every entry is final
+    // The first and one-past-last places in by_name_ whose entries name the same entry as name.
+    std::pair<std::size_t, std::size_t> SameNameRange(std::string_view name) const;
+
+    std::string names_; // every entry's name, one after the other
+    std::vector<RemoteEntry> entries_;
+    std::vector<std::uint32_t> by_name_; // entries in the order of platform::CompareEntryNames
+    Status status_ = Status::kNotRead;
+};
+
+class RemoteSnapshot {
+  public:
+    // Reads the tree whose root is the directory at root with the given number of threads (the root
+    // itself is followed when it is a link; nothing below is). stop_requested is asked before every
+    // request, from any of the threads; once it answers true the reading ends early.
+    void Read(const std::string& root, int threads, const std::function<bool()>& stop_requested);
+
+    const RemoteDirectory& Root() const { return directories_.front(); }
+    // The directory a walked subdirectory entry stands for.
+    const RemoteDirectory& Child(const RemoteEntry& entry) const { return directories_[entry.child]; }
+    // True when an entry of a listed directory is a subdirectory the snapshot holds (not a link).
+    static bool IsWalkedDirectory(const RemoteEntry& entry);
+
+    // False when a stop ended the reading before everything was read.
+    bool complete() const { return complete_; }
+    // Directories that could not be listed and entries that could not be read.
+    std::int32_t unreadable_places() const { return unreadable_places_; }
+    std::size_t directory_count() const { return directories_.size(); }
+    std::size_t MemoryBytes() const;
+
+  private:
+    friend class RemoteSnapshotReader;
+    std::deque<RemoteDirectory> directories_; // the root first
+    bool complete_ = false;
+    std::int32_t unreadable_places_ = 0;
+};
+
+} // namespace brenvale
