@@ -69,7 +69,11 @@ struct HookPlan {
 };
 inline HookPlan* g_hook_plan = nullptr;
 
+// The remote tree is read by several threads at once: a test's hook runs on one at a time.
+inline std::mutex g_hook_mutex;
+
 inline bool RunHook(platform::FileOperation operation, const std::string& path, void*) {
+    std::lock_guard lock(g_hook_mutex);
     return g_hook_plan && g_hook_plan->on_operation && g_hook_plan->on_operation(operation, path);
 }
 

@@ -41,7 +41,7 @@ std::vector<std::pair<std::string, std::uint32_t>> Listing(const std::string& di
     platform::DirectorySearch search;
     platform::FoundEntry entry;
     std::vector<std::pair<std::string, std::uint32_t>> entries;
-    for (bool found = search.Start(directory + "/*.*", entry); found; found = search.Next(entry))
+    for (bool found = search.Start(directory + "/", entry); found; found = search.Next(entry))
         entries.emplace_back(entry.name, entry.attributes);
     return entries;
 }
@@ -81,7 +81,7 @@ TEST(PosixListing, LinksAreEntriesOfTheirOwn) {
 
     SearchHandle handle;
     std::vector<std::string> directories;
-    for (std::string name = ListEntries(dir.path() + "/*.*", kDirectoryMask, true, handle); !name.empty();
+    for (std::string name = ListEntries(dir.path() + "/", kDirectoryMask, true, handle); !name.empty();
          name = ListEntries("", kDirectoryMask, true, handle))
         directories.push_back(name);
     EXPECT_THAT(directories, ElementsAre(".", "..")) << "a link to a directory is never walked into";

@@ -26,12 +26,12 @@ using testing_support::WriteFile;
 
 const std::string kSep(1, platform::kSeparator);
 
-// Every name a loop of the given form yields: first call with the pattern, then continuing calls.
-std::vector<std::string> RunLoop(const std::string& pattern, std::uint32_t first_attribute, bool first_given,
+// Every name a loop of the given form yields: first call with the directory, then continuing calls.
+std::vector<std::string> RunLoop(const std::string& directory, std::uint32_t first_attribute, bool first_given,
                                  std::uint32_t next_attribute, bool next_given) {
     SearchHandle handle;
     std::vector<std::string> names;
-    for (std::string name = ListEntries(pattern, first_attribute, first_given, handle); !name.empty();
+    for (std::string name = ListEntries(directory, first_attribute, first_given, handle); !name.empty();
          name = ListEntries("", next_attribute, next_given, handle))
         names.push_back(name);
     EXPECT_FALSE(handle.search.IsOpen()) << "an exhausted loop leaves no search open";
@@ -82,11 +82,11 @@ class ListingTest : public testing::Test {
         WriteFile(dir / ".dotfile", "ccc");
     }
     ScratchDir dir;
-    std::string pattern = dir.path() + kSep + "*.*";
+    std::string directory = dir.path() + kSep;
 };
 
 TEST_F(ListingTest, DirectoryLoopYieldsDotEntriesAndEveryDirectoryOnly) {
-    const auto names = RunLoop(pattern, kDirectoryMask, true, kDirectoryMask, true);
+    const auto names = RunLoop(directory, kDirectoryMask, true, kDirectoryMask, true);
     ASSERT_GE(names.size(), 2u);
     EXPECT_EQ(names[0], ".");
     EXPECT_EQ(names[1], "..");
@@ -96,39 +96,39 @@ TEST_F(ListingTest, DirectoryLoopYieldsDotEntriesAndEveryDirectoryOnly) {
 
 TEST_F(ListingTest, FileLoopsYieldFiles) {
     // The form the passes use: the omitted mask on every call.
-    EXPECT_THAT(RunLoop(pattern, 0, false, 0, false),
+    EXPECT_THAT(RunLoop(directory, 0, false, 0, false),
                 UnorderedElementsAre(".dotfile", "a.txt", "no extension"));
     // The file mask on the first call lets a hidden directory through when it comes first; every
     // file still comes through, as each carries the archive or hidden bit.
-    const auto masked = RunLoop(pattern, kFileMask, true, 0, false);
+    const auto masked = RunLoop(directory, kFileMask, true, 0, false);
     std::set<std::string> files(masked.begin(), masked.end());
     files.erase(".hidden dir");
     EXPECT_THAT(files, ElementsAre(".dotfile", "a.txt", "no extension"));
 }
 
 TEST_F(ListingTest, SeparatorRunsMeanOneSeparator) {
-    const std::string runs = dir.path() + kSep + kSep + kSep + "*.*";
+    const std::string runs = dir.path() + kSep + kSep + kSep;
     EXPECT_THAT(RunLoop(runs, 0, false, 0, false), UnorderedElementsAre(".dotfile", "a.txt", "no extension"));
     EXPECT_EQ(QueryFileSize(dir.path() + kSep + kSep + kSep + "no extension"), 2);
 }
 
 TEST_F(ListingTest, MissingDirectoryYieldsNothingAndLeavesNoSearch) {
     SearchHandle handle;
-    EXPECT_EQ(ListEntries(dir / "missing" + kSep + "*.*", kDirectoryMask, true, handle), "");
+    EXPECT_EQ(ListEntries(dir / "missing" + kSep, kDirectoryMask, true, handle), "");
     EXPECT_FALSE(handle.search.IsOpen());
     EXPECT_EQ(ListEntries("", kDirectoryMask, true, handle), "");
     // A file is not a directory that can be listed.
-    EXPECT_EQ(ListEntries(dir / "a.txt" + kSep + "*.*", 0, false, handle), "");
+    EXPECT_EQ(ListEntries(dir / "a.txt" + kSep, 0, false, handle), "");
     EXPECT_FALSE(handle.search.IsOpen());
 }
 
-TEST_F(ListingTest, NewPatternClosesTheSearchInHand) {
+TEST_F(ListingTest, NewListingClosesTheSearchInHand) {
     ScratchDir other;
     WriteFile(other / "only here", "");
     SearchHandle handle;
-    EXPECT_EQ(ListEntries(pattern, kDirectoryMask, true, handle), ".");
+    EXPECT_EQ(ListEntries(directory, kDirectoryMask, true, handle), ".");
     EXPECT_TRUE(handle.search.IsOpen());
-    EXPECT_EQ(ListEntries(other.path() + kSep + "*.*", 0, false, handle), "only here");
+    EXPECT_EQ(ListEntries(other.path() + kSep, 0, false, handle), "only here");
     EXPECT_EQ(ListEntries("", 0, false, handle), "");
     EXPECT_FALSE(handle.search.IsOpen());
 }
@@ -275,11 +275,11 @@ TEST(FileOps, NamesInTheCodePageWork) {
     EXPECT_EQ(QueryFileSize(dir / name), 10);
     EXPECT_TRUE(CopyFileWithProgress(dir / name, testing_support::Join(sub, name), nullptr, nullptr));
     EXPECT_EQ(ReadFile(testing_support::Join(sub, name)), "0123456789");
-    EXPECT_THAT(RunLoop(sub + kSep + "*.*", 0, false, 0, false), UnorderedElementsAre(name, other));
+    EXPECT_THAT(RunLoop(sub + kSep, 0, false, 0, false), UnorderedElementsAre(name, other));
 
     EXPECT_TRUE(RemoveDirectoryTree(sub));
     EXPECT_FALSE(EntryExists(sub));
-    EXPECT_THAT(RunLoop(dir.path() + kSep + "*.*", 0, false, 0, false), ElementsAre(name));
+    EXPECT_THAT(RunLoop(dir.path() + kSep, 0, false, 0, false), ElementsAre(name));
 }
 
 } // namespace

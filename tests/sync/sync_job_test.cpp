@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdio>
 
 namespace brenvale::engine_test {
 namespace {
@@ -106,51 +107,98 @@ TEST_F(EngineTest, UnreadableRemoteSubdirectoryLeavesItsLocalLevelAlone) {
     EXPECT_EQ(testing_support::ReadFile(local + sep + "ok.txt"), "ok");
 }
 
-TEST_F(EngineTest, StopDuringThePrunePassEndsItsLevel) {
-    Build({{"keep/k", "k"}, {"a", "a"}, {"b", "b"}},
-          {{"x1", "1"}, {"x2", "2"}, {"x3", "3"}, {"keep/k", "k"}, {"keep/extra", "e"}, {"gone/g", "g"}});
+TEST_F(EngineTest, ARemoteThatGoesAwayAfterItWasReadCausesNoDeletion) {
+    Build({{"a", "a"}, {"sub/b", "b"}, {"new", "n"}}, {{"a", "a"}, {"sub/b", "b"}, {"extra", "x"}});
+    const std::string moved = remote + ".gone";
+    bool gone = false;
     hooks.on_operation = [&](FileOperation operation, const std::string&) {
-        if (operation == FileOperation::kDeleteFile)
-            StopFlag = 1; // the first deletion asks to stop; the deletion itself goes ahead
+        // The share disappears as soon as the local side is first changed.
+        if (operation == FileOperation::kCreateDirectory && !gone)
+            gone = std::rename(remote.c_str(), moved.c_str()) == 0;
         return false;
     };
-    EXPECT_EQ(Sync(), StoppedText());
+    const std::string end = Sync();
+    ASSERT_TRUE(gone);
+    ASSERT_EQ(std::rename(moved.c_str(), remote.c_str()), 0);
+    EXPECT_EQ(end, FailuresText(1)) << "the copy of \"new\" fails and is counted";
     const Snapshot after = TakeSnapshot(local);
-    EXPECT_EQ(after.count("x1") + after.count("x2") + after.count("x3"), 2u)
-        << "one file, then the level ended";
-    EXPECT_EQ(after.count("gone"), 1u) << "the directory loop of the stopped level was skipped";
-    EXPECT_EQ(after.count("keep/extra"), 1u);
-    EXPECT_EQ(after.count("a") + after.count("b"), 1u) << "with the stop still asked, one file per directory";
+    EXPECT_EQ(after.at("a"), "file:a");
+    EXPECT_EQ(after.at("sub/b"), "file:b");
+    EXPECT_EQ(after.count("extra"), 0u) << "the remote tree as read lacks it";
+    EXPECT_EQ(after.count("new"), 0u);
 }
 
-TEST_F(EngineTest, StopDuringTheCountPassLeavesOneCopyPerDirectory) {
-    Build({{"new/d1", "1"}, {"new/d2", "2"}, {"t1", "1"}, {"t2", "2"}}, {{"old", ""}});
-    const std::string counted_directory = local + sep + "new";
+// A stop asked at one moment of a run: from then on nothing is deleted, created or copied, the
+// stop stays asked, and the run goes straight to its end writes.
+struct StopCase {
+    const char* when;
+    FileOperation operation;
+    const char* path; // the first such operation on this path under the remote (R/) or local (L/)
+                      // tree asks to stop; null: the first such operation anywhere
+    bool count_shown; // whether 标签5 shows the count before the stop
+};
+
+class StopTest : public EngineTest, public testing::WithParamInterface<StopCase> {};
+
+TEST_P(StopTest, NothingChangesAfterAStop) {
+    const StopCase& c = GetParam();
+    const std::string big(300000, 'b');
+    Build({{"sub/s", "s"}, {"new/big", big}, {"new/d2", "2"}, {"t1", "1"}, {"t2", "2"}},
+          {{"x1", "1"}, {"x2", "2"}, {"gone/g", "g"}, {"sub/extra", "e"}});
+    const std::string where = c.path ? (c.path[0] == 'R' ? remote : local) + sep + (c.path + 2) : "";
+    std::vector<std::string> changes_after_stop;
     hooks.on_operation = [&](FileOperation operation, const std::string& path) {
-        if (operation == FileOperation::kCreateDirectory && SamePath(path, counted_directory))
-            StopFlag = 1;
+        const bool changes = operation != FileOperation::kListDirectory && operation != FileOperation::kReadDetails;
+        if (StopFlag != 0 && changes)
+            changes_after_stop.push_back(path);
+        if (operation == c.operation && (where.empty() || SamePath(path, where)))
+            StopFlag = 1; // the operation itself goes ahead
         return false;
     };
+    const Snapshot local_before = TakeSnapshot(local);
+
     EXPECT_EQ(Sync(), StoppedText());
-    EXPECT_THAT(Lines(), testing::Contains("标签5=4")) << "the count pass runs to its end";
+    EXPECT_EQ(StopFlag.load(), 1) << "only a start clears the stop";
+    // The operation under way when the stop came is the only change after it.
+    EXPECT_LE(changes_after_stop.size(), 1u) << testing::PrintToString(changes_after_stop);
+
+    std::vector<std::string> count_label;
+    for (const RecordedWrite& write : Writes())
+        if (write.control == "标签5")
+            count_label.push_back(write.value);
+    EXPECT_EQ(count_label, c.count_shown ? std::vector<std::string>{"5"} : std::vector<std::string>{})
+        << "no copy is counted after the stop";
+    const std::vector<std::string> lines = Lines();
+    ASSERT_GE(lines.size(), 3u);
+    EXPECT_THAT(std::vector<std::string>(lines.end() - 3, lines.end()),
+                ElementsAre(testing::StartsWith("进度条1.pos="), testing::StartsWith("进度条2.pos="),
+                            "标签7=" + StoppedText()));
+
     const Snapshot after = TakeSnapshot(local);
-    EXPECT_EQ(after.count("new/d1") + after.count("new/d2"), 1u);
-    EXPECT_EQ(after.count("t1") + after.count("t2"), 1u);
-    EXPECT_EQ(toolkit.ScreenOf(main_window::kOverallBar).position, 4) << "both bars end full";
+    if (c.operation == FileOperation::kListDirectory) {
+        EXPECT_EQ(after, local_before) << "nothing changes before the remote tree is read";
+    }
+    if (c.operation == FileOperation::kDeleteFile) {
+        EXPECT_EQ(after.count("x1") + after.count("x2") + after.count("gone/g") + after.count("sub/extra"), 3u)
+            << "one deletion, then none";
+    }
+    EXPECT_EQ(after.count("t1") + after.count("t2") + after.count("new/d2") + after.count("sub/s"), 0u)
+        << "no copy after the stop";
+    // A copy cancelled by the stop lands nothing: the file is whole or absent, with no temporary.
+    if (after.count("new/big")) {
+        EXPECT_EQ(after.at("new/big"), "file:" + big);
+    }
+    for (const auto& [name, kind] : after)
+        EXPECT_EQ(name.find(kTemporaryFilePrefix), std::string::npos) << name;
 }
 
-TEST_F(EngineTest, StopDuringACopyLetsThatCopyFinish) {
-    Build({{"sub/big", std::string(100000, 'b')}, {"sub/c", "c"}, {"a", "a"}, {"b", "b"}});
-    hooks.on_operation = [&](FileOperation operation, const std::string& path) {
-        if (operation == FileOperation::kCopy && SamePath(path, remote + sep + "sub" + sep + "big"))
-            StopFlag = 1;
-        return false;
-    };
-    EXPECT_EQ(Sync(), StoppedText());
-    const Snapshot after = TakeSnapshot(local);
-    EXPECT_EQ(after.at("sub/big"), "file:" + std::string(100000, 'b'));
-    EXPECT_EQ(after.count("a") + after.count("b"), 1u);
-}
+INSTANTIATE_TEST_SUITE_P(
+    EachPass, StopTest,
+    testing::Values(StopCase{"WhileTheRemoteTreeIsRead", FileOperation::kListDirectory, "R/sub", false},
+                    StopCase{"AtThePrunePassFirstDeletion", FileOperation::kDeleteFile, nullptr, false},
+                    StopCase{"AsTheCountPassMakesADirectory", FileOperation::kCreateDirectory, "L/new", false},
+                    StopCase{"AsTheFirstCopyStarts", FileOperation::kCopy, nullptr, true}),
+    [](const testing::TestParamInfo<StopCase>& info) { return std::string(info.param.when); });
 
 TEST_F(EngineTest, FailuresAreCountedNotHidden) {
     Build({{"blocked", "abc"}, {"refused", "new"}, {"missing", "m"}},
