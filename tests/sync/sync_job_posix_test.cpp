@@ -1,5 +1,6 @@
 // Whole runs that only Linux can show: the per-file progress writes (Wine's copy reports none),
-// and hostile trees with links and FIFOs (Wine follows links and blocks on FIFOs).
+// hostile trees with links and FIFOs (Wine follows links and blocks on FIFOs), names Windows cannot
+// hold, paths beyond the system's limit, and listings that leave sizes to a lookup of their own.
 #include "sync/sync_job.h"
 
 #include "tests/sync/engine_fixture.h"
@@ -7,13 +8,20 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <climits>
+#include <optional>
 
 namespace brenvale::engine_test {
 namespace {
 
+using platform::FileOperation;
 using testing::ElementsAreArray;
+using testing_support::MakeDirectories;
 
 void Link(const std::string& target, const std::string& link) {
     ASSERT_EQ(symlink(target.c_str(), link.c_str()), 0);
@@ -95,6 +103,114 @@ TEST_F(EngineTest, ARemoteRootThatIsALinkIsFollowed) {
     Start(scratch / "share", local);
     EXPECT_EQ(WaitForEnd(), CompletionText());
     EXPECT_EQ(TakeSnapshot(local), TakeSnapshot(remote));
+}
+
+TEST_F(EngineTest, ARemoteEntryWhoseSizeCannotBeReadIsLeftAlone) {
+    Build({{"f", "remote!"}, {"g", "gg"}, {"sub/h", "h"}}, {{"f", "old"}, {"g", "g"}, {"sub/h", "h"}, {"sub/x", "x"}});
+    hooks.on_operation = [&](FileOperation operation, const std::string& path) {
+        return operation == FileOperation::kReadDetails && SamePath(path, remote + "/f");
+    };
+    EXPECT_EQ(Sync(), FailuresText(1));
+    const Snapshot after = TakeSnapshot(local);
+    EXPECT_EQ(after.at("f"), "file:old") << "neither deleted nor replaced";
+    EXPECT_EQ(after.at("g"), "file:gg");
+    EXPECT_EQ(after.count("sub/x"), 0u);
+}
+
+TEST_F(EngineTest, AnEntryThatVanishesBeforeItsLookupCountsAsAbsent) {
+    Build({{"f", "remote!"}, {"g", "gg"}}, {{"f", "old"}});
+    hooks.on_operation = [&](FileOperation operation, const std::string& path) {
+        if (operation == FileOperation::kReadDetails && SamePath(path, remote + "/f"))
+            unlink(path.c_str());
+        return false;
+    };
+    EXPECT_EQ(Sync(), CompletionText());
+    Freeze(); // the remote tree lost "f" on purpose
+    EXPECT_EQ(TakeSnapshot(local), TakeSnapshot(remote));
+}
+
+TEST_F(EngineTest, WildcardsAreOrdinaryCharactersOfAName) {
+    Build({{"*.*", "star dot star"}, {"?", "q"}, {"*", "s"}, {"a", "a"}, {"sub/*.txt", "t"}},
+          {{"*.*", "old"}, {"b?", "x"}, {"sub/a.txt", "not *.txt"}});
+    EXPECT_EQ(Sync(), CompletionText());
+    EXPECT_EQ(TakeSnapshot(local), TakeSnapshot(remote));
+}
+
+// Directories one inside the other, made and read relative to each other's descriptor, so that no
+// path length limits them.
+class DeepPath {
+  public:
+    DeepPath(const std::string& root, const std::vector<std::string>& names) {
+        fd_ = open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        for (const std::string& name : names) {
+            mkdirat(fd_, name.c_str(), 0777);
+            const int next = openat(fd_, name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            close(fd_);
+            fd_ = next;
+        }
+    }
+    ~DeepPath() { close(fd_); }
+    void Write(const std::string& name, const std::string& content) const {
+        const int file = openat(fd_, name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        ASSERT_GE(file, 0);
+        ASSERT_EQ(write(file, content.data(), content.size()), static_cast<ssize_t>(content.size()));
+        close(file);
+    }
+
+  private:
+    int fd_ = -1;
+};
+
+// Removes a tree of any depth (the scratch directory's own removal goes by path).
+void RemoveDeepTree(int parent, const char* name) {
+    const int fd = openat(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd >= 0) {
+        DIR* stream = fdopendir(fd);
+        std::vector<std::string> names;
+        while (const dirent* record = readdir(stream))
+            if (std::string(record->d_name) != "." && std::string(record->d_name) != "..")
+                names.push_back(record->d_name);
+        for (const std::string& child : names)
+            if (unlinkat(dirfd(stream), child.c_str(), 0) != 0)
+                RemoveDeepTree(dirfd(stream), child.c_str());
+        closedir(stream);
+    }
+    unlinkat(parent, name, AT_REMOVEDIR);
+}
+
+TEST_F(EngineTest, ARemoteTreeBeyondThePathLimitIsReadWhole) {
+    // The remote root lies just within the limit; what is below it lies beyond, the local side not.
+    const std::string long_name(250, 'n');
+    std::vector<std::string> prefix;
+    std::string remote_root = scratch / "deep";
+    while (remote_root.size() + long_name.size() + 1 < PATH_MAX - 100) {
+        prefix.push_back(long_name);
+        remote_root += "/" + long_name;
+    }
+    const std::vector<std::string> inner = {std::string(250, 'd'), std::string(250, 'e')};
+    MakeDirectories(scratch / "deep");
+    {
+        std::vector<std::string> all = prefix;
+        all.insert(all.end(), inner.begin(), inner.end());
+        const DeepPath bottom(scratch / "deep", all);
+        bottom.Write("same", "same");
+        bottom.Write("new", "n");
+    }
+    ASSERT_GT(remote_root.size() + inner[0].size() + inner[1].size() + 8, static_cast<std::size_t>(PATH_MAX));
+    const std::string local_bottom = inner[0] + "/" + inner[1];
+    Build({}, {{local_bottom + "/same", "same"}, {local_bottom + "/extra", "x"}});
+
+    Start(remote_root, local);
+    const std::string end = WaitForEnd();
+    const int scratch_fd = open(scratch.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    RemoveDeepTree(scratch_fd, "deep");
+    close(scratch_fd);
+
+    const Snapshot after = TakeSnapshot(local);
+    EXPECT_EQ(after.at(local_bottom + "/same"), "file:same") << "the remote side has it";
+    EXPECT_EQ(after.count(local_bottom + "/extra"), 0u) << "the remote side lacks it";
+    // A source beyond the limit cannot be copied by its path: that copy fails, and says so.
+    EXPECT_TRUE(after.count(local_bottom + "/new") == 1 || !IsCleanEndText(end)) << end;
 }
 
 } // namespace
