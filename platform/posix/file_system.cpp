@@ -222,11 +222,11 @@ std::unique_ptr<OpenDirectory> OpenDirectory::OpenChild(const std::string& name,
 ReadStatus OpenDirectory::ReadEntries(std::vector<FoundEntry>& entries) const {
     if (HookRefuses(FileOperation::kListDirectory, path_))
         return ReadStatus::kFailed;
-    // A listing of its own: the stream moves the descriptor's offset, and other threads stat
-    // through the original at the same time.
-    const int fd = openat(handle_->fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    // The listing's stream takes a duplicate: the same open directory, so no second open reaches a
+    // share. Lookups relative to the descriptor do not use its offset, so they may run meanwhile.
+    const int fd = fcntl(handle_->fd, F_DUPFD_CLOEXEC, 0);
     if (fd < 0)
-        return StatusOfError(errno);
+        return ReadStatus::kFailed;
     return ReadOpenDirectory(fd, entries);
 }
 
