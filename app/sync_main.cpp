@@ -20,7 +20,8 @@ namespace brenvale {
 namespace {
 
 constexpr int kClean = 0, kUnfinished = 1, kRefused = 2;
-constexpr std::int32_t kWatchPeriodMs = 100; // a terminal wants the end at once, not within a second
+// A terminal wants the end at once: a short run must not wait most of a period for its exit.
+constexpr std::int32_t kWatchPeriodMs = 10;
 
 std::string g_remote, g_local;
 Toolkit* g_toolkit = nullptr;

@@ -138,7 +138,8 @@ class OpenDirectory {
     std::unique_ptr<OpenDirectory> OpenChild(const std::string& name, ReadStatus& status) const;
 
     // Every entry but "." and "..", in the platform's listing order (POSIX: byte order of the
-    // names). Where the listing leaves an entry's kind or size unknown, the entry is incomplete.
+    // names), read once per object. Where the listing leaves an entry's kind or size unknown, the
+    // entry is incomplete.
     ReadStatus ReadEntries(std::vector<FoundEntry>& entries) const;
     // Completes an entry of this directory: its attributes and size, a link not followed.
     ReadStatus ReadDetails(FoundEntry& entry) const;

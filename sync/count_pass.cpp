@@ -2,6 +2,8 @@
 #include "sync/file_ops.h"
 #include "sync/passes.h"
 
+#include <optional>
+
 namespace brenvale {
 
 bool IsFileLoopEntry(const RemoteEntry& entry) {
@@ -20,12 +22,15 @@ std::int32_t CountMissingFiles(std::string& remote, std::string& local, const Re
         return 0; // its files cannot be synced; the snapshot counted the failure
 
     std::int32_t count = 0;
+    std::optional<DirectoryNames> local_names; // listed when the first file needs it
     for (const RemoteEntry& entry : remote_directory.entries()) {
         if (!IsFileLoopEntry(entry))
             continue;
         if (run.Halt())
             return count;
-        if (made_empty || !EntryExists(local + std::string(remote_directory.Name(entry))))
+        if (!made_empty && !local_names)
+            local_names.emplace(local);
+        if (made_empty || !local_names->Contains(std::string(remote_directory.Name(entry))))
             ++count;
     }
     for (const RemoteEntry& entry : remote_directory.entries()) {

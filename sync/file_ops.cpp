@@ -1,6 +1,7 @@
 // The file-system operations of the passes, written once over the platform layer.
 #include "sync/file_ops.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <vector>
@@ -118,6 +119,26 @@ std::int64_t QueryFileSize(const std::string& path) {
 bool EntryExists(const std::string& path) {
     platform::FoundEntry entry;
     return platform::LookUpEntry(path, entry);
+}
+
+DirectoryNames::DirectoryNames(const std::string& directory) : directory_(directory) {
+    platform::DirectorySearch search;
+    platform::FoundEntry entry;
+    for (bool found = listed_ = search.Start(directory, entry); found; found = search.Next(entry))
+        if (entry.name != "." && entry.name != "..")
+            names_.push_back(std::move(entry.name));
+    const auto less = [](const std::string& a, const std::string& b) { return platform::CompareEntryNames(a, b) < 0; };
+    if (!std::is_sorted(names_.begin(), names_.end(), less))
+        std::sort(names_.begin(), names_.end(), less);
+}
+
+bool DirectoryNames::Contains(const std::string& name) const {
+    if (!listed_)
+        return EntryExists(directory_ + name);
+    const auto place = std::lower_bound(names_.begin(), names_.end(), name, [](const std::string& a, const std::string& b) {
+        return platform::CompareEntryNames(a, b) < 0;
+    });
+    return place != names_.end() && platform::CompareEntryNames(*place, name) == 0;
 }
 
 bool MakeDirectory(const std::string& path) { return platform::CreateOneDirectory(path); }

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace brenvale {
 
@@ -38,6 +39,21 @@ bool EntryMatches(std::uint32_t attributes, std::uint32_t attribute, bool attrib
 std::int64_t QueryFileSize(const std::string& path);
 // True when the path names an entry of any kind, a directory or a link included.
 bool EntryExists(const std::string& path);
+
+// The names in one directory, listed once, for many existence questions about it: a listing costs
+// far less than a lookup per name. Each answer is EntryExists of the directory's path + name, as
+// the listing found it (letter case ignored on Windows).
+class DirectoryNames {
+  public:
+    // directory ends with a separator. When it cannot be listed, each question looks the name up.
+    explicit DirectoryNames(const std::string& directory);
+    bool Contains(const std::string& name) const;
+
+  private:
+    std::string directory_;
+    bool listed_ = false;
+    std::vector<std::string> names_; // in the order of platform::CompareEntryNames
+};
 
 // True for an entry that is a link of any kind: never walked into, removed as a link.
 inline bool IsLink(std::uint32_t attributes) { return (attributes & platform::kReparsePoint) != 0; }

@@ -39,48 +39,48 @@ FoundEntry DotEntry(const char* name) {
 // Reads every entry of an open directory but "." and "..", sorted by name, with the kind the
 // listing gives; every entry but a directory (whose size is 0) is incomplete, its size -1 until a
 // stat gives it. kind_unknown, when given, tells for each entry whether the listing left its kind
-// out too. Takes ownership of fd.
+// out too. Reads the descriptor from its current position to the end: once per descriptor.
 ReadStatus ReadOpenDirectory(int fd, std::vector<FoundEntry>& entries, std::vector<bool>* kind_unknown = nullptr) {
-    DIR* stream = fdopendir(fd);
-    if (stream == nullptr) {
-        close(fd);
-        return ReadStatus::kFailed;
-    }
     struct Listed {
         FoundEntry entry;
         bool kind_unknown;
     };
     std::vector<Listed> listed;
+    // The system call itself, not a DIR stream: a stream costs two more calls and a descriptor.
+    alignas(dirent64) char buffer[32768];
     for (;;) {
-        errno = 0;
-        const dirent* record = readdir(stream);
-        if (record == nullptr)
-            break;
-        std::string name = record->d_name;
-        if (IsDotOrDotDot(name))
+        const ssize_t length = getdents64(fd, buffer, sizeof buffer);
+        if (length < 0 && errno == EINTR)
             continue;
-        struct stat status {};
-        switch (record->d_type) {
-        case DT_DIR:
-            status.st_mode = S_IFDIR;
+        if (length < 0)
+            return ReadStatus::kFailed; // a listing cut short says nothing about the entries after it
+        if (length == 0)
             break;
-        case DT_LNK:
-            status.st_mode = S_IFLNK;
-            break;
-        default:
-            status.st_mode = S_IFREG; // files and special files alike; a stat tells an unknown kind
+        for (ssize_t offset = 0; offset < length;) {
+            const auto* record = reinterpret_cast<const dirent64*>(buffer + offset);
+            offset += record->d_reclen;
+            std::string name = record->d_name;
+            if (IsDotOrDotDot(name))
+                continue;
+            struct stat status {};
+            switch (record->d_type) {
+            case DT_DIR:
+                status.st_mode = S_IFDIR;
+                break;
+            case DT_LNK:
+                status.st_mode = S_IFLNK;
+                break;
+            default:
+                status.st_mode = S_IFREG; // files and special files alike; a stat tells an unknown kind
+            }
+            FoundEntry entry = MakeEntry(std::move(name), status);
+            if (record->d_type != DT_DIR) {
+                entry.size = -1;
+                entry.complete = false;
+            }
+            listed.push_back({std::move(entry), record->d_type == DT_UNKNOWN});
         }
-        FoundEntry entry = MakeEntry(std::move(name), status);
-        if (record->d_type != DT_DIR) {
-            entry.size = -1;
-            entry.complete = false;
-        }
-        listed.push_back({std::move(entry), record->d_type == DT_UNKNOWN});
     }
-    const int error = errno;
-    closedir(stream);
-    if (error != 0)
-        return ReadStatus::kFailed; // a listing cut short says nothing about the entries after it
     std::sort(listed.begin(), listed.end(),
               [](const Listed& a, const Listed& b) { return a.entry.name < b.entry.name; });
     entries.reserve(entries.size() + listed.size());
@@ -113,11 +113,6 @@ bool ListDirectory(const std::string& directory, std::vector<FoundEntry>& entrie
     const int fd = open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0)
         return false;
-    const int lookups = dup(fd); // the listing's stream takes fd with it
-    if (lookups < 0) {
-        close(fd);
-        return false;
-    }
     std::vector<FoundEntry> found;
     std::vector<bool> kind_unknown;
     const bool listed = ReadOpenDirectory(fd, found, &kind_unknown) == ReadStatus::kRead;
@@ -127,12 +122,12 @@ bool ListDirectory(const std::string& directory, std::vector<FoundEntry>& entrie
         for (std::size_t i = 0; i < found.size(); ++i) {
             // The kind usually comes with the listing; only without it is a stat per entry spent.
             // The size stays -1: the passes look each file up on its own.
-            if (kind_unknown[i] && CompleteEntry(lookups, found[i]) != ReadStatus::kRead)
+            if (kind_unknown[i] && CompleteEntry(fd, found[i]) != ReadStatus::kRead)
                 continue; // gone since the directory was read
             entries.push_back(std::move(found[i]));
         }
     }
-    close(lookups);
+    close(fd);
     return listed;
 }
 
@@ -222,12 +217,9 @@ std::unique_ptr<OpenDirectory> OpenDirectory::OpenChild(const std::string& name,
 ReadStatus OpenDirectory::ReadEntries(std::vector<FoundEntry>& entries) const {
     if (HookRefuses(FileOperation::kListDirectory, path_))
         return ReadStatus::kFailed;
-    // The listing's stream takes a duplicate: the same open directory, so no second open reaches a
-    // share. Lookups relative to the descriptor do not use its offset, so they may run meanwhile.
-    const int fd = fcntl(handle_->fd, F_DUPFD_CLOEXEC, 0);
-    if (fd < 0)
-        return ReadStatus::kFailed;
-    return ReadOpenDirectory(fd, entries);
+    // Read through the descriptor itself, so no second open reaches a share. Lookups relative to
+    // it do not use its position, so they may run meanwhile.
+    return ReadOpenDirectory(handle_->fd, entries);
 }
 
 ReadStatus OpenDirectory::ReadDetails(FoundEntry& entry) const {

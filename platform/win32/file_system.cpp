@@ -127,8 +127,14 @@ ReadStatus OpenDirectory::ReadEntries(std::vector<FoundEntry>& entries) const {
                                            FindExSearchNameMatch, nullptr, FIND_FIRST_EX_LARGE_FETCH);
     if (search == INVALID_HANDLE_VALUE) {
         const DWORD error = GetLastError();
-        if (error == ERROR_FILE_NOT_FOUND)
-            return ReadStatus::kRead; // an empty drive root lists nothing, not even "."
+        // An empty drive root lists nothing, not even "."; anything else that lists nothing is not
+        // taken for empty.
+        if (error == ERROR_FILE_NOT_FOUND) {
+            const DWORD attributes = GetFileAttributesA(path_.c_str());
+            if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
+                return ReadStatus::kRead;
+            return ReadStatus::kFailed;
+        }
         return IsMissingError(error) ? ReadStatus::kMissing : ReadStatus::kFailed;
     }
     DWORD error = ERROR_NO_MORE_FILES;
