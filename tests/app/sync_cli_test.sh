@@ -96,6 +96,29 @@ run "$(path "$work/r2")" "$(path "$work/l2")" >"$out" 2>"$err"
 expect_status "failure" 1 $?
 expect_last_line "failure" "$err" "同步结束，有 1 个文件未能同步!"
 
+if [ "$mode" = native ] && [ "$(id -u)" -eq 0 ] && command -v setpriv >/dev/null; then
+    # A remote folder that can be listed but not searched (mode 644), read by a user whom the mode
+    # binds: the sizes of its files cannot be read, so their local copies stay and the run says so.
+    chmod 755 "$work"
+    mkdir -p "$work/r3/locked" "$work/l3/locked"
+    printf 'remote' >"$work/r3/locked/a"
+    printf 'local copy' >"$work/l3/locked/a"
+    printf 'x' >"$work/l3/locked/extra"
+    printf 'b' >"$work/r3/b"
+    chmod 644 "$work/r3/locked"
+    chown -R nobody "$work/l3"
+    setpriv --reuid=nobody --regid=nogroup --clear-groups "$program" "$work/r3" "$work/l3" >"$out" 2>"$err"
+    expect_status "unsearchable remote folder" 1 $?
+    expect_last_line "unsearchable remote folder" "$err" "同步结束，有 1 个文件未能同步!"
+    [ "$(cat "$work/l3/locked/a")" = "local copy" ] && pass "unsearchable remote folder: local copy kept" ||
+        fail "unsearchable remote folder: the local copy changed"
+    [ -e "$work/l3/locked/extra" ] && fail "unsearchable remote folder: a file the listing lacks stayed" ||
+        pass "unsearchable remote folder: a file the listing lacks went"
+    [ "$(cat "$work/l3/b" 2>/dev/null)" = b ] && pass "unsearchable remote folder: the rest synced" ||
+        fail "unsearchable remote folder: b missing"
+    chmod 755 "$work/r3/locked"
+fi
+
 if [ "$mode" = native ]; then
     # Ctrl-C: a tree big enough to be interrupted after its first copy line
     big=$work/big
