@@ -10,8 +10,8 @@ bool IsFileLoopEntry(const RemoteEntry& entry) {
     return entry.state == RemoteEntryState::kRead && EntryMatches(entry.attributes, 0, false);
 }
 
-std::int32_t CountMissingFiles(std::string& remote, std::string& local, const RemoteDirectory& remote_directory,
-                               SyncRun& run) {
+std::int32_t CountMissingFiles(std::string& remote, std::string& local,
+                               const RemoteDirectory& remote_directory, SyncRun& run) {
     remote += platform::kSeparator;
     local += platform::kSeparator;
     if (run.Halt())

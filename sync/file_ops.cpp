@@ -127,7 +127,9 @@ DirectoryNames::DirectoryNames(const std::string& directory) : directory_(direct
     for (bool found = listed_ = search.Start(directory, entry); found; found = search.Next(entry))
         if (entry.name != "." && entry.name != "..")
             names_.push_back(std::move(entry.name));
-    const auto less = [](const std::string& a, const std::string& b) { return platform::CompareEntryNames(a, b) < 0; };
+    const auto less = [](const std::string& a, const std::string& b) {
+        return platform::CompareEntryNames(a, b) < 0;
+    };
     if (!std::is_sorted(names_.begin(), names_.end(), less))
         std::sort(names_.begin(), names_.end(), less);
 }
@@ -135,9 +137,10 @@ DirectoryNames::DirectoryNames(const std::string& directory) : directory_(direct
 bool DirectoryNames::Contains(const std::string& name) const {
     if (!listed_)
         return EntryExists(directory_ + name);
-    const auto place = std::lower_bound(names_.begin(), names_.end(), name, [](const std::string& a, const std::string& b) {
-        return platform::CompareEntryNames(a, b) < 0;
-    });
+    const auto place =
+        std::lower_bound(names_.begin(), names_.end(), name, [](const std::string& a, const std::string& b) {
+            return platform::CompareEntryNames(a, b) < 0;
+        });
     return place != names_.end() && platform::CompareEntryNames(*place, name) == 0;
 }
 

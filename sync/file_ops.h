@@ -23,10 +23,10 @@ struct SearchHandle {
 
 // With a directory, closes whatever the handle holds and starts listing that directory (its path is
 // never a pattern); with the empty text, continues the handle's listing. Returns the next entry
-// name the mask accepts, or the empty text (and the handle holds no search) when there is none. A given attribute is ANDed with 55 and
-// accepts entries sharing a bit with it (0 accepts only an attribute word of 0); an attribute not
-// given accepts every entry that is not a directory.
-// When attributes is given it receives the yielded entry's attribute word.
+// name the mask accepts, or the empty text (and the handle holds no search) when there is none. A given
+// attribute is ANDed with 55 and accepts entries sharing a bit with it (0 accepts only an attribute word of
+// 0); an attribute not given accepts every entry that is not a directory. When attributes is given it
+// receives the yielded entry's attribute word.
 std::string ListEntries(const std::string& directory, std::uint32_t attribute, bool attribute_given,
                         SearchHandle& handle, std::uint32_t* attributes = nullptr);
 void CloseSearch(SearchHandle& handle);

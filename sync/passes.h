@@ -21,7 +21,7 @@ struct SyncRun {
     std::int32_t failed_copies = 0;
     std::int32_t undeleted_extras = 0;  // local files without a remote counterpart that stayed
     std::int32_t undeleted_changed = 0; // local files that differ from the remote one and stayed
-    bool cut_short = false; // a stop request left something undone
+    bool cut_short = false;             // a stop request left something undone
     bool copy_pass_ran = false;
 
     // A newer start has taken over: end as soon as possible and show nothing more.
@@ -44,7 +44,9 @@ enum class RemoteAnswer { kNo, kYes, kUnknown };
 // (as a listing without an attribute gives them). Its directory loop: the subdirectories that were
 // walked, never a link.
 bool IsFileLoopEntry(const RemoteEntry& entry);
-inline bool IsDirectoryLoopEntry(const RemoteEntry& entry) { return RemoteSnapshot::IsWalkedDirectory(entry); }
+inline bool IsDirectoryLoopEntry(const RemoteEntry& entry) {
+    return RemoteSnapshot::IsWalkedDirectory(entry);
+}
 
 // Deletes local files whose size differs from the remote entry of the same name and removes local
 // subdirectories without a remote one of exactly the same name. remote_directory is the snapshot of
@@ -58,8 +60,8 @@ RemoteAnswer RemoteDirectoryExists(const RemoteSnapshot& snapshot, const RemoteD
                                    std::string_view name);
 
 // Creates the local directories and counts the remote files that have no local entry of the name.
-std::int32_t CountMissingFiles(std::string& remote, std::string& local, const RemoteDirectory& remote_directory,
-                               SyncRun& run);
+std::int32_t CountMissingFiles(std::string& remote, std::string& local,
+                               const RemoteDirectory& remote_directory, SyncRun& run);
 
 // Copies every remote file whose local size differs, subdirectories first, showing its progress.
 void CopyChangedFiles(std::string& remote, std::string& local, const RemoteDirectory& remote_directory,

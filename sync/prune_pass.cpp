@@ -43,7 +43,8 @@ void PruneLocalTree(std::string& remote, std::string& local, const RemoteDirecto
         if (exists == RemoteAnswer::kYes && !IsLink(attributes)) {
             std::string remote_child = remote + name;
             std::string local_child = local + name;
-            PruneLocalTree(remote_child, local_child, run.snapshot.Child(*remote_directory.FindExact(name)), run);
+            PruneLocalTree(remote_child, local_child, run.snapshot.Child(*remote_directory.FindExact(name)),
+                           run);
         } else {
             // A link goes as a link. A stop ends the removal before its next deletion.
             RemoveDirectoryTree(local + name, &run.undeleted_extras, [&run] { return run.StopRequested(); });
@@ -63,7 +64,7 @@ RemoteAnswer RemoteDirectoryExists(const RemoteSnapshot& snapshot, const RemoteD
     if (!RemoteSnapshot::IsWalkedDirectory(*entry))
         return RemoteAnswer::kNo;
     return snapshot.Child(*entry).status() == RemoteDirectory::Status::kListed ? RemoteAnswer::kYes
-                                                                                : RemoteAnswer::kUnknown;
+                                                                               : RemoteAnswer::kUnknown;
 }
 
 } // namespace brenvale

@@ -165,7 +165,8 @@ class RemoteSnapshotReader {
     void Work() {
         for (;;) {
             std::unique_lock lock(mutex_);
-            work_or_end_.wait(lock, [this] { return stopped_ || !details_.empty() || !lists_.empty() || busy_ == 0; });
+            work_or_end_.wait(
+                lock, [this] { return stopped_ || !details_.empty() || !lists_.empty() || busy_ == 0; });
             if (stopped_ || (details_.empty() && lists_.empty()))
                 break;
             ++busy_;
@@ -206,7 +207,8 @@ class RemoteSnapshotReader {
             return;
         platform::ReadStatus status;
         std::unique_ptr<platform::OpenDirectory> opened =
-            task.parent ? task.parent->OpenChild(task.name, status) : platform::OpenDirectory::Open(task.name, status);
+            task.parent ? task.parent->OpenChild(task.name, status)
+                        : platform::OpenDirectory::Open(task.name, status);
         std::vector<platform::FoundEntry> found;
         if (status == platform::ReadStatus::kRead) {
             if (Stopped())
@@ -238,7 +240,8 @@ class RemoteSnapshotReader {
                 IsDirectoryToWalk(directory.entries_[i].attributes))
                 subdirectories.push_back(i);
 
-        const auto chunks = static_cast<std::uint32_t>((incomplete.size() + kDetailsPerTask - 1) / kDetailsPerTask);
+        const auto chunks =
+            static_cast<std::uint32_t>((incomplete.size() + kDetailsPerTask - 1) / kDetailsPerTask);
         if (chunks == 0)
             directory.BuildIndex();
         std::lock_guard lock(mutex_);

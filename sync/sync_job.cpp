@@ -88,7 +88,8 @@ void RunSyncJob(SyncJob& job, std::uint64_t start) {
     if (DirectoriesOverlap(job.RemoteDir, job.LocalDir))
         return EndRun(run, OverlapText());
     // Everything the passes learn about the remote side, read before anything changes locally.
-    snapshot.Read(job.RemoteDir + platform::kSeparator, kRemoteReadThreads, [&run] { return run.StopRequested(); });
+    snapshot.Read(job.RemoteDir + platform::kSeparator, kRemoteReadThreads,
+                  [&run] { return run.StopRequested(); });
     if (snapshot.Root().status() == RemoteDirectory::Status::kUnreadable)
         return EndRun(run, RemoteUnreadableText());
     if (!snapshot.complete())

@@ -40,7 +40,8 @@ FoundEntry DotEntry(const char* name) {
 // listing gives; every entry but a directory (whose size is 0) is incomplete, its size -1 until a
 // stat gives it. kind_unknown, when given, tells for each entry whether the listing left its kind
 // out too. Reads the descriptor from its current position to the end: once per descriptor.
-ReadStatus ReadOpenDirectory(int fd, std::vector<FoundEntry>& entries, std::vector<bool>* kind_unknown = nullptr) {
+ReadStatus ReadOpenDirectory(int fd, std::vector<FoundEntry>& entries,
+                             std::vector<bool>* kind_unknown = nullptr) {
     struct Listed {
         FoundEntry entry;
         bool kind_unknown;
@@ -94,9 +95,13 @@ ReadStatus ReadOpenDirectory(int fd, std::vector<FoundEntry>& entries, std::vect
     return ReadStatus::kRead;
 }
 
-ReadStatus StatusOfError(int error) {
-    return error == ENOENT ? ReadStatus::kMissing : ReadStatus::kFailed;
+std::string ChildPath(const std::string& directory, const std::string& name) {
+    if (directory.empty() || directory.back() == kSeparator)
+        return directory + name;
+    return directory + kSeparator + name;
 }
+
+ReadStatus StatusOfError(int error) { return error == ENOENT ? ReadStatus::kMissing : ReadStatus::kFailed; }
 
 // Fills in what a listing left out, with one stat of the entry relative to its directory.
 ReadStatus CompleteEntry(int directory_fd, FoundEntry& entry) {
@@ -200,10 +205,6 @@ std::unique_ptr<OpenDirectory> OpenDirectory::Open(const std::string& path, Read
 }
 
 std::unique_ptr<OpenDirectory> OpenDirectory::OpenChild(const std::string& name, ReadStatus& status) const {
-    std::string path = path_;
-    if (path.empty() || path.back() != kSeparator)
-        path += kSeparator;
-    path += name;
     auto handle = std::make_unique<Handle>();
     handle->fd = openat(handle_->fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (handle->fd < 0) {
@@ -211,7 +212,7 @@ std::unique_ptr<OpenDirectory> OpenDirectory::OpenChild(const std::string& name,
         return nullptr;
     }
     status = ReadStatus::kRead;
-    return std::unique_ptr<OpenDirectory>(new OpenDirectory(std::move(path), std::move(handle)));
+    return std::unique_ptr<OpenDirectory>(new OpenDirectory(ChildPath(path_, name), std::move(handle)));
 }
 
 ReadStatus OpenDirectory::ReadEntries(std::vector<FoundEntry>& entries) const {
@@ -223,10 +224,7 @@ ReadStatus OpenDirectory::ReadEntries(std::vector<FoundEntry>& entries) const {
 }
 
 ReadStatus OpenDirectory::ReadDetails(FoundEntry& entry) const {
-    std::string path = path_;
-    if (path.empty() || path.back() != kSeparator)
-        path += kSeparator;
-    if (HookRefuses(FileOperation::kReadDetails, path + entry.name))
+    if (HookRefuses(FileOperation::kReadDetails, ChildPath(path_, entry.name)))
         return ReadStatus::kFailed;
     return CompleteEntry(handle_->fd, entry);
 }

@@ -114,7 +114,8 @@ std::unique_ptr<OpenDirectory> OpenDirectory::Open(const std::string& path, Read
 
 std::unique_ptr<OpenDirectory> OpenDirectory::OpenChild(const std::string& name, ReadStatus& status) const {
     status = ReadStatus::kRead;
-    return std::unique_ptr<OpenDirectory>(new OpenDirectory(ChildPath(path_, name), std::make_unique<Handle>()));
+    return std::unique_ptr<OpenDirectory>(
+        new OpenDirectory(ChildPath(path_, name), std::make_unique<Handle>()));
 }
 
 ReadStatus OpenDirectory::ReadEntries(std::vector<FoundEntry>& entries) const {

@@ -27,8 +27,8 @@ using testing_support::WriteFile;
 const std::string kSep(1, platform::kSeparator);
 
 // Every name a loop of the given form yields: first call with the directory, then continuing calls.
-std::vector<std::string> RunLoop(const std::string& directory, std::uint32_t first_attribute, bool first_given,
-                                 std::uint32_t next_attribute, bool next_given) {
+std::vector<std::string> RunLoop(const std::string& directory, std::uint32_t first_attribute,
+                                 bool first_given, std::uint32_t next_attribute, bool next_given) {
     SearchHandle handle;
     std::vector<std::string> names;
     for (std::string name = ListEntries(directory, first_attribute, first_given, handle); !name.empty();

@@ -43,13 +43,13 @@ std::map<std::string, std::string> Describe(const RemoteSnapshot& snapshot) {
 }
 
 const testing_support::TreeSpec kTree = {
-    {"empty", ""},        {"a.txt", "abc"},         {"sub/one", "1"},
-    {"sub/deeper/x", "xxxx"}, {"sub/empty dir/", ""}, {".hidden/h", "hh"},
+    {"empty", ""},          {"a.txt", "abc"},    {"sub/one", "1"}, {"sub/deeper/x", "xxxx"},
+    {"sub/empty dir/", ""}, {".hidden/h", "hh"},
 };
 const std::map<std::string, std::string> kTreeDescribed = {
-    {"empty", "0"},        {"a.txt", "3"},       {"sub", "dir"},          {"sub/one", "1"},
-    {"sub/deeper", "dir"}, {"sub/deeper/x", "4"}, {"sub/empty dir", "dir"}, {".hidden", "dir"},
-    {".hidden/h", "2"},
+    {"empty", "0"},           {"a.txt", "3"},        {"sub", "dir"},
+    {"sub/one", "1"},         {"sub/deeper", "dir"}, {"sub/deeper/x", "4"},
+    {"sub/empty dir", "dir"}, {".hidden", "dir"},    {".hidden/h", "2"},
 };
 
 // Test seam: what the reading threads ask of the file system, one at a time.

@@ -106,7 +106,8 @@ TEST_F(EngineTest, ARemoteRootThatIsALinkIsFollowed) {
 }
 
 TEST_F(EngineTest, ARemoteEntryWhoseSizeCannotBeReadIsLeftAlone) {
-    Build({{"f", "remote!"}, {"g", "gg"}, {"sub/h", "h"}}, {{"f", "old"}, {"g", "g"}, {"sub/h", "h"}, {"sub/x", "x"}});
+    Build({{"f", "remote!"}, {"g", "gg"}, {"sub/h", "h"}},
+          {{"f", "old"}, {"g", "g"}, {"sub/h", "h"}, {"sub/x", "x"}});
     hooks.on_operation = [&](FileOperation operation, const std::string& path) {
         return operation == FileOperation::kReadDetails && SamePath(path, remote + "/f");
     };

@@ -148,7 +148,8 @@ TEST_P(StopTest, NothingChangesAfterAStop) {
     const std::string where = c.path ? (c.path[0] == 'R' ? remote : local) + sep + (c.path + 2) : "";
     std::vector<std::string> changes_after_stop;
     hooks.on_operation = [&](FileOperation operation, const std::string& path) {
-        const bool changes = operation != FileOperation::kListDirectory && operation != FileOperation::kReadDetails;
+        const bool changes =
+            operation != FileOperation::kListDirectory && operation != FileOperation::kReadDetails;
         if (StopFlag != 0 && changes)
             changes_after_stop.push_back(path);
         if (operation == c.operation && (where.empty() || SamePath(path, where)))
@@ -179,7 +180,8 @@ TEST_P(StopTest, NothingChangesAfterAStop) {
         EXPECT_EQ(after, local_before) << "nothing changes before the remote tree is read";
     }
     if (c.operation == FileOperation::kDeleteFile) {
-        EXPECT_EQ(after.count("x1") + after.count("x2") + after.count("gone/g") + after.count("sub/extra"), 3u)
+        EXPECT_EQ(after.count("x1") + after.count("x2") + after.count("gone/g") + after.count("sub/extra"),
+                  3u)
             << "one deletion, then none";
     }
     EXPECT_EQ(after.count("t1") + after.count("t2") + after.count("new/d2") + after.count("sub/s"), 0u)
@@ -196,7 +198,8 @@ INSTANTIATE_TEST_SUITE_P(
     EachPass, StopTest,
     testing::Values(StopCase{"WhileTheRemoteTreeIsRead", FileOperation::kListDirectory, "R/sub", false},
                     StopCase{"AtThePrunePassFirstDeletion", FileOperation::kDeleteFile, nullptr, false},
-                    StopCase{"AsTheCountPassMakesADirectory", FileOperation::kCreateDirectory, "L/new", false},
+                    StopCase{"AsTheCountPassMakesADirectory", FileOperation::kCreateDirectory, "L/new",
+                             false},
                     StopCase{"AsTheFirstCopyStarts", FileOperation::kCopy, nullptr, true}),
     [](const testing::TestParamInfo<StopCase>& info) { return std::string(info.param.when); });
 
