@@ -1,4 +1,7 @@
-// The Win32 toolkit: the main window with the real Win32 controls, through the ANSI functions.
+// The Win32 toolkit: the main window with the real Win32 controls, through the wide functions.
+//
+// Texts arrive and leave as UTF-8 and are UTF-16 only at the Win32 calls (Widen, Narrow), so any
+// character shows and any path round-trips whatever the system's ANSI code page.
 //
 // Contract (see controls/toolkit.h): made and used on the UI thread, which owns every window;
 // Post and PostDelayed are the only calls from other threads, and they only queue work and post a
@@ -8,6 +11,7 @@
 #include "ui/win32/win32_toolkit.h"
 #include "app/window_front_end.h"
 #include "controls/toolkit_support.h"
+#include "platform/win32/wide.h"
 
 #include <windows.h>
 
@@ -26,9 +30,11 @@ namespace {
 
 constexpr UINT kRunPostedWork = WM_APP + 1;
 constexpr UINT_PTR kDelayedWorkTimer = 1; // control numbers are far above it
-constexpr char kMainClass[] = "BrenvaleMainWindow";
-constexpr char kLabelClass[] = "BrenvaleLabel";
+constexpr wchar_t kMainClass[] = L"BrenvaleMainWindow";
+constexpr wchar_t kLabelClass[] = L"BrenvaleLabel";
 using Clock = std::chrono::steady_clock;
+using platform::win32::Narrow;
+using platform::win32::Widen;
 
 struct ControlWindow {
     const ControlDefinition* definition;
@@ -58,28 +64,28 @@ void RunPostedWork(State& state) {
 // Starts moving the window as if its title bar had been pressed.
 void MoveByCaption(HWND main) {
     ReleaseCapture();
-    PostMessageA(main, WM_NCLBUTTONDOWN, HTCAPTION, 0);
+    PostMessageW(main, WM_NCLBUTTONDOWN, HTCAPTION, 0);
 }
 
 LRESULT PaintLabel(HWND hwnd) {
     PAINTSTRUCT paint;
     HDC dc = BeginPaint(hwnd, &paint);
     FillRect(dc, &paint.rcPaint, GetSysColorBrush(COLOR_BTNFACE));
-    const int length = GetWindowTextLengthA(hwnd);
+    const int length = GetWindowTextLengthW(hwnd);
     if (length > 0) {
-        std::string text(static_cast<std::size_t>(length) + 1, '\0');
-        GetWindowTextA(hwnd, text.data(), length + 1);
-        text.resize(static_cast<std::size_t>(length));
+        std::wstring text(static_cast<std::size_t>(length) + 1, L'\0');
+        const int copied = GetWindowTextW(hwnd, text.data(), length + 1);
+        text.resize(static_cast<std::size_t>(std::max(copied, 0)));
         RECT area;
         GetClientRect(hwnd, &area);
         const auto number = g_state ? g_state->numbers[hwnd] : 0;
         const ControlWindow* control = g_state ? &g_state->controls[number] : nullptr;
         const bool wrap = control && control->definition && control->definition->word_wrap;
-        const auto font = reinterpret_cast<HGDIOBJ>(GetWindowLongPtrA(hwnd, 0));
+        const auto font = reinterpret_cast<HGDIOBJ>(GetWindowLongPtrW(hwnd, 0));
         HGDIOBJ old_font = SelectObject(dc, font ? font : GetStockObject(DEFAULT_GUI_FONT));
         SetBkMode(dc, TRANSPARENT);
         SetTextColor(dc, RGB(0, 0, 0));
-        DrawTextA(dc, text.c_str(), length, &area,
+        DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &area,
                   DT_LEFT | DT_NOPREFIX | (wrap ? DT_WORDBREAK : DT_SINGLELINE | DT_VCENTER));
         SelectObject(dc, old_font);
     }
@@ -94,7 +100,7 @@ LRESULT CALLBACK LabelProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam
     case WM_ERASEBKGND:
         return 1; // painted whole in WM_PAINT
     case WM_SETTEXT: {
-        const LRESULT result = DefWindowProcA(hwnd, message, wparam, lparam);
+        const LRESULT result = DefWindowProcW(hwnd, message, wparam, lparam);
         InvalidateRect(hwnd, nullptr, FALSE);
         return result;
     }
@@ -102,14 +108,14 @@ LRESULT CALLBACK LabelProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam
         MoveByCaption(GetParent(hwnd));
         return 0;
     case WM_SETFONT:
-        SetWindowLongPtrA(hwnd, 0, static_cast<LONG_PTR>(wparam));
+        SetWindowLongPtrW(hwnd, 0, static_cast<LONG_PTR>(wparam));
         if (LOWORD(lparam))
             InvalidateRect(hwnd, nullptr, FALSE);
         return 0;
     case WM_GETFONT:
-        return GetWindowLongPtrA(hwnd, 0);
+        return GetWindowLongPtrW(hwnd, 0);
     default:
-        return DefWindowProcA(hwnd, message, wparam, lparam);
+        return DefWindowProcW(hwnd, message, wparam, lparam);
     }
 }
 
@@ -142,7 +148,7 @@ void OnCommand(State& state, HWND control, WORD code) {
 LRESULT CALLBACK MainProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
     State* state = g_state;
     if (state == nullptr || state->main != hwnd)
-        return DefWindowProcA(hwnd, message, wparam, lparam);
+        return DefWindowProcW(hwnd, message, wparam, lparam);
     switch (message) {
     case kRunPostedWork:
         RunPostedWork(*state);
@@ -164,7 +170,7 @@ LRESULT CALLBACK MainProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam)
         return 0;
     }
     default:
-        return DefWindowProcA(hwnd, message, wparam, lparam);
+        return DefWindowProcW(hwnd, message, wparam, lparam);
     }
 }
 
@@ -186,7 +192,7 @@ bool HandleKey(State& state, const MSG& msg) {
     if (next != 0) {
         SetFocus(state.controls[next].hwnd);
         if (state.controls[next].definition->kind == ControlKind::kEditBox)
-            SendMessageA(state.controls[next].hwnd, EM_SETSEL, 0, -1);
+            SendMessageW(state.controls[next].hwnd, EM_SETSEL, 0, -1);
     }
     return true;
 }
@@ -195,7 +201,7 @@ void Deliver(State& state, const MSG& msg) {
     if (HandleKey(state, msg))
         return;
     TranslateMessage(&msg);
-    DispatchMessageA(&msg);
+    DispatchMessageW(&msg);
 }
 
 class Win32Toolkit final : public Toolkit {
@@ -208,7 +214,7 @@ class Win32Toolkit final : public Toolkit {
         state_.ui_thread = GetCurrentThreadId();
         state_.font = static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
         state_.posted =
-            std::make_unique<PostedWorkQueue>([this] { PostMessageA(state_.main, kRunPostedWork, 0, 0); });
+            std::make_unique<PostedWorkQueue>([this] { PostMessageW(state_.main, kRunPostedWork, 0, 0); });
         g_state = &state_;
     }
     ~Win32Toolkit() override {
@@ -216,7 +222,7 @@ class Win32Toolkit final : public Toolkit {
             DestroyWindow(state_.main);
         // The window's end posted a quit message; a loop that runs after this toolkit must not see it.
         MSG quit;
-        while (PeekMessageA(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) {
+        while (PeekMessageW(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) {
         }
         g_state = nullptr;
         OleUninitialize();
@@ -237,18 +243,18 @@ class Win32Toolkit final : public Toolkit {
         const DWORD style = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX;
         const int left = (GetSystemMetrics(SM_CXSCREEN) - definition.outer_width) / 2;
         const int top = (GetSystemMetrics(SM_CYSCREEN) - definition.outer_height) / 2;
-        state_.main =
-            CreateWindowExA(0, kMainClass, definition.title, style, left, top, definition.outer_width,
-                            definition.outer_height, nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
+        state_.main = CreateWindowExW(0, kMainClass, Widen(definition.title ? definition.title : "").c_str(),
+                                      style, left, top, definition.outer_width, definition.outer_height,
+                                      nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
         if (!state_.main)
             ReportFatalAndExit("the main window could not be created");
         state_.posted->Open();
-        SendMessageA(state_.main, WM_SETFONT, reinterpret_cast<WPARAM>(state_.font), FALSE);
+        SendMessageW(state_.main, WM_SETFONT, reinterpret_cast<WPARAM>(state_.font), FALSE);
         const HICON icon = static_cast<HICON>(
-            LoadImageA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(1), IMAGE_ICON, 24, 24, LR_DEFAULTCOLOR));
+            LoadImageW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(1), IMAGE_ICON, 24, 24, LR_DEFAULTCOLOR));
         if (icon) {
-            SendMessageA(state_.main, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(icon));
-            SendMessageA(state_.main, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(icon));
+            SendMessageW(state_.main, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(icon));
+            SendMessageW(state_.main, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(icon));
         }
         for (const ControlDefinition& control : definition.controls)
             CreateControl(control);
@@ -261,7 +267,7 @@ class Win32Toolkit final : public Toolkit {
 
     void RunMessageLoop() override {
         MSG msg;
-        while (GetMessageA(&msg, nullptr, 0, 0) > 0)
+        while (GetMessageW(&msg, nullptr, 0, 0) > 0)
             Deliver(state_, msg);
     }
 
@@ -271,24 +277,24 @@ class Win32Toolkit final : public Toolkit {
     }
 
     void SetText(std::uint32_t control, const std::string& text) override {
-        SetWindowTextA(state_.controls.at(control).hwnd, text.c_str());
+        SetWindowTextW(state_.controls.at(control).hwnd, Widen(text).c_str());
     }
 
     std::string ReadEditText(std::uint32_t control) override {
         const HWND hwnd = state_.controls.at(control).hwnd;
-        const int length = GetWindowTextLengthA(hwnd);
-        std::string text(static_cast<std::size_t>(length) + 1, '\0');
-        const int copied = GetWindowTextA(hwnd, text.data(), length + 1);
+        const int length = GetWindowTextLengthW(hwnd);
+        std::wstring text(static_cast<std::size_t>(length) + 1, L'\0');
+        const int copied = GetWindowTextW(hwnd, text.data(), length + 1);
         text.resize(static_cast<std::size_t>(std::max(copied, 0)));
-        return text;
+        return Narrow(text);
     }
 
     void SetBarRange(std::uint32_t control, int low, int high) override {
-        SendMessageA(state_.controls.at(control).hwnd, PBM_SETRANGE32, static_cast<WPARAM>(low), high);
+        SendMessageW(state_.controls.at(control).hwnd, PBM_SETRANGE32, static_cast<WPARAM>(low), high);
     }
 
     void SetBarPosition(std::uint32_t control, int shown) override {
-        SendMessageA(state_.controls.at(control).hwnd, PBM_SETPOS, static_cast<WPARAM>(shown), 0);
+        SendMessageW(state_.controls.at(control).hwnd, PBM_SETPOS, static_cast<WPARAM>(shown), 0);
     }
 
     void StartTimer(std::uint32_t control, std::uint32_t period_ms) override {
@@ -299,13 +305,13 @@ class Win32Toolkit final : public Toolkit {
 
     void ShowMessage(const std::string& text, const std::string& title) override {
         // No owner, modal for the whole UI thread.
-        MessageBoxA(nullptr, text.c_str(), title.c_str(), MB_OK | MB_ICONSTOP | MB_TASKMODAL);
+        MessageBoxW(nullptr, Widen(text).c_str(), Widen(title).c_str(), MB_OK | MB_ICONSTOP | MB_TASKMODAL);
     }
 
     std::string BrowseForFolder(const std::string& prompt) override;
 
     void ReportFatalError(const std::string& text) override {
-        MessageBoxA(nullptr, text.c_str(), "Brenvale", MB_OK | MB_ICONSTOP | MB_TASKMODAL);
+        MessageBoxW(nullptr, Widen(text).c_str(), L"Brenvale", MB_OK | MB_ICONSTOP | MB_TASKMODAL);
     }
 
   private:
@@ -315,21 +321,21 @@ class Win32Toolkit final : public Toolkit {
     }
 
     void RegisterClasses() {
-        WNDCLASSEXA main_class{};
+        WNDCLASSEXW main_class{};
         main_class.cbSize = sizeof main_class;
         main_class.lpfnWndProc = MainProc;
-        main_class.hInstance = GetModuleHandleA(nullptr);
-        main_class.hCursor = LoadCursorA(nullptr, MAKEINTRESOURCEA(32512)); // IDC_ARROW
+        main_class.hInstance = GetModuleHandleW(nullptr);
+        main_class.hCursor = LoadCursorW(nullptr, MAKEINTRESOURCEW(32512)); // IDC_ARROW
         main_class.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
         main_class.lpszClassName = kMainClass;
-        main_class.hIcon = LoadIconA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(1));
-        RegisterClassExA(&main_class);
-        WNDCLASSEXA label_class = main_class;
+        main_class.hIcon = LoadIconW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(1));
+        RegisterClassExW(&main_class);
+        WNDCLASSEXW label_class = main_class;
         label_class.lpfnWndProc = LabelProc;
         label_class.lpszClassName = kLabelClass;
         label_class.hIcon = nullptr;
         label_class.cbWndExtra = sizeof(LONG_PTR); // the font set with WM_SETFONT
-        RegisterClassExA(&label_class);
+        RegisterClassExW(&label_class);
     }
 
     void CreateControl(const ControlDefinition& control) {
@@ -337,39 +343,39 @@ class Win32Toolkit final : public Toolkit {
             state_.controls[control.number] = {&control, nullptr}; // a Win32 timer of the main window
             return;
         }
-        const char* window_class = "";
+        const wchar_t* window_class = L"";
         DWORD style = WS_CHILD | WS_VISIBLE, extended = 0;
         switch (control.kind) {
         case ControlKind::kLabel:
             window_class = kLabelClass;
             break;
         case ControlKind::kEditBox:
-            window_class = "EDIT";
+            window_class = L"EDIT";
             style |= WS_TABSTOP | ES_AUTOHSCROLL | ES_LEFT;
             extended = WS_EX_CLIENTEDGE;
             break;
         case ControlKind::kButton:
-            window_class = "BUTTON";
+            window_class = L"BUTTON";
             style |= WS_TABSTOP | BS_PUSHBUTTON | BS_MULTILINE | BS_CENTER | BS_VCENTER;
             break;
         case ControlKind::kProgressBar:
-            window_class = PROGRESS_CLASSA;
+            window_class = PROGRESS_CLASSW;
             style |= PBS_SMOOTH;
             extended = WS_EX_STATICEDGE;
             break;
         case ControlKind::kTimer:
             break;
         }
-        const HWND hwnd =
-            CreateWindowExA(extended, window_class, control.initial_text ? control.initial_text : "", style,
-                            control.left, control.top, control.width, control.height, state_.main,
-                            reinterpret_cast<HMENU>(static_cast<UINT_PTR>(control.number)),
-                            GetModuleHandleA(nullptr), nullptr);
+        const HWND hwnd = CreateWindowExW(
+            extended, window_class, Widen(control.initial_text ? control.initial_text : "").c_str(), style,
+            control.left, control.top, control.width, control.height, state_.main,
+            reinterpret_cast<HMENU>(static_cast<UINT_PTR>(control.number)), GetModuleHandleW(nullptr),
+            nullptr);
         if (!hwnd)
             ReportFatalAndExit("a control could not be created");
-        SendMessageA(hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(state_.font), FALSE);
+        SendMessageW(hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(state_.font), FALSE);
         if (control.kind == ControlKind::kProgressBar) {
-            SendMessageA(hwnd, PBM_SETRANGE32, 0, 100);
+            SendMessageW(hwnd, PBM_SETRANGE32, 0, 100);
             SetWindowSubclass(hwnd, BarProc, 1, 0);
         }
         state_.controls[control.number] = {&control, hwnd};
@@ -389,13 +395,14 @@ std::string Win32Toolkit::BrowseForFolder(const std::string& prompt) {
         disabled.emplace_back(state_.main, IsWindowEnabled(state_.main) != FALSE);
         EnableWindow(state_.main, FALSE);
     }
-    char display_name[MAX_PATH] = {};
-    BROWSEINFOA browse{};
+    wchar_t display_name[MAX_PATH] = {};
+    const std::wstring title = Widen(prompt);
+    BROWSEINFOW browse{};
     browse.hwndOwner = owner;
     browse.pszDisplayName = display_name;
-    browse.lpszTitle = prompt.c_str();
+    browse.lpszTitle = title.c_str();
     browse.ulFlags = BIF_EDITBOX;
-    PIDLIST_ABSOLUTE chosen = SHBrowseForFolderA(&browse);
+    PIDLIST_ABSOLUTE chosen = SHBrowseForFolderW(&browse);
     for (const auto& [window, was_enabled] : disabled)
         EnableWindow(window, was_enabled);
     if (IsWindow(foreground))
@@ -404,14 +411,16 @@ std::string Win32Toolkit::BrowseForFolder(const std::string& prompt) {
         SetActiveWindow(active);
     if (chosen == nullptr)
         return {};
-    char path[MAX_PATH] = {};
-    const bool has_path = SHGetPathFromIDListA(chosen, path) != FALSE;
+    // Room for the longest path the wide functions take, so a deep folder is not cut at MAX_PATH.
+    std::vector<wchar_t> path(32768, L'\0');
+    const bool has_path =
+        SHGetPathFromIDListEx(chosen, path.data(), static_cast<DWORD>(path.size()), GPFIDL_DEFAULT) != FALSE;
     IMalloc* allocator = nullptr;
     if (SUCCEEDED(SHGetMalloc(&allocator)) && allocator) {
         allocator->Free(chosen);
         allocator->Release();
     }
-    return has_path ? std::string(path) : std::string();
+    return has_path ? Narrow(path.data()) : std::string();
 }
 
 } // namespace
@@ -422,13 +431,13 @@ bool PumpWin32MessagesUntil(const std::function<bool()>& done, std::chrono::mill
     const auto deadline = Clock::now() + limit;
     for (;;) {
         MSG msg;
-        while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
             if (msg.message == WM_QUIT)
                 return done();
             if (g_state)
                 Deliver(*g_state, msg);
             else
-                DispatchMessageA(&msg);
+                DispatchMessageW(&msg);
         }
         if (done())
             return true;
