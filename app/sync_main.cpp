@@ -27,9 +27,7 @@ std::string g_remote, g_local;
 Toolkit* g_toolkit = nullptr;
 std::string g_end_text;
 
-void Say(platform::Stream stream, const char* utf8) {
-    platform::WriteText(stream, platform::Utf8ToAnsi(utf8));
-}
+void Say(platform::Stream stream, const char* text) { platform::WriteText(stream, text); }
 
 void StartJob() {
     using namespace main_window;
@@ -83,13 +81,12 @@ int Run(const std::vector<std::string>& arguments) {
         else if (!options_ended && argument == "--")
             options_ended = true;
         else if (!options_ended && argument.size() > 1 && argument[0] == '-')
-            return Refuse(platform::Utf8ToAnsi("未知选项 ") + argument +
-                          platform::Utf8ToAnsi(" (见 --help)"));
+            return Refuse("未知选项 " + argument + " (见 --help)");
         else
             paths.push_back(argument);
     }
     if (paths.size() != 2)
-        return Refuse(platform::Utf8ToAnsi("需要两个目录: 远程目录 本地目录 (见 --help)"));
+        return Refuse("需要两个目录: 远程目录 本地目录 (见 --help)");
     g_remote = paths[0];
     g_local = paths[1];
     if (DirectoriesOverlap(g_remote, g_local))
@@ -117,4 +114,4 @@ int Run(const std::vector<std::string>& arguments) {
 } // namespace
 } // namespace brenvale
 
-int main(int argc, char** argv) { return brenvale::Run(std::vector<std::string>(argv + 1, argv + argc)); }
+int main(int argc, char** argv) { return brenvale::Run(platform::CommandLineArguments(argc, argv)); }

@@ -74,14 +74,12 @@ class LoadedWindow final : public EventSink, public std::enable_shared_from_this
   public:
     LoadedWindow(const WindowDefinition& definition, Toolkit& toolkit)
         : definition_(definition), toolkit_(&toolkit) {
-        // The definition's texts are UTF-8 literals; the window holds them in the code page.
-        texts_.reserve(definition_.controls.size() + 1);
-        texts_.push_back(platform::Utf8ToAnsi(definition_.title ? definition_.title : ""));
-        definition_.title = texts_.back().c_str();
-        for (ControlDefinition& control : definition_.controls) {
-            texts_.push_back(platform::Utf8ToAnsi(control.initial_text ? control.initial_text : ""));
-            control.initial_text = texts_.back().c_str();
-        }
+        // The definition's texts are UTF-8 literals, as every text inside the program is.
+        if (definition_.title == nullptr)
+            definition_.title = "";
+        for (ControlDefinition& control : definition_.controls)
+            if (control.initial_text == nullptr)
+                control.initial_text = "";
         controls_.reserve(definition_.controls.size());
         for (const ControlDefinition& control : definition_.controls) {
             ControlState state{&control, {}};
@@ -305,7 +303,6 @@ class LoadedWindow final : public EventSink, public std::enable_shared_from_this
     }
 
     WindowDefinition definition_;
-    std::vector<std::string> texts_; // storage for the definition's converted texts
     std::mutex mutex_;
     Toolkit* toolkit_; // null once the window is destroyed
     std::vector<ControlState> controls_;

@@ -2,8 +2,9 @@
 // platform/win32/ implements it with thin Win32 calls, platform/posix/ with the project's own code
 // that answers as Windows would. No other folder asks which system it runs on.
 //
-// Every text is bytes in the system's ANSI code page and every path is used exactly as given;
-// a run of separators inside a path means one separator.
+// Every text is UTF-8 and every path is used as given, but that a run of separators inside a
+// path means one separator (on Windows every absolute path reaches the system in its \\?\ form,
+// so no length limits it).
 #pragma once
 
 #include <cstddef>
@@ -17,18 +18,11 @@ namespace platform {
 
 // ---- Text -------------------------------------------------------------------------------------
 
-// Texts are bytes in the system's ANSI code page: GBK (936) on Chinese Windows, UTF-8 on Linux.
-constexpr unsigned kUtf8CodePage = 65001;
+// Every text inside the program is UTF-8, on every system: its own texts, names from listings,
+// paths, what the user typed. On Windows the system's edges convert to and from UTF-16 (the wide
+// functions); on Linux a name that is not valid UTF-8 passes through as its bytes.
 
-// The code page of every text the program handles (Windows: GetACP; Linux: always UTF-8).
-unsigned AnsiCodePage();
-
-// Converts one of the program's own UTF-8 literals to the ANSI code page.
-// Characters the code page lacks become the system's default character.
-std::string Utf8ToAnsi(std::string_view utf8);
-
-// One of the program's own UTF-8 literals in the code page, converted on first use and kept:
-// platform::Literal<"文件同步完成!">().
+// One of the program's own texts, kept for the life of the program: platform::Literal<"文件同步完成!">().
 template <std::size_t N> struct Utf8Literal {
     char text[N];
     constexpr Utf8Literal(const char (&utf8)[N]) {
@@ -37,20 +31,19 @@ template <std::size_t N> struct Utf8Literal {
     }
 };
 template <Utf8Literal literal> const std::string& Literal() {
-    static const std::string converted = Utf8ToAnsi(literal.text);
-    return converted;
+    static const std::string kept = literal.text;
+    return kept;
 }
 
-// True when the byte starts a two-byte character of the code page; its second byte may then
-// equal the separator without being one. Never true for UTF-8.
-bool IsLeadByte(unsigned char byte);
+// The program's arguments as UTF-8 (Windows: from the wide command line, which can hold any name;
+// Linux: argv as it is), without the program's own name.
+std::vector<std::string> CommandLineArguments(int argc, char** argv);
 
 // ---- Paths ------------------------------------------------------------------------------------
 
 extern const char kSeparator; // '\\' on Windows, '/' on Linux
 
-// The position of the last separator of a path that is a separator and not the second byte of
-// a double-byte character, or npos.
+// The position of the last separator of a path, or npos.
 std::size_t FindLastSeparator(std::string_view path);
 
 // The names between separators, runs of separators counting as one ("a\\b\" gives a, b).
@@ -86,7 +79,7 @@ struct FoundEntry {
     bool complete = true;  // false: a listing gave the name only; ReadDetails gives the rest
 };
 
-// One listing in progress (FindFirstFileA, FindNextFileA, FindClose) of a directory: "." and ".."
+// One listing in progress (FindFirstFileW, FindNextFileW, FindClose) of a directory: "." and ".."
 // first, then the entries (POSIX: in byte order of their names). The directory's path is never
 // taken as a pattern.
 class DirectorySearch {
@@ -110,7 +103,7 @@ class DirectorySearch {
 };
 
 // The one entry the path names, the link itself when it is a link; "*" and "?" are ordinary
-// characters of its name (lstat; GetFileAttributesExA). False when nothing is found there, or the
+// characters of its name (lstat; GetFileAttributesExW). False when nothing is found there, or the
 // path ends with a separator.
 bool LookUpEntry(const std::string& path, FoundEntry& entry);
 
@@ -156,12 +149,12 @@ class OpenDirectory {
 
 // ---- Changes to the file system ---------------------------------------------------------------
 
-// Creates the last level of the path only (CreateDirectoryA / mkdir).
+// Creates the last level of the path only (CreateDirectoryW / mkdir).
 bool CreateOneDirectory(const std::string& path);
-// Deletes a file, or a link as a link (DeleteFileA / unlink). Never a directory; no attribute is
+// Deletes a file, or a link as a link (DeleteFileW / unlink). Never a directory; no attribute is
 // changed first, so Windows refuses a read-only file.
 bool DeleteOneFile(const std::string& path);
-// Removes an empty directory, or a link to a directory as a link (RemoveDirectoryA / rmdir).
+// Removes an empty directory, or a link to a directory as a link (RemoveDirectoryW / rmdir).
 bool RemoveEmptyDirectory(const std::string& path);
 
 // Called on the copying thread once before any data moves (transferred 0) and after each chunk.
@@ -171,7 +164,7 @@ using CopyProgressRoutine = std::uint32_t (*)(std::int64_t total_size, std::int6
 // Copies source over destination so that the destination is either as it was or the whole new
 // copy: the data goes to an unnamed file (POSIX, where the file system allows) or to the file
 // `temporary`, in the destination's directory, which then takes the destination's place in one
-// step (rename, MoveFileExA). On failure nothing is left under the temporary name. Carries
+// step (rename, MoveFileExW). On failure nothing is left under the temporary name. Carries
 // modification time and permissions (Windows: times and attributes). On POSIX a link is copied as a
 // link, and any other entry that is not a regular file fails at once without being opened in a way
 // that could block.
@@ -217,22 +210,33 @@ void OnInterrupt(InterruptHandler first);
 
 // ---- Profile strings (INI files) -----------------------------------------------------------------
 
+// INI files keep the system's ANSI code page (Windows) or UTF-8 (Linux); texts here are UTF-8 and
+// converted at the file.
+
 // The value of key in section of an INI file, blanks around it and one pair of enclosing quotes
-// removed, cut to buffer_size - 1 bytes; empty when the file, section or key is missing
-// (GetPrivateProfileStringA; on POSIX the project's own reader with the same rules).
+// removed, cut to buffer_size - 1 characters; empty when the file, section or key is missing
+// (GetPrivateProfileStringW; on POSIX the project's own reader with the same rules).
 std::string ReadIniValue(const std::string& section, const std::string& key, const std::string& file,
                          std::size_t buffer_size);
 // Writes key=value into section, replacing the key's line in place, or adding the key at the end of
 // its section, or the section at the end of the file, which is created when missing. CRLF lines.
-// False when the file cannot be written (WritePrivateProfileStringA; on POSIX the project's own).
+// False when the file cannot be written (WritePrivateProfileStringW; on POSIX the project's own).
 bool WriteIniValue(const std::string& section, const std::string& key, const std::string& value,
                    const std::string& file);
 
+// The bytes an INI file holds for a text: in the system's ANSI code page on Windows, the text
+// itself on Linux. For checking the files the program writes.
+std::string IniFileBytes(std::string_view text);
+
+// True when an INI file can hold the text exactly: every character exists in the system's ANSI
+// code page without a look-alike (always on Linux, where the file is UTF-8).
+bool IniFileCanHold(std::string_view text);
+
 // ---- Process ----------------------------------------------------------------------------------
 
-// The running program's own full path (GetModuleFileNameA; /proc/self/exe).
+// The running program's own full path (GetModuleFileNameW; /proc/self/exe).
 std::string ModulePath();
-// Makes the directory the process's current directory (SetCurrentDirectoryA; chdir).
+// Makes the directory the process's current directory (SetCurrentDirectoryW; chdir).
 bool SetCurrentDir(const std::string& directory);
 
 std::uint32_t CurrentProcessId();

@@ -11,7 +11,9 @@ namespace {
 void PickDirectory(ControlRef box, const std::string& key, const std::string& prompt) {
     SetControlProperty(box, kEditContent, BrowseForFolder(prompt));
     const std::string chosen = GetControlText(box, kEditContent);
-    if (!chosen.empty())
+    // A path the settings file cannot hold is used but not stored: the file never holds a mangled
+    // path, and the key keeps what it had.
+    if (!chosen.empty() && platform::IniFileCanHold(chosen))
         WriteSetting(key, chosen);
 }
 

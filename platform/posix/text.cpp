@@ -1,5 +1,5 @@
-// Text on POSIX systems: the code page is UTF-8, which has no lead bytes, so literals stay as they
-// are and no byte of a multi-byte character is ever "/".
+// Text on POSIX systems: names and arguments are bytes, UTF-8 where they are text at all, and pass
+// through as they are.
 #include "platform/platform.h"
 
 #include <unistd.h>
@@ -8,11 +8,13 @@ namespace platform {
 
 const char kSeparator = '/';
 
-unsigned AnsiCodePage() { return kUtf8CodePage; }
+std::vector<std::string> CommandLineArguments(int argc, char** argv) {
+    return std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc);
+}
 
-std::string Utf8ToAnsi(std::string_view utf8) { return std::string(utf8); }
+bool IniFileCanHold(std::string_view) { return true; }
 
-bool IsLeadByte(unsigned char) { return false; }
+std::string IniFileBytes(std::string_view text) { return std::string(text); }
 
 std::uint32_t CurrentProcessId() { return static_cast<std::uint32_t>(getpid()); }
 

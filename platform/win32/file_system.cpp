@@ -1,6 +1,7 @@
-// Directory search, tree reading and file-system changes on Windows: thin calls to the ANSI Win32
-// functions.
+// Directory search, tree reading and file-system changes on Windows: thin calls to the wide Win32
+// functions, every path in its \\?\ form so that no length limits it.
 #include "platform/platform.h"
+#include "platform/win32/wide.h"
 
 #include <windows.h>
 
@@ -11,9 +12,11 @@ std::int64_t Size(DWORD high, DWORD low) {
     return static_cast<std::int64_t>((static_cast<std::uint64_t>(high) << 32) | low);
 }
 
-FoundEntry MakeEntry(const WIN32_FIND_DATAA& data) {
+using win32::FileSystemPath;
+
+FoundEntry MakeEntry(const WIN32_FIND_DATAW& data) {
     FoundEntry entry;
-    entry.name = data.cFileName;
+    entry.name = win32::Narrow(data.cFileName);
     entry.attributes = data.dwFileAttributes;
     entry.size = Size(data.nFileSizeHigh, data.nFileSizeLow);
     return entry;
@@ -27,7 +30,12 @@ std::string ChildPath(const std::string& directory, const std::string& name) {
 
 // The search that lists every entry of a directory: the wildcard is the last name alone, so no
 // name inside the directory's path is taken as a pattern.
-std::string ListingPattern(const std::string& directory) { return ChildPath(directory, "*"); }
+std::wstring ListingPattern(const std::string& directory) {
+    std::wstring pattern = FileSystemPath(directory.empty() ? "." : directory);
+    if (pattern.empty() || pattern.back() != L'\\')
+        pattern += L'\\';
+    return pattern + L'*';
+}
 
 bool IsMissingError(DWORD error) { return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND; }
 
@@ -56,8 +64,8 @@ bool DirectorySearch::Start(const std::string& directory, FoundEntry& first) {
     Close();
     if (HookRefuses(FileOperation::kListDirectory, directory))
         return false;
-    WIN32_FIND_DATAA data;
-    const HANDLE handle = FindFirstFileA(ListingPattern(directory).c_str(), &data);
+    WIN32_FIND_DATAW data;
+    const HANDLE handle = FindFirstFileW(ListingPattern(directory).c_str(), &data);
     if (handle == INVALID_HANDLE_VALUE)
         return false;
     state_ = std::make_unique<State>();
@@ -69,8 +77,8 @@ bool DirectorySearch::Start(const std::string& directory, FoundEntry& first) {
 bool DirectorySearch::Next(FoundEntry& next) {
     if (!state_)
         return false;
-    WIN32_FIND_DATAA data;
-    if (!FindNextFileA(state_->handle, &data))
+    WIN32_FIND_DATAW data;
+    if (!FindNextFileW(state_->handle, &data))
         return false;
     next = MakeEntry(data);
     return true;
@@ -89,7 +97,7 @@ bool LookUpEntry(const std::string& path, FoundEntry& entry) {
     if (path.empty() || FindLastSeparator(path) == path.size() - 1)
         return false;
     WIN32_FILE_ATTRIBUTE_DATA data;
-    if (!GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data))
+    if (!GetFileAttributesExW(FileSystemPath(path).c_str(), GetFileExInfoStandard, &data))
         return false;
     const std::size_t separator = FindLastSeparator(path);
     entry.name = separator == std::string::npos ? path : path.substr(separator + 1);
@@ -123,15 +131,15 @@ ReadStatus OpenDirectory::ReadEntries(std::vector<FoundEntry>& entries) const {
         return ReadStatus::kFailed;
     // The basic information leaves out the short names; the large fetch asks a share for many
     // entries per round trip. Sizes and attributes come with every entry.
-    WIN32_FIND_DATAA data;
-    const HANDLE search = FindFirstFileExA(ListingPattern(path_).c_str(), FindExInfoBasic, &data,
+    WIN32_FIND_DATAW data;
+    const HANDLE search = FindFirstFileExW(ListingPattern(path_).c_str(), FindExInfoBasic, &data,
                                            FindExSearchNameMatch, nullptr, FIND_FIRST_EX_LARGE_FETCH);
     if (search == INVALID_HANDLE_VALUE) {
         const DWORD error = GetLastError();
         // An empty drive root lists nothing, not even "."; anything else that lists nothing is not
         // taken for empty.
         if (error == ERROR_FILE_NOT_FOUND) {
-            const DWORD attributes = GetFileAttributesA(path_.c_str());
+            const DWORD attributes = GetFileAttributesW(FileSystemPath(path_).c_str());
             if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
                 return ReadStatus::kRead;
             return ReadStatus::kFailed;
@@ -143,7 +151,7 @@ ReadStatus OpenDirectory::ReadEntries(std::vector<FoundEntry>& entries) const {
         FoundEntry entry = MakeEntry(data);
         if (entry.name != "." && entry.name != "..")
             entries.push_back(std::move(entry));
-        if (!FindNextFileA(search, &data)) {
+        if (!FindNextFileW(search, &data)) {
             error = GetLastError();
             break;
         }
@@ -158,7 +166,7 @@ ReadStatus OpenDirectory::ReadDetails(FoundEntry& entry) const {
     if (HookRefuses(FileOperation::kReadDetails, path))
         return ReadStatus::kFailed;
     WIN32_FILE_ATTRIBUTE_DATA data;
-    if (!GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data))
+    if (!GetFileAttributesExW(FileSystemPath(path).c_str(), GetFileExInfoStandard, &data))
         return IsMissingError(GetLastError()) ? ReadStatus::kMissing : ReadStatus::kFailed;
     entry.attributes = data.dwFileAttributes;
     entry.size = Size(data.nFileSizeHigh, data.nFileSizeLow);
@@ -168,38 +176,39 @@ ReadStatus OpenDirectory::ReadDetails(FoundEntry& entry) const {
 
 bool CreateOneDirectory(const std::string& path) {
     return !HookRefuses(FileOperation::kCreateDirectory, path) &&
-           CreateDirectoryA(path.c_str(), nullptr) != FALSE;
+           CreateDirectoryW(FileSystemPath(path).c_str(), nullptr) != FALSE;
 }
 
 bool DeleteOneFile(const std::string& path) {
-    return !HookRefuses(FileOperation::kDeleteFile, path) && DeleteFileA(path.c_str()) != FALSE;
+    return !HookRefuses(FileOperation::kDeleteFile, path) && DeleteFileW(FileSystemPath(path).c_str()) != FALSE;
 }
 
 bool RemoveEmptyDirectory(const std::string& path) {
-    return !HookRefuses(FileOperation::kRemoveDirectory, path) && RemoveDirectoryA(path.c_str()) != FALSE;
+    return !HookRefuses(FileOperation::kRemoveDirectory, path) && RemoveDirectoryW(FileSystemPath(path).c_str()) != FALSE;
 }
 
 // Renames a finished copy over the destination (a file or link; never a directory).
 static bool ReplaceEntry(const std::string& from, const std::string& to) {
     return !HookRefuses(FileOperation::kReplace, to) &&
-           MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING) != FALSE;
+           MoveFileExW(FileSystemPath(from).c_str(), FileSystemPath(to).c_str(), MOVEFILE_REPLACE_EXISTING) != FALSE;
 }
 
 // Deletes the temporary file of a failed copy, even when the copy made it read-only.
 static bool DiscardOwnFile(const std::string& path) {
-    SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
-    return DeleteFileA(path.c_str()) != FALSE;
+    const std::wstring wide = FileSystemPath(path);
+    SetFileAttributesW(wide.c_str(), FILE_ATTRIBUTE_NORMAL);
+    return DeleteFileW(wide.c_str()) != FALSE;
 }
 
 bool CopyFileWhole(const std::string& source, const std::string& destination, const std::string& temporary,
                    CopyProgressRoutine routine, void* data) {
     if (HookRefuses(FileOperation::kCopy, source))
         return false;
-    // CopyFileExA may give the file its full size before the data is in; under the temporary name
+    // CopyFileExW may give the file its full size before the data is in; under the temporary name
     // that never passes for a finished copy.
     CopyContext context{routine, data};
-    if (CopyFileExA(source.c_str(), temporary.c_str(), routine ? ForwardCopyProgress : nullptr, &context,
-                    nullptr, COPY_FILE_FAIL_IF_EXISTS) &&
+    if (CopyFileExW(FileSystemPath(source).c_str(), FileSystemPath(temporary).c_str(),
+                    routine ? ForwardCopyProgress : nullptr, &context, nullptr, COPY_FILE_FAIL_IF_EXISTS) &&
         ReplaceEntry(temporary, destination))
         return true;
     DiscardOwnFile(temporary);

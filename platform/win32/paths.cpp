@@ -1,6 +1,7 @@
-// Path resolution on Windows: GetFullPathNameA for the lexical part, the final path of the
-// longest existing prefix for links, and case-insensitive name comparison.
+// Path resolution on Windows: GetFullPathNameW for the lexical part, the final path of the longest
+// existing prefix for links, and case-insensitive name comparison.
 #include "platform/platform.h"
+#include "platform/win32/wide.h"
 
 #include <windows.h>
 
@@ -9,46 +10,42 @@
 namespace platform {
 namespace {
 
-std::wstring Wide(std::string_view text) {
-    const int length = MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-    std::wstring wide(static_cast<std::size_t>(length > 0 ? length : 0), L'\0');
-    if (length > 0)
-        MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), wide.data(), length);
-    return wide;
-}
+using win32::FileSystemPath;
+using win32::Narrow;
+using win32::Widen;
 
+// The absolute form of a path, "." and ".." resolved, without the \\?\ prefix.
 std::string FullPath(const std::string& path) {
-    DWORD size = GetFullPathNameA(path.c_str(), 0, nullptr, nullptr);
-    if (size == 0)
-        return {};
-    std::string full(size, '\0');
-    size = GetFullPathNameA(path.c_str(), size, full.data(), nullptr);
-    full.resize(size);
-    return full;
+    std::wstring full = FileSystemPath(path);
+    if (full.rfind(L"\\\\?\\UNC\\", 0) == 0)
+        return "\\\\" + Narrow(std::wstring_view(full).substr(8));
+    if (full.rfind(L"\\\\?\\", 0) == 0)
+        return Narrow(std::wstring_view(full).substr(4));
+    return Narrow(full);
 }
 
 // The path the system resolves an existing entry to, links followed; empty when it cannot.
 std::string FinalPath(const std::string& existing) {
     const HANDLE handle =
-        CreateFileA(existing.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                    OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+        CreateFileW(FileSystemPath(existing).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                    nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (handle == INVALID_HANDLE_VALUE)
         return {};
-    std::string final_path(MAX_PATH, '\0');
-    DWORD length = GetFinalPathNameByHandleA(handle, final_path.data(), MAX_PATH, FILE_NAME_NORMALIZED);
-    if (length >= MAX_PATH) {
+    std::vector<wchar_t> final_path(MAX_PATH);
+    DWORD length = GetFinalPathNameByHandleW(handle, final_path.data(), MAX_PATH, FILE_NAME_NORMALIZED);
+    if (length >= final_path.size()) {
         final_path.resize(length + 1);
-        length = GetFinalPathNameByHandleA(handle, final_path.data(), length + 1, FILE_NAME_NORMALIZED);
+        length = GetFinalPathNameByHandleW(handle, final_path.data(), length + 1, FILE_NAME_NORMALIZED);
     }
     CloseHandle(handle);
     if (length == 0 || length >= final_path.size())
         return {};
-    final_path.resize(length);
-    if (final_path.rfind("\\\\?\\UNC\\", 0) == 0)
-        return "\\\\" + final_path.substr(8);
-    if (final_path.rfind("\\\\?\\", 0) == 0)
-        return final_path.substr(4);
-    return final_path;
+    const std::wstring_view resolved(final_path.data(), length);
+    if (resolved.rfind(L"\\\\?\\UNC\\", 0) == 0)
+        return "\\\\" + Narrow(resolved.substr(8));
+    if (resolved.rfind(L"\\\\?\\", 0) == 0)
+        return Narrow(resolved.substr(4));
+    return Narrow(resolved);
 }
 
 } // namespace
@@ -65,8 +62,7 @@ std::string CanonicalPath(const std::string& path) {
     for (;;) {
         while (prefix.size() > 3 && FindLastSeparator(prefix) == prefix.size() - 1)
             prefix.pop_back();
-        const DWORD attributes = GetFileAttributesA(prefix.c_str());
-        if (attributes != INVALID_FILE_ATTRIBUTES) {
+        if (GetFileAttributesW(FileSystemPath(prefix).c_str()) != INVALID_FILE_ATTRIBUTES) {
             const std::string resolved = FinalPath(prefix);
             return (resolved.empty() ? prefix : resolved) + rest;
         }
@@ -79,7 +75,7 @@ std::string CanonicalPath(const std::string& path) {
 }
 
 int CompareEntryNames(std::string_view a, std::string_view b) {
-    const std::wstring wide_a = Wide(a), wide_b = Wide(b);
+    const std::wstring wide_a = Widen(a), wide_b = Widen(b);
     // The file system's own rule: ordinal, with letter case ignored.
     return CompareStringOrdinal(wide_a.c_str(), static_cast<int>(wide_a.size()), wide_b.c_str(),
                                 static_cast<int>(wide_b.size()), TRUE) -
@@ -91,8 +87,12 @@ bool SameEntryName(std::string_view a, std::string_view b) { return CompareEntry
 bool IsListableDirectory(const std::string& directory) {
     if (HookRefuses(FileOperation::kListDirectory, directory))
         return false;
-    WIN32_FIND_DATAA data;
-    const HANDLE search = FindFirstFileA((directory + "\\*.*").c_str(), &data);
+    std::wstring pattern = FileSystemPath(directory);
+    if (pattern.empty() || pattern.back() != L'\\')
+        pattern += L'\\';
+    pattern += L'*';
+    WIN32_FIND_DATAW data;
+    const HANDLE search = FindFirstFileW(pattern.c_str(), &data);
     if (search != INVALID_HANDLE_VALUE) {
         FindClose(search);
         return true;

@@ -1,5 +1,6 @@
 // Console output and Ctrl-C on Windows.
 #include "platform/platform.h"
+#include "platform/win32/wide.h"
 
 #include <windows.h>
 
@@ -44,12 +45,9 @@ int TerminalColumns(Stream stream) {
 void WriteText(Stream stream, std::string_view text) {
     const HANDLE handle = Handle(stream);
     DWORD written;
+    // A console shows UTF-16 whatever its code page; a file or a pipe gets the UTF-8 bytes.
     if (IsTerminal(stream)) {
-        const int length =
-            MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-        std::wstring wide(static_cast<std::size_t>(length > 0 ? length : 0), L'\0');
-        if (length > 0)
-            MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), wide.data(), length);
+        const std::wstring wide = win32::Widen(text);
         WriteConsoleW(handle, wide.data(), static_cast<DWORD>(wide.size()), &written, nullptr);
         return;
     }

@@ -1,33 +1,49 @@
-// Text on Windows: UTF-8 to UTF-16 to the ANSI code page, with the system's own tables.
+// Text on Windows: the wide command line, and what the ANSI code page of INI files can hold.
 #include "platform/platform.h"
+#include "platform/win32/wide.h"
 
 #include <windows.h>
+
+#include <shellapi.h>
 
 namespace platform {
 
 const char kSeparator = '\\';
 
-unsigned AnsiCodePage() { return GetACP(); }
-
-std::string Utf8ToAnsi(std::string_view utf8) {
-    if (utf8.empty())
-        return {};
-    const int utf8_length = static_cast<int>(utf8.size());
-    const int wide_length = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), utf8_length, nullptr, 0);
-    if (wide_length <= 0)
-        return {};
-    std::wstring wide(static_cast<size_t>(wide_length), L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, utf8.data(), utf8_length, wide.data(), wide_length);
-    const int ansi_length =
-        WideCharToMultiByte(CP_ACP, 0, wide.data(), wide_length, nullptr, 0, nullptr, nullptr);
-    if (ansi_length <= 0)
-        return {};
-    std::string ansi(static_cast<size_t>(ansi_length), '\0');
-    WideCharToMultiByte(CP_ACP, 0, wide.data(), wide_length, ansi.data(), ansi_length, nullptr, nullptr);
-    return ansi;
+std::vector<std::string> CommandLineArguments(int, char**) {
+    // main's argv went through the ANSI code page; the wide command line holds every name.
+    int count = 0;
+    LPWSTR* wide = CommandLineToArgvW(GetCommandLineW(), &count);
+    std::vector<std::string> arguments;
+    for (int i = 1; wide != nullptr && i < count; ++i)
+        arguments.push_back(win32::Narrow(wide[i]));
+    LocalFree(wide);
+    return arguments;
 }
 
-bool IsLeadByte(unsigned char byte) { return IsDBCSLeadByte(byte) != FALSE; }
+bool IniFileCanHold(std::string_view text) {
+    const std::wstring wide = win32::Widen(text);
+    if (wide.empty())
+        return true;
+    // No best fit: "É" must not pass for "é", nor an unknown character for "?".
+    BOOL used_default = FALSE;
+    const int length = WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide.data(), static_cast<int>(wide.size()),
+                                           nullptr, 0, nullptr, &used_default);
+    return length > 0 && !used_default && win32::Narrow(win32::Widen(text)) == text;
+}
+
+std::string IniFileBytes(std::string_view text) {
+    const std::wstring wide = win32::Widen(text);
+    if (wide.empty())
+        return {};
+    const int length =
+        WideCharToMultiByte(CP_ACP, 0, wide.data(), static_cast<int>(wide.size()), nullptr, 0, nullptr, nullptr);
+    std::string bytes(static_cast<std::size_t>(length > 0 ? length : 0), '\0');
+    if (length > 0)
+        WideCharToMultiByte(CP_ACP, 0, wide.data(), static_cast<int>(wide.size()), bytes.data(), length, nullptr,
+                            nullptr);
+    return bytes;
+}
 
 std::uint32_t CurrentProcessId() { return GetCurrentProcessId(); }
 

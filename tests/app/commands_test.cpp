@@ -25,7 +25,7 @@ using std::chrono::seconds;
 using testing_support::ReadFile;
 using testing_support::TakeSnapshot;
 
-std::string T(const char* utf8) { return platform::Utf8ToAnsi(utf8); }
+std::string T(const char* utf8) { return utf8; }
 
 std::atomic<bool> g_hold_worker{false};
 
@@ -173,6 +173,22 @@ TEST_F(CommandsTest, PickersFillTheBoxAndStoreOnlyARealChoice) {
     EXPECT_EQ(ReadSetting(LocalDirectoryKey()), local);
     EXPECT_THAT(toolkit.folder_prompts,
                 testing::ElementsAre(T("请选择远程目录"), T("请选择远程目录"), T("请选择本地目录")));
+}
+
+TEST_F(CommandsTest, AChoiceTheSettingsFileCannotHoldIsUsedButNotStored) {
+    // Emoji, Korean and an accented capital with a look-alike in GBK: the file must not get "?" or "é".
+    const std::string unusual = remote + platform::kSeparator + "😀 한국 CAFÉ";
+    toolkit.folder_answers = {remote, unusual};
+    toolkit.Click(kBrowseRemote);
+    const std::optional<std::string> before = ReadFile(SettingsFilePath());
+    toolkit.Click(kBrowseRemote);
+    EXPECT_EQ(Text(kRemoteBox, kEditContent), unusual) << "shown and used";
+    if (platform::IniFileCanHold(unusual)) {
+        EXPECT_EQ(ReadSetting(RemoteDirectoryKey()), unusual); // Linux: the file is UTF-8
+    } else {
+        EXPECT_EQ(ReadFile(SettingsFilePath()), before) << "the file's bytes are unchanged";
+        EXPECT_EQ(ReadSetting(RemoteDirectoryKey()), remote);
+    }
 }
 
 } // namespace

@@ -67,10 +67,10 @@ TEST_F(ControlPropertiesTest, WindowOpensWithTheDefinitionsValues) {
     EXPECT_EQ(GetControlInteger(kFile, kBarPosition), 0);
     EXPECT_EQ(GetControlInteger(kTimer, kTimerPeriod), 0);
     EXPECT_EQ(GetControlText(kStatus, kLabelCaption), "");
-    EXPECT_EQ(GetControlText(kStart, kButtonCaption), platform::Utf8ToAnsi("开始对比"));
+    EXPECT_EQ(GetControlText(kStart, kButtonCaption), std::string("开始对比"));
     EXPECT_EQ(GetControlText(MainWindowControl(kLabel4), kLabelCaption),
-              platform::Utf8ToAnsi("单个文件进度"));
-    EXPECT_EQ(toolkit.ScreenOf(kLabel1).text, platform::Utf8ToAnsi("远程目录"));
+              std::string("单个文件进度"));
+    EXPECT_EQ(toolkit.ScreenOf(kLabel1).text, std::string("远程目录"));
 }
 
 TEST_F(ControlPropertiesTest, BarsLimitWhatIsStoredAndShowTheRange) {

@@ -1,17 +1,17 @@
-// Finding the last separator of a path, where a double-byte character's second byte may equal the
-// separator (GBK: 嘰 is 87 5C) without being one.
+// Finding the last separator of a path and splitting a path into names: paths are UTF-8, where no
+// byte of a multi-byte character is a separator (嘰 and 乗 end in 0x5C in GBK, not in UTF-8).
 #include "platform/platform.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <string>
 
 namespace {
 
-TEST(FindLastSeparator, SkipsTrailBytesOfDoubleByteCharacters) {
+TEST(FindLastSeparator, FindsTheLastSeparatorOnly) {
     const std::string s(1, platform::kSeparator);
-    const std::string ji = platform::Utf8ToAnsi("嘰");    // 87 5C in GBK
-    const std::string cheng = platform::Utf8ToAnsi("乗"); // 81 5C in GBK
+    const std::string ji = "嘰", cheng = "乗";
     struct Case {
         std::string path;
         std::size_t expected;
@@ -30,13 +30,10 @@ TEST(FindLastSeparator, SkipsTrailBytesOfDoubleByteCharacters) {
         EXPECT_EQ(platform::FindLastSeparator(c.path), c.expected) << c.path;
 }
 
-TEST(IsLeadByte, FollowsTheCodePage) {
-    const bool gbk = platform::AnsiCodePage() == 936;
-    EXPECT_EQ(platform::IsLeadByte(0x87), gbk);
-    EXPECT_EQ(platform::IsLeadByte(0xB1), gbk);
-    EXPECT_FALSE(platform::IsLeadByte('\\'));
-    EXPECT_FALSE(platform::IsLeadByte('a'));
-    EXPECT_FALSE(platform::IsLeadByte(0x80));
+TEST(SplitPath, TakesRunsOfSeparatorsAsOne) {
+    const std::string s(1, platform::kSeparator);
+    EXPECT_THAT(platform::SplitPath(s + s + "数据" + s + s + s + "乗 嘰" + s), testing::ElementsAre("数据", "乗 嘰"));
+    EXPECT_THAT(platform::SplitPath(""), testing::IsEmpty());
 }
 
 } // namespace

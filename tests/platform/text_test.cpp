@@ -1,6 +1,6 @@
-// The program's UTF-8 literals reach the system in its ANSI code page: GBK on a Chinese Windows
-// system, unchanged on Linux. The Wine runs set BRENVALE_TEST_CODE_PAGE=936, so a Wine that fell
-// back to another code page fails here instead of passing on unconverted text.
+// Texts are UTF-8 inside the program; INI files keep the system's ANSI code page, which is GBK on a
+// Chinese Windows system (the Wine runs set BRENVALE_TEST_CODE_PAGE=936, so a Wine that fell back
+// to another code page fails here instead of passing on unconverted text) and UTF-8 on Linux.
 #include "platform/platform.h"
 
 #include <gtest/gtest.h>
@@ -10,32 +10,39 @@
 
 namespace {
 
-std::string Bytes(std::initializer_list<unsigned char> bytes) {
-    return std::string(bytes.begin(), bytes.end());
-}
+std::string Bytes(std::initializer_list<unsigned char> bytes) { return std::string(bytes.begin(), bytes.end()); }
 
-TEST(Utf8ToAnsi, ConvertsLiteralsToTheCodePage) {
-    const unsigned code_page = platform::AnsiCodePage();
-    ASSERT_TRUE(code_page == 936 || code_page == platform::kUtf8CodePage)
-        << "tests expect GBK (936) or UTF-8, got code page " << code_page;
+bool IniFilesAreGbk() { return platform::IniFileBytes("开") != "开"; }
+
+TEST(IniFileBytes, AreTheCodePagesBytes) {
     if (const char* expected = std::getenv("BRENVALE_TEST_CODE_PAGE")) {
-        ASSERT_EQ(code_page, static_cast<unsigned>(std::atoi(expected)));
+        ASSERT_EQ(std::string(expected), "936");
+        ASSERT_TRUE(IniFilesAreGbk()) << "Wine did not take the Chinese code page";
     }
-
     struct Case {
         const char* utf8;
         std::string gbk;
     } const cases[] = {
         {"开始对比", Bytes({0xBF, 0xAA, 0xCA, 0xBC, 0xB6, 0xD4, 0xB1, 0xC8})},
-        {"文件同步完成!",
-         Bytes({0xCE, 0xC4, 0xBC, 0xFE, 0xCD, 0xAC, 0xB2, 0xBD, 0xCD, 0xEA, 0xB3, 0xC9, '!'})},
+        {"远程目录=D:\\嘰", Bytes({0xD4, 0xB6, 0xB3, 0xCC, 0xC4, 0xBF, 0xC2, 0xBC, '=', 'D', ':', '\\', 0x87, 0x5C})},
         {"Ostrel.ini", "Ostrel.ini"},
         {"", ""},
     };
-    for (const Case& c : cases) {
-        const std::string expected = code_page == 936 ? c.gbk : std::string(c.utf8);
-        EXPECT_EQ(platform::Utf8ToAnsi(c.utf8), expected) << c.utf8;
-    }
+    for (const Case& c : cases)
+        EXPECT_EQ(platform::IniFileBytes(c.utf8), IniFilesAreGbk() ? c.gbk : std::string(c.utf8)) << c.utf8;
+}
+
+TEST(IniFileCanHold, OnlyWhatTheCodePageHoldsExactly) {
+    struct Case {
+        const char* text;
+        bool in_gbk;
+    } const cases[] = {
+        {"D:\\数据\\乗 嘰", true}, {"C:\\plain", true}, {"", true},
+        {"D:\\😀", false},        {"D:\\한국", false}, {"D:\\CAFÉ", false}, // É has only a look-alike
+        {"D:\\âbc", false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(platform::IniFileCanHold(c.text), IniFilesAreGbk() ? c.in_gbk : true) << c.text;
 }
 
 } // namespace

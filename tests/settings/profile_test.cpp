@@ -1,5 +1,6 @@
 // The profile-string rules as one table, run against both implementations: the project's own INI
-// code natively and Wine's GetPrivateProfileStringA / WritePrivateProfileStringA under Wine.
+// code natively and Wine's GetPrivateProfileStringW / WritePrivateProfileStringW under Wine. Texts are
+// UTF-8; the file holds them in its own encoding (GBK under Wine's Chinese locale).
 #include "platform/platform.h"
 
 #include "tests/support/scratch.h"
@@ -17,7 +18,7 @@ using testing_support::WriteFile;
 
 constexpr std::size_t kBuffer = 10240;
 
-std::string T(const char* utf8) { return platform::Utf8ToAnsi(utf8); }
+std::string T(const char* utf8) { return utf8; }
 
 TEST(ProfileStrings, ReadValuesAsTheProfileFunctionsDo) {
     const std::string remote = T("远程目录"), local = T("本地目录");
@@ -49,7 +50,7 @@ TEST(ProfileStrings, ReadValuesAsTheProfileFunctionsDo) {
         ScratchDir dir;
         const std::string file = dir / "Ostrel.ini";
         if (c.file)
-            WriteFile(file, *c.file);
+            WriteFile(file, platform::IniFileBytes(*c.file));
         EXPECT_EQ(platform::ReadIniValue("Ostrel", c.key, file, kBuffer), c.value) << c.what;
     }
 }
@@ -103,10 +104,10 @@ TEST(ProfileStrings, WriteAsTheProfileFunctionsDo) {
         ScratchDir dir;
         const std::string file = dir / "Ostrel.ini";
         if (c.before)
-            WriteFile(file, *c.before);
+            WriteFile(file, platform::IniFileBytes(*c.before));
         for (const Write& write : c.writes)
             EXPECT_TRUE(platform::WriteIniValue("Ostrel", write.key, write.value, file)) << c.what;
-        EXPECT_EQ(ReadFile(file), c.after) << c.what;
+        EXPECT_EQ(ReadFile(file), platform::IniFileBytes(c.after)) << c.what;
     }
 }
 

@@ -16,7 +16,7 @@ using testing_support::ReadFile;
 using testing_support::ScratchDir;
 using testing_support::WriteFile;
 
-std::string T(const char* utf8) { return platform::Utf8ToAnsi(utf8); }
+std::string T(const char* utf8) { return utf8; }
 
 TEST(DirectoryPart, CutsBeforeTheLastRealSeparator) {
     const std::string s(1, platform::kSeparator);
@@ -67,12 +67,12 @@ class LoadSettingsTest : public testing::Test {
 
 TEST_F(LoadSettingsTest, FirstStartCreatesTheFileAndLeavesTheBoxes) {
     Load();
-    EXPECT_EQ(ReadFile(file), "[Ostrel]\r\n" + T("远程目录") + "=\r\n" + T("本地目录") + "=\r\n");
+    EXPECT_EQ(ReadFile(file), platform::IniFileBytes("[Ostrel]\r\n远程目录=\r\n本地目录=\r\n"));
     EXPECT_EQ(Box(main_window::kRemoteBox), "typed before");
 }
 
 TEST_F(LoadSettingsTest, FillsBothBoxesFromTheFile) {
-    const std::string content = "[Ostrel]\r\n" + T("本地目录") + "=  " + T("D:\\数据") + "  \r\n";
+    const std::string content = platform::IniFileBytes("[Ostrel]\r\n本地目录=  D:\\数据  \r\n");
     WriteFile(file, content);
     Load();
     EXPECT_EQ(Box(main_window::kRemoteBox), "") << "a missing key empties its box";
@@ -93,7 +93,7 @@ TEST_F(LoadSettingsTest, WritesKeepEmptyValuesAndLongValuesAreCut) {
     WriteSetting(LocalDirectoryKey(), "");
     EXPECT_EQ(ReadSetting(RemoteDirectoryKey()), std::string(kSettingValueBuffer - 1, 'p'));
     EXPECT_EQ(ReadSetting(LocalDirectoryKey()), "");
-    EXPECT_NE(ReadFile(file)->find(T("本地目录") + "=\r\n"), std::string::npos);
+    EXPECT_NE(ReadFile(file)->find(platform::IniFileBytes("本地目录=\r\n")), std::string::npos);
 }
 
 } // namespace

@@ -1,4 +1,5 @@
-// Test fixtures over std::filesystem and C stdio, independent of the code under test.
+// Test fixtures over std::filesystem, independent of the code under test. Paths are UTF-8, as inside
+// the program; std::filesystem takes them as such on every system.
 #include "tests/support/scratch.h"
 
 #include "platform/platform.h"
@@ -8,12 +9,19 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <stdexcept>
 
 namespace fs = std::filesystem;
 
 namespace testing_support {
 namespace {
+
+std::string Utf8(const fs::path& path) {
+    const std::u8string text = path.u8string();
+    return std::string(text.begin(), text.end());
+}
 
 std::string Native(std::string relative) {
     std::replace(relative.begin(), relative.end(), '/', platform::kSeparator);
@@ -22,26 +30,33 @@ std::string Native(std::string relative) {
 
 } // namespace
 
+fs::path Fs(const std::string& utf8) {
+    // A Windows drive path in the \\?\ form, so that no length limits the fixtures either.
+    const bool drive_path = platform::kSeparator == '\\' && utf8.size() >= 3 && utf8[1] == ':';
+    const std::string path = drive_path ? "\\\\?\\" + utf8 : utf8;
+    return fs::path(std::u8string(path.begin(), path.end()));
+}
+
 ScratchDir::ScratchDir() {
     static std::atomic<unsigned> serial{0};
     const auto stamp = std::chrono::steady_clock::now().time_since_epoch().count();
     const std::string name = "brenvale-test-" + std::to_string(platform::CurrentProcessId()) + "-" +
                              std::to_string(stamp) + "-" + std::to_string(serial++);
-    path_ = fs::temp_directory_path().string();
+    path_ = Utf8(fs::temp_directory_path());
     while (!path_.empty() && path_.back() == platform::kSeparator)
         path_.pop_back();
     path_ += platform::kSeparator + name;
-    fs::create_directory(path_);
+    fs::create_directory(Fs(path_));
 }
 
 ScratchDir::~ScratchDir() {
     std::error_code error;
     // Read-only entries would stop the removal on Windows.
-    for (auto it = fs::recursive_directory_iterator(path_, error); !error && it != fs::end(it);
+    for (auto it = fs::recursive_directory_iterator(Fs(path_), error); !error && it != fs::end(it);
          it.increment(error))
         fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add | fs::perm_options::nofollow,
                         error);
-    fs::remove_all(path_, error);
+    fs::remove_all(Fs(path_), error);
 }
 
 std::string ScratchDir::operator/(const std::string& relative) const { return Join(path_, relative); }
@@ -51,28 +66,27 @@ std::string Join(const std::string& directory, const std::string& relative) {
 }
 
 void WriteFile(const std::string& path, const std::string& content) {
-    std::FILE* file = std::fopen(path.c_str(), "wb");
-    if (file == nullptr)
+    std::ofstream file(Fs(path), std::ios::binary | std::ios::trunc);
+    if (!file)
         throw std::runtime_error("cannot create " + path);
-    const bool ok = std::fwrite(content.data(), 1, content.size(), file) == content.size();
-    if (std::fclose(file) != 0 || !ok)
+    file.write(content.data(), static_cast<std::streamsize>(content.size()));
+    file.close();
+    if (!file)
         throw std::runtime_error("cannot write " + path);
 }
 
 std::optional<std::string> ReadFile(const std::string& path) {
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (file == nullptr)
+    std::error_code error;
+    if (fs::is_directory(Fs(path), error))
         return std::nullopt;
-    std::string content;
-    char buffer[65536];
-    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, file)) > 0;)
-        content.append(buffer, n);
-    std::fclose(file);
-    return content;
+    std::ifstream file(Fs(path), std::ios::binary);
+    if (!file)
+        return std::nullopt;
+    return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
 }
 
 void MakeDirectories(const std::string& path) {
-    // Level by level with the code-page functions, so names of any code page work.
+    // Level by level with the program's own platform layer, which takes any name and length.
     std::string built =
         !path.empty() && path[0] == platform::kSeparator ? std::string(1, platform::kSeparator) : "";
     for (const std::string& name : platform::SplitPath(path)) {
@@ -84,19 +98,19 @@ void MakeDirectories(const std::string& path) {
 
 void MakeSizedFile(const std::string& path, std::int64_t size) {
     WriteFile(path, "");
-    fs::resize_file(path, static_cast<std::uintmax_t>(size));
+    fs::resize_file(Fs(path), static_cast<std::uintmax_t>(size));
 }
 
 bool Exists(const std::string& path) {
     std::error_code error;
-    return fs::symlink_status(path, error).type() != fs::file_type::not_found && !error;
+    return fs::symlink_status(Fs(path), error).type() != fs::file_type::not_found && !error;
 }
 
 std::vector<std::string> Names(const std::string& directory) {
     std::vector<std::string> names;
     std::error_code error;
-    for (auto it = fs::directory_iterator(directory, error); !error && it != fs::end(it); it.increment(error))
-        names.push_back(it->path().filename().string());
+    for (auto it = fs::directory_iterator(Fs(directory), error); !error && it != fs::end(it); it.increment(error))
+        names.push_back(Utf8(it->path().filename()));
     std::sort(names.begin(), names.end());
     return names;
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
@@ -24,6 +25,9 @@ class ScratchDir {
   private:
     std::string path_;
 };
+
+// A UTF-8 path for std::filesystem (on Windows in the long form when it names a drive path).
+std::filesystem::path Fs(const std::string& utf8);
 
 // Joins with the platform's separator; "/" inside parts becomes that separator.
 std::string Join(const std::string& directory, const std::string& relative);

@@ -23,14 +23,14 @@ void Walk(const std::string& directory, const std::string& relative, Snapshot& s
         const std::string key = relative.empty() ? entry.name : relative + "/" + entry.name;
         std::error_code error;
         if (entry.attributes & platform::kReparsePoint) {
-            snapshot[key] = "link:" + std::filesystem::read_symlink(path, error).string();
+            snapshot[key] = "link:" + std::filesystem::read_symlink(Fs(path), error).string();
         } else if (entry.attributes & platform::kDirectory) {
             snapshot[key] = "dir";
             Walk(path, key, snapshot);
-        } else if (std::filesystem::symlink_status(path, error).type() !=
+        } else if (std::filesystem::symlink_status(Fs(path), error).type() !=
                    std::filesystem::file_type::regular) {
             snapshot[key] = "other"; // a FIFO would never answer a read
-        } else if (const auto size = std::filesystem::file_size(path, error); size > kLargestReadFile) {
+        } else if (const auto size = std::filesystem::file_size(Fs(path), error); size > kLargestReadFile) {
             snapshot[key] = "file of " + std::to_string(size) + " bytes"; // sparse giants are not read
         } else if (auto content = ReadFile(path)) {
             snapshot[key] = "file:" + *content;

@@ -160,7 +160,7 @@ class EngineTest : public testing::Test {
         return lines;
     }
 
-    static std::string T(const char* utf8) { return platform::Utf8ToAnsi(utf8); }
+    static std::string T(const char* utf8) { return utf8; }
 
     testing_support::ScratchDir scratch;
     const std::string remote = scratch / "remote";

@@ -265,9 +265,9 @@ TEST(CopyFileWithProgress, FailedCopiesLeaveTheDestinationAndNoTemporaryFile) {
 TEST(FileOps, NamesInTheCodePageWork) {
     // In GBK the second byte of 嘰 (87 5C) and 乗 (81 5C) is a backslash; it must never split a path.
     ScratchDir dir;
-    const std::string sub = dir / platform::Utf8ToAnsi("乗 目录");
-    const std::string name = platform::Utf8ToAnsi("嘰");
-    const std::string other = platform::Utf8ToAnsi("数据 备份.txt");
+    const std::string sub = dir / std::string("乗 目录");
+    const std::string name = std::string("嘰");
+    const std::string other = std::string("数据 备份.txt");
     ASSERT_TRUE(MakeDirectory(sub));
     WriteFile(dir / name, "0123456789");
     WriteFile(testing_support::Join(sub, other), "abc");

@@ -348,7 +348,7 @@ TEST(EndTexts, AreRecognised) {
         EXPECT_FALSE(IsCleanEndText(text)) << text;
     }
     EXPECT_FALSE(IsCleanEndText(StoppedText()));
-    EXPECT_EQ(FailuresText(12), platform::Utf8ToAnsi("同步结束，有 12 个文件未能同步!"));
+    EXPECT_EQ(FailuresText(12), std::string("同步结束，有 12 个文件未能同步!"));
 }
 
 } // namespace

@@ -21,19 +21,14 @@ namespace {
 using Clock = std::chrono::steady_clock;
 constexpr auto kRedrawInterval = std::chrono::milliseconds(100);
 
-// Display columns of a text of the code page: a double-byte character or an East Asian UTF-8
-// character takes two.
+// Display columns of a UTF-8 text: an East Asian character takes two.
 std::size_t CutToColumns(const std::string& text, std::size_t columns, std::size_t& used) {
-    const bool utf8 = platform::AnsiCodePage() == platform::kUtf8CodePage;
     std::size_t i = 0;
     used = 0;
     while (i < text.size()) {
         const auto byte = static_cast<unsigned char>(text[i]);
         std::size_t length = 1, width = 1;
-        if (platform::IsLeadByte(byte)) {
-            length = 2;
-            width = 2;
-        } else if (utf8 && byte >= 0xC0) {
+        if (byte >= 0xC0) {
             length = byte >= 0xF0 ? 4 : byte >= 0xE0 ? 3 : 2;
             width = byte >= 0xE1 ? 2 : 1; // U+1000 and above: CJK and the like, near enough
         }
