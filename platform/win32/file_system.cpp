@@ -180,17 +180,20 @@ bool CreateOneDirectory(const std::string& path) {
 }
 
 bool DeleteOneFile(const std::string& path) {
-    return !HookRefuses(FileOperation::kDeleteFile, path) && DeleteFileW(FileSystemPath(path).c_str()) != FALSE;
+    return !HookRefuses(FileOperation::kDeleteFile, path) &&
+           DeleteFileW(FileSystemPath(path).c_str()) != FALSE;
 }
 
 bool RemoveEmptyDirectory(const std::string& path) {
-    return !HookRefuses(FileOperation::kRemoveDirectory, path) && RemoveDirectoryW(FileSystemPath(path).c_str()) != FALSE;
+    return !HookRefuses(FileOperation::kRemoveDirectory, path) &&
+           RemoveDirectoryW(FileSystemPath(path).c_str()) != FALSE;
 }
 
 // Renames a finished copy over the destination (a file or link; never a directory).
 static bool ReplaceEntry(const std::string& from, const std::string& to) {
     return !HookRefuses(FileOperation::kReplace, to) &&
-           MoveFileExW(FileSystemPath(from).c_str(), FileSystemPath(to).c_str(), MOVEFILE_REPLACE_EXISTING) != FALSE;
+           MoveFileExW(FileSystemPath(from).c_str(), FileSystemPath(to).c_str(), MOVEFILE_REPLACE_EXISTING) !=
+               FALSE;
 }
 
 // Deletes the temporary file of a failed copy, even when the copy made it read-only.

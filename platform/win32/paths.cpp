@@ -26,9 +26,9 @@ std::string FullPath(const std::string& path) {
 
 // The path the system resolves an existing entry to, links followed; empty when it cannot.
 std::string FinalPath(const std::string& existing) {
-    const HANDLE handle =
-        CreateFileW(FileSystemPath(existing).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                    nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    const HANDLE handle = CreateFileW(FileSystemPath(existing).c_str(), 0,
+                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                      OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (handle == INVALID_HANDLE_VALUE)
         return {};
     std::vector<wchar_t> final_path(MAX_PATH);

@@ -42,6 +42,8 @@ std::string ModulePath() {
     }
 }
 
-bool SetCurrentDir(const std::string& directory) { return SetCurrentDirectoryW(Widen(directory).c_str()) != FALSE; }
+bool SetCurrentDir(const std::string& directory) {
+    return SetCurrentDirectoryW(Widen(directory).c_str()) != FALSE;
+}
 
 } // namespace platform

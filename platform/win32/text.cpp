@@ -27,8 +27,8 @@ bool IniFileCanHold(std::string_view text) {
         return true;
     // No best fit: "É" must not pass for "é", nor an unknown character for "?".
     BOOL used_default = FALSE;
-    const int length = WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide.data(), static_cast<int>(wide.size()),
-                                           nullptr, 0, nullptr, &used_default);
+    const int length = WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide.data(),
+                                           static_cast<int>(wide.size()), nullptr, 0, nullptr, &used_default);
     return length > 0 && !used_default && win32::Narrow(win32::Widen(text)) == text;
 }
 
@@ -36,12 +36,12 @@ std::string IniFileBytes(std::string_view text) {
     const std::wstring wide = win32::Widen(text);
     if (wide.empty())
         return {};
-    const int length =
-        WideCharToMultiByte(CP_ACP, 0, wide.data(), static_cast<int>(wide.size()), nullptr, 0, nullptr, nullptr);
+    const int length = WideCharToMultiByte(CP_ACP, 0, wide.data(), static_cast<int>(wide.size()), nullptr, 0,
+                                           nullptr, nullptr);
     std::string bytes(static_cast<std::size_t>(length > 0 ? length : 0), '\0');
     if (length > 0)
-        WideCharToMultiByte(CP_ACP, 0, wide.data(), static_cast<int>(wide.size()), bytes.data(), length, nullptr,
-                            nullptr);
+        WideCharToMultiByte(CP_ACP, 0, wide.data(), static_cast<int>(wide.size()), bytes.data(), length,
+                            nullptr, nullptr);
     return bytes;
 }
 

@@ -13,8 +13,8 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 failures=0
 
-# Texts as the program writes them: UTF-8 natively, GBK from the Windows build into a pipe.
-text() { if [ "$mode" = wine ]; then printf '%s' "$1" | iconv -f UTF-8 -t GBK; else printf '%s' "$1"; fi; }
+# Texts as the program writes them into a file or a pipe: UTF-8, from either build.
+text() { printf '%s' "$1"; }
 path() { if [ "$mode" = wine ]; then winepath -w "$1" 2>/dev/null; else printf '%s' "$1"; fi; }
 run() { "${runner[@]}" "$program" "$@"; }
 

@@ -32,7 +32,8 @@ TEST(FindLastSeparator, FindsTheLastSeparatorOnly) {
 
 TEST(SplitPath, TakesRunsOfSeparatorsAsOne) {
     const std::string s(1, platform::kSeparator);
-    EXPECT_THAT(platform::SplitPath(s + s + "数据" + s + s + s + "乗 嘰" + s), testing::ElementsAre("数据", "乗 嘰"));
+    EXPECT_THAT(platform::SplitPath(s + s + "数据" + s + s + s + "乗 嘰" + s),
+                testing::ElementsAre("数据", "乗 嘰"));
     EXPECT_THAT(platform::SplitPath(""), testing::IsEmpty());
 }
 

@@ -10,7 +10,9 @@
 
 namespace {
 
-std::string Bytes(std::initializer_list<unsigned char> bytes) { return std::string(bytes.begin(), bytes.end()); }
+std::string Bytes(std::initializer_list<unsigned char> bytes) {
+    return std::string(bytes.begin(), bytes.end());
+}
 
 bool IniFilesAreGbk() { return platform::IniFileBytes("开") != "开"; }
 
@@ -24,7 +26,8 @@ TEST(IniFileBytes, AreTheCodePagesBytes) {
         std::string gbk;
     } const cases[] = {
         {"开始对比", Bytes({0xBF, 0xAA, 0xCA, 0xBC, 0xB6, 0xD4, 0xB1, 0xC8})},
-        {"远程目录=D:\\嘰", Bytes({0xD4, 0xB6, 0xB3, 0xCC, 0xC4, 0xBF, 0xC2, 0xBC, '=', 'D', ':', '\\', 0x87, 0x5C})},
+        {"远程目录=D:\\嘰",
+         Bytes({0xD4, 0xB6, 0xB3, 0xCC, 0xC4, 0xBF, 0xC2, 0xBC, '=', 'D', ':', '\\', 0x87, 0x5C})},
         {"Ostrel.ini", "Ostrel.ini"},
         {"", ""},
     };
@@ -38,7 +41,7 @@ TEST(IniFileCanHold, OnlyWhatTheCodePageHoldsExactly) {
         bool in_gbk;
     } const cases[] = {
         {"D:\\数据\\乗 嘰", true}, {"C:\\plain", true}, {"", true},
-        {"D:\\😀", false},        {"D:\\한국", false}, {"D:\\CAFÉ", false}, // É has only a look-alike
+        {"D:\\😀", false},          {"D:\\한국", false}, {"D:\\CAFÉ", false}, // É has only a look-alike
         {"D:\\âbc", false},
     };
     for (const Case& c : cases)

@@ -27,11 +27,15 @@ TEST(Wide, ConvertsBothWaysAsTheSystemDoes) {
 }
 
 TEST(Wide, NamesThatAreNotValidUtf16RoundTrip) {
-    const std::wstring names[] = {std::wstring(L"a") + wchar_t(0xD800) + L"b", std::wstring(1, wchar_t(0xDFFF)),
+    const std::wstring names[] = {std::wstring(L"a") + wchar_t(0xD800) + L"b",
+                                  std::wstring(1, wchar_t(0xDFFF)),
                                   std::wstring(L"x") + wchar_t(0xDC00) + wchar_t(0xD800)};
     for (const std::wstring& name : names)
         EXPECT_EQ(Widen(Narrow(name)), name);
-    EXPECT_EQ(Widen("\xFF" "a"), std::wstring(L"\xFFFD") + L"a") << "a stray byte is a replacement character";
+    EXPECT_EQ(Widen("\xFF"
+                    "a"),
+              std::wstring(L"\xFFFD") + L"a")
+        << "a stray byte is a replacement character";
 }
 
 TEST(FileSystemPath, TakesTheLongPathForm) {

@@ -109,7 +109,8 @@ bool Exists(const std::string& path) {
 std::vector<std::string> Names(const std::string& directory) {
     std::vector<std::string> names;
     std::error_code error;
-    for (auto it = fs::directory_iterator(Fs(directory), error); !error && it != fs::end(it); it.increment(error))
+    for (auto it = fs::directory_iterator(Fs(directory), error); !error && it != fs::end(it);
+         it.increment(error))
         names.push_back(Utf8(it->path().filename()));
     std::sort(names.begin(), names.end());
     return names;

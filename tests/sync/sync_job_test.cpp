@@ -257,6 +257,66 @@ TEST_F(EngineTest, NamesInTheCodePageSync) {
     EXPECT_EQ(TakeSnapshot(local), TakeSnapshot(remote));
 }
 
+// Names of every script, on both systems: synced exactly, then a second run finds nothing to do.
+TEST_F(EngineTest, EveryNameSyncsAndResyncsClean) {
+    const std::vector<std::string> names = {
+        "a😀.txt", "한국어 파일.txt", "カタカナ",        "CAFÉ.txt",       "âbc.txt", "naïve résumé", "Ωmega",
+        "嘰",     "乗 目录/乗.txt",  "数据/备份 1.txt", "😀 folder/ü.txt",
+    };
+    TreeSpec remote_spec, local_spec;
+    for (std::size_t i = 0; i < names.size(); ++i)
+        remote_spec.push_back({names[i], "remote " + std::to_string(i)});
+    local_spec = {{"a😀.txt", "a local copy of another size"}, // replaced
+                  {"한국어 파일.txt", "remote 1"},            // the same: kept
+                  {"😀 local only.txt", "x"},                  // deleted
+                  {"한국 local only/ü", "y"}};                // removed
+    Build(remote_spec, local_spec);
+    EXPECT_EQ(Sync(), CompletionText());
+    EXPECT_EQ(TakeSnapshot(local), TakeSnapshot(remote));
+    EXPECT_EQ(Sync(), CompletionText());
+    EXPECT_THAT(Lines(), testing::Contains("标签5=0")) << "the second run has nothing to copy";
+    EXPECT_EQ(TakeSnapshot(local), TakeSnapshot(remote));
+}
+
+// Files match as the system's lookup matches them (letter case ignored on Windows); folders match
+// byte for byte on every system.
+TEST_F(EngineTest, LetterCaseFollowsTheSystemForFilesAndCountsForFolders) {
+    Build({{"Mixed.txt", "same"}, {"Data/x", "x"}}, {{"MIXED.TXT", "same"}, {"DATA/x", "x"}});
+    EXPECT_EQ(Sync(), CompletionText());
+    const Snapshot after = TakeSnapshot(local);
+    if (platform::SameEntryName("a", "A")) {
+        EXPECT_EQ(after.count("MIXED.TXT"), 1u) << "the same file, kept under its own name";
+    } else {
+        EXPECT_EQ(after.count("MIXED.TXT"), 0u);
+        EXPECT_EQ(after.at("Mixed.txt"), "file:same");
+    }
+    EXPECT_EQ(after.count("DATA/x"), 0u) << "another folder, removed";
+    EXPECT_EQ(after.at("Data/x"), "file:x");
+}
+
+// Paths beyond 260 and beyond 1,000 characters, and roots whose names no legacy code page holds.
+TEST_F(EngineTest, PathsOfAnyLengthAndRootsOfAnyName) {
+    std::string deep;
+    while (deep.size() < 1100)
+        deep += std::string(60, static_cast<char>('a' + deep.size() / 61 % 26)) + "/";
+    const std::string remote_root = scratch / "远程 😀 한국";
+    const std::string local_root = scratch / "本地 CAFÉ";
+    BuildTree(remote_root, {{deep.substr(0, 300) + "beyond 260.txt", "260"},
+                            {deep + "beyond 1000.txt", "1000"},
+                            {"near the top", "top"}});
+    BuildTree(local_root,
+              {{deep + "local only.txt", "gone"}, {deep.substr(0, 300) + "beyond 260.txt", "old!"}});
+    Freeze();
+    Start(remote_root, local_root);
+    EXPECT_EQ(WaitForEnd(), CompletionText());
+    EXPECT_EQ(TakeSnapshot(local_root), TakeSnapshot(remote_root));
+    EXPECT_THAT(testing_support::Names(local_root),
+                testing::Not(testing::Contains(testing::StartsWith(kTemporaryFilePrefix))));
+    Start(remote_root, local_root);
+    EXPECT_EQ(WaitForEnd(), CompletionText());
+    EXPECT_EQ(TakeSnapshot(local_root), TakeSnapshot(remote_root));
+}
+
 TEST_F(EngineTest, OverlappingDirectoriesAreRefusedUntouched) {
     Build({{"a", "a"}, {"sub/b", "b"}});
     Start(remote, remote + sep + "sub");
