@@ -75,6 +75,16 @@ run --quiet "$(path "$work/remote")" "$(path "$work/local")" >"$out" 2>"$err"
 expect_status "quiet no-op run" 0 $?
 [ -s "$out" ] || [ -s "$err" ] && fail "quiet no-op run: printed something" || pass "quiet no-op run: silent"
 
+# Folders and files whose names no legacy code page holds, named on the command line
+mkdir -p "$work/远程 😀 한국/sub ü"
+printf 'emoji' >"$work/远程 😀 한국/a😀.txt"
+printf 'accent' >"$work/远程 😀 한국/sub ü/CAFÉ.txt"
+run --quiet "$(path "$work/远程 😀 한국")" "$(path "$work/本地 CAFÉ")" >"$out" 2>"$err"
+expect_status "names of any script" 0 $?
+expect_same_trees "names of any script" "$work/远程 😀 한국" "$work/本地 CAFÉ"
+run "$(path "$work/远程 😀 한国")" "$(path "$work/本地 CAFÉ")" >"$out" 2>"$err"
+expect_status "names of any script, a missing remote" 2 $?
+
 # Refused runs touch nothing
 tree_listing() { (cd "$work" && find remote local -printf '%p %s\n' | sort); }
 before=$(tree_listing)
