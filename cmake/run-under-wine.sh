@@ -2,12 +2,14 @@
 # Runs a Windows program under Wine as a Chinese Windows system would: ANSI code page 936 (GBK).
 # usage: run-under-wine.sh WINE PREFIX PROGRAM [ARGS...]
 # The prefix belongs to the build folder; the first run creates it, under a lock so that parallel
-# test runs do not race.
+# test runs do not race. BRENVALE_WINE_LOCALE picks another locale (en_US.UTF-8: code page 1252);
+# Wine takes the code page from each program's locale, so one prefix serves every locale.
 set -eu
 wine=$1
 prefix=$2
 shift 2
-export WINEPREFIX="$prefix" WINEDEBUG=-all LANG=zh_CN.UTF-8 LC_ALL=zh_CN.UTF-8
+locale=${BRENVALE_WINE_LOCALE:-zh_CN.UTF-8}
+export WINEPREFIX="$prefix" WINEDEBUG=-all LANG="$locale" LC_ALL="$locale"
 export WINEDLLOVERRIDES="mscoree,mshtml=" # no Mono or Gecko installer prompts
 mkdir -p "$prefix"
 (

@@ -40,13 +40,16 @@ if [ -n "$missing" ]; then
     as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq $missing >/dev/null
 fi
 
-# Wine's ANSI code page follows the locale: zh_CN.UTF-8 gives 936 (GBK), as on a Chinese Windows system.
+# Wine's ANSI code page follows the locale: zh_CN.UTF-8 gives 936 (GBK), as on a Chinese Windows
+# system; en_US.UTF-8 gives 1252, for the window test that Chinese shows under a Western code page.
 case " $wanted " in
 *" locales "*)
-    if ! locale -a 2>/dev/null | grep -qix 'zh_CN.utf8'; then
-        echo "install-deps: generating the zh_CN.UTF-8 locale"
-        as_root sh -c "grep -qx 'zh_CN.UTF-8 UTF-8' /etc/locale.gen || echo 'zh_CN.UTF-8 UTF-8' >> /etc/locale.gen"
-        as_root locale-gen >/dev/null
-    fi
+    for wanted_locale in zh_CN en_US; do
+        if ! locale -a 2>/dev/null | grep -qix "$wanted_locale.utf8"; then
+            echo "install-deps: generating the $wanted_locale.UTF-8 locale"
+            as_root sh -c "grep -qx '$wanted_locale.UTF-8 UTF-8' /etc/locale.gen || echo '$wanted_locale.UTF-8 UTF-8' >> /etc/locale.gen"
+            as_root locale-gen >/dev/null
+        fi
+    done
     ;;
 esac
