@@ -35,8 +35,8 @@ bool IsControlCreated(ControlRef ref);
 std::string GetControlText(ControlRef ref, std::uint32_t property);
 std::int32_t GetControlInteger(ControlRef ref, std::uint32_t property);
 
-// [UI] Creates the window through the toolkit with the stored values of the definition (texts
-// converted from UTF-8 to the code page), runs its created event, then shows it. Loading a window
+// [UI] Creates the window through the toolkit with the stored values of the definition, runs its
+// created event, then shows it. Loading a window
 // number again replaces the earlier window of that number.
 void LoadWindow(const WindowDefinition& definition, Toolkit& toolkit);
 

@@ -25,7 +25,7 @@ inline constexpr std::uint32_t kBarMinimum = 11;    // integer, 0 to 32767
 inline constexpr std::uint32_t kBarMaximum = 12;    // integer, 0 to 32767
 inline constexpr std::uint32_t kBarPosition = 13;   // integer, 0 to 32767
 
-// An integer or a text (bytes in the ANSI code page).
+// An integer or a text (UTF-8, as every text inside the program).
 using PropertyValue = std::variant<std::int32_t, std::string>;
 
 } // namespace brenvale

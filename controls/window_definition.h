@@ -23,7 +23,7 @@ struct ControlDefinition {
     ControlKind kind;
     std::uint32_t number;
     int left, top, width, height; // pixels, in the window's client area
-    const char* initial_text;     // UTF-8; converted to the code page when the window loads
+    const char* initial_text;     // UTF-8
     bool word_wrap = false;       // labels: break lines between words instead of one centred line
 };
 

@@ -49,6 +49,35 @@ ScratchDir::ScratchDir() {
     fs::create_directory(Fs(path_));
 }
 
+namespace {
+
+// Removes a tree through the platform layer, which reaches any depth on every system; links are
+// removed as links.
+void RemoveTree(const std::string& directory) {
+    std::vector<platform::FoundEntry> entries;
+    {
+        platform::DirectorySearch search;
+        platform::FoundEntry entry;
+        for (bool found = search.Start(directory, entry); found; found = search.Next(entry))
+            if (entry.name != "." && entry.name != "..")
+                entries.push_back(entry);
+    }
+    for (const platform::FoundEntry& entry : entries) {
+        const std::string path = directory + platform::kSeparator + entry.name;
+        const bool real_directory = (entry.attributes & platform::kDirectory) != 0 &&
+                                    (entry.attributes & platform::kReparsePoint) == 0;
+        if (real_directory)
+            RemoveTree(path);
+        else if ((entry.attributes & platform::kDirectory) == 0)
+            platform::DeleteOneFile(path);
+        else
+            platform::RemoveEmptyDirectory(path);
+    }
+    platform::RemoveEmptyDirectory(directory);
+}
+
+} // namespace
+
 ScratchDir::~ScratchDir() {
     std::error_code error;
     // Read-only entries would stop the removal on Windows.
@@ -56,7 +85,8 @@ ScratchDir::~ScratchDir() {
          it.increment(error))
         fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add | fs::perm_options::nofollow,
                         error);
-    fs::remove_all(Fs(path_), error);
+    RemoveTree(path_);
+    fs::remove_all(Fs(path_), error); // whatever the platform layer left
 }
 
 std::string ScratchDir::operator/(const std::string& relative) const { return Join(path_, relative); }
