@@ -19,7 +19,7 @@ std::string SettingsFilePath();
 // character's trail byte is never a separator.
 std::string DirectoryPart(const std::string& path);
 
-const std::string& RemoteDirectoryKey(); // "远程目录" in the code page
+const std::string& RemoteDirectoryKey(); // "远程目录"
 const std::string& LocalDirectoryKey();  // "本地目录"
 
 // The key's value in section "Ostrel" of the settings file; empty when anything is missing.

@@ -31,7 +31,7 @@ void WorkerEnded() {
     g_workers_ended.notify_all();
 }
 
-// The program's texts are UTF-8 here and shown in the code page, converted once.
+// The program's own texts, kept once.
 const std::string& FailuresPrefix() { return platform::Literal<"同步结束，有 ">(); }
 
 const std::string& FailuresSuffix() { return platform::Literal<" 个文件未能同步!">(); }

@@ -55,7 +55,7 @@ bool DirectoriesOverlap(const std::string& remote, const std::string& local);
 // cannot be listed touches nothing.
 bool RemoteDirectoryReadable(const std::string& remote);
 
-// The status texts a run ends with, in the code page. Exactly one of them is the last status
+// The status texts a run ends with. Exactly one of them is the last status
 // text of every run that was not given up for a newer start.
 const std::string& CompletionText(); // "文件同步完成!": everything done
 const std::string& StoppedText();    // "同步已停止，部分文件未同步!": a stop cut the run short
