@@ -18,6 +18,8 @@ std::int32_t CountMissingFiles(std::string& remote, std::string& local,
         return 0;
     // A directory made just now is empty: every remote file of this level is missing from it.
     const bool made_empty = MakeDirectory(local);
+    if (!made_empty && !IsDirectory(local))
+        ++run.unmade_directories; // its files cannot arrive either; each failed copy is counted too
     if (remote_directory.status() != RemoteDirectory::Status::kListed)
         return 0; // its files cannot be synced; the snapshot counted the failure
 

@@ -24,39 +24,71 @@ bool RemoveEntryItself(const std::string& path, std::uint32_t attributes) {
 
 // What one removal of a tree counts and obeys.
 struct TreeRemoval {
-    std::int32_t* failed_deletions;
+    std::int32_t* failed;
     const std::function<bool()>& stop_requested;
     bool Stopped() const { return stop_requested && stop_requested(); }
+    void Fail() const {
+        if (failed != nullptr)
+            ++*failed;
+    }
 };
 
-// False when a stop request ended it.
-bool EmptyDirectory(const std::string& directory, const TreeRemoval& removal) {
+// What emptying a folder left in it.
+enum class Emptied {
+    kEmpty,      // nothing: the folder itself can go
+    kKeptByRule, // entries whose names begin with ".", or folders that hold them
+    kFailed,     // something that could not go, counted where it stayed
+    kStopped,    // a stop request ended the removal
+};
+
+// Removes a folder that was emptied, and says how that went: a folder that keeps what the rule
+// keeps, or what failed inside it, is not a failure of its own.
+Emptied RemoveEmptied(const std::string& directory, Emptied emptied, const TreeRemoval& removal) {
+    if (emptied == Emptied::kStopped || platform::RemoveEmptyDirectory(directory))
+        return emptied == Emptied::kStopped ? Emptied::kStopped : Emptied::kEmpty;
+    if (emptied == Emptied::kEmpty) {
+        removal.Fail();
+        return Emptied::kFailed;
+    }
+    return emptied;
+}
+
+Emptied EmptyDirectory(const std::string& directory, const TreeRemoval& removal) {
     struct Noted {
         std::string path;
         std::uint32_t attributes;
     };
     std::vector<Noted> noted;
+    bool kept = false;
     {
         platform::DirectorySearch search;
         platform::FoundEntry entry;
         const std::string prefix = directory + platform::kSeparator;
         for (bool found = search.Start(prefix, entry); found; found = search.Next(entry)) {
-            if (!entry.name.empty() && entry.name[0] != '.')
+            if (entry.name == "." || entry.name == "..")
+                continue;
+            if (!entry.name.empty() && entry.name[0] == '.')
+                kept = true; // never deleted, at any depth
+            else
                 noted.push_back({prefix + entry.name, entry.attributes});
         }
     } // the listing is complete and closed before anything is deleted
+    bool failed = false;
     for (const Noted& item : noted) {
         if (removal.Stopped())
-            return false;
+            return Emptied::kStopped;
         if (IsRealDirectory(item.attributes)) {
-            if (!EmptyDirectory(item.path, removal)) // what keeps it is counted in there
-                return false;
-            platform::RemoveEmptyDirectory(item.path);
-        } else if (!RemoveEntryItself(item.path, item.attributes) && removal.failed_deletions != nullptr) {
-            ++*removal.failed_deletions;
+            const Emptied child = RemoveEmptied(item.path, EmptyDirectory(item.path, removal), removal);
+            if (child == Emptied::kStopped)
+                return Emptied::kStopped;
+            kept = kept || child == Emptied::kKeptByRule;
+            failed = failed || child == Emptied::kFailed;
+        } else if (!RemoveEntryItself(item.path, item.attributes)) {
+            removal.Fail();
+            failed = true;
         }
     }
-    return true;
+    return failed ? Emptied::kFailed : kept ? Emptied::kKeptByRule : Emptied::kEmpty;
 }
 
 std::string TemporaryNameFor(const std::string& destination) {
@@ -144,11 +176,21 @@ bool DirectoryNames::Contains(const std::string& name) const {
     return place != names_.end() && platform::CompareEntryNames(*place, name) == 0;
 }
 
+bool IsDirectory(const std::string& path) {
+    std::string entry = path;
+    // A drive's root ("D:\\") keeps its separator: without it, it names the drive's current folder.
+    while (entry.size() > 1 && platform::FindLastSeparator(entry) == entry.size() - 1 &&
+           entry[entry.size() - 2] != ':')
+        entry.pop_back();
+    platform::FoundEntry found;
+    return platform::LookUpEntry(entry, found) && IsRealDirectory(found.attributes);
+}
+
 bool MakeDirectory(const std::string& path) { return platform::CreateOneDirectory(path); }
 
 bool RemoveFile(const std::string& path) { return platform::DeleteOneFile(path); }
 
-bool RemoveDirectoryTree(const std::string& path, std::int32_t* failed_deletions,
+bool RemoveDirectoryTree(const std::string& path, std::int32_t* failed,
                          const std::function<bool()>& stop_requested) {
     const std::size_t start = path.find_first_not_of(' ');
     if (start == std::string::npos)
@@ -159,13 +201,17 @@ bool RemoveDirectoryTree(const std::string& path, std::int32_t* failed_deletions
     // Without trailing separators the path names the entry itself, so a link is seen as a link.
     while (platform::FindLastSeparator(directory) == directory.size() - 1)
         directory.pop_back();
+    const TreeRemoval removal{failed, stop_requested};
     platform::FoundEntry self;
-    if (platform::LookUpEntry(directory, self) && IsLink(self.attributes))
-        return RemoveEntryItself(directory, self.attributes);
-    const TreeRemoval removal{failed_deletions, stop_requested};
-    if (removal.Stopped() || !EmptyDirectory(directory, removal) || removal.Stopped())
+    if (platform::LookUpEntry(directory, self) && IsLink(self.attributes)) {
+        if (RemoveEntryItself(directory, self.attributes))
+            return true;
+        removal.Fail();
         return false;
-    return platform::RemoveEmptyDirectory(directory);
+    }
+    if (removal.Stopped())
+        return false;
+    return RemoveEmptied(directory, EmptyDirectory(directory, removal), removal) == Emptied::kEmpty;
 }
 
 bool CopyFileWithProgress(const std::string& source, const std::string& destination,

@@ -58,16 +58,21 @@ class DirectoryNames {
 // True for an entry that is a link of any kind: never walked into, removed as a link.
 inline bool IsLink(std::uint32_t attributes) { return (attributes & platform::kReparsePoint) != 0; }
 
+// True when the path (a separator at its end allowed) names a directory, not a link to one.
+bool IsDirectory(const std::string& path);
+
 // Creates the last level of the path; an existing directory or a missing parent changes nothing.
 bool MakeDirectory(const std::string& path);
 // Deletes a file (a link as a link). Windows refuses a read-only file, and it then stays.
 bool RemoveFile(const std::string& path);
 // Deletes a directory tree except every entry whose name begins with "." and the directories above
 // such entries. A link inside the tree, or the path itself when it is a link, is removed as a link;
-// its target is never touched. Refuses a bare drive ("D:", "D:\") or a root ("/"), touching nothing.
-// When failed_deletions is given, every file (or link) the platform refused to delete adds 1. When
-// stop_requested is given and answers true, nothing more is deleted and the result is false.
-bool RemoveDirectoryTree(const std::string& path, std::int32_t* failed_deletions = nullptr,
+// its target is never touched. Refuses a bare drive ("D:", "D:\\") or a root ("/"), touching nothing.
+// When failed is given, every entry that should have gone and could not adds 1: a file or link the
+// system refused, a folder that stayed though nothing the rule keeps was left in it (a folder that
+// stays only because something inside failed is not counted again). When stop_requested is given
+// and answers true, nothing more is deleted and the result is false.
+bool RemoveDirectoryTree(const std::string& path, std::int32_t* failed = nullptr,
                          const std::function<bool()>& stop_requested = {});
 // True for the paths RemoveDirectoryTree refuses: only separators, or a drive with at most one.
 bool IsRootOrBareDrive(std::string_view path);

@@ -19,10 +19,14 @@ struct SyncRun {
     const RemoteSnapshot& snapshot;
 
     std::int32_t failed_copies = 0;
-    std::int32_t undeleted_extras = 0;  // local files without a remote counterpart that stayed
+    std::int32_t undeleted_extras = 0;  // local files and folders without a remote counterpart that stayed
+    std::int32_t unmade_directories = 0; // local folders for remote ones that could not be made
+    std::int32_t unlistable_local = 0;   // local folders that could not be listed, so not pruned
     std::int32_t undeleted_changed = 0; // local files that differ from the remote one and stayed
     bool cut_short = false;             // a stop request left something undone
     bool copy_pass_ran = false;
+    // Remote links left out because their targets leave the remote tree; they are not failures.
+    std::int32_t SkippedLinks() const { return snapshot.unsafe_links(); }
 
     // A newer start has taken over: end as soon as possible and show nothing more.
     bool Superseded() const;
@@ -55,7 +59,8 @@ inline bool IsDirectoryLoopEntry(const RemoteEntry& entry) {
 void PruneLocalTree(std::string& remote, std::string& local, const RemoteDirectory& remote_directory,
                     SyncRun& run);
 // Whether the remote directory has a subdirectory (not a link) of exactly that name, letter case
-// included, that was listed; unknown when that entry or its listing could not be read.
+// included, that was listed; unknown when that entry or its listing could not be read, or it is a
+// link left out because its target leaves the remote tree.
 RemoteAnswer RemoteDirectoryExists(const RemoteSnapshot& snapshot, const RemoteDirectory& parent,
                                    std::string_view name);
 

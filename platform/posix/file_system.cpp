@@ -2,6 +2,7 @@
 // "." and ".." first, then entries in byte order of their names; links are entries of their own
 // (lstat), reported with the reparse-point bit and never as directories.
 #include "platform/platform.h"
+#include "platform/posix/at_path.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -115,7 +116,8 @@ ReadStatus CompleteEntry(int directory_fd, FoundEntry& entry) {
 bool ListDirectory(const std::string& directory, std::vector<FoundEntry>& entries) {
     if (HookRefuses(FileOperation::kListDirectory, directory))
         return false;
-    const int fd = open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const posix::AtPath at(directory);
+    const int fd = at.ok() ? openat(at.dir(), at.name(), O_RDONLY | O_DIRECTORY | O_CLOEXEC) : -1;
     if (fd < 0)
         return false;
     std::vector<FoundEntry> found;
@@ -173,7 +175,8 @@ bool LookUpEntry(const std::string& path, FoundEntry& entry) {
     if (path.empty() || path.back() == kSeparator)
         return false;
     struct stat status;
-    if (lstat(path.c_str(), &status) != 0)
+    const posix::AtPath at(path);
+    if (!at.ok() || fstatat(at.dir(), at.name(), &status, AT_SYMLINK_NOFOLLOW) != 0)
         return false;
     const std::size_t separator = FindLastSeparator(path);
     entry = MakeEntry(separator == std::string::npos ? path : path.substr(separator + 1), status);
@@ -195,7 +198,8 @@ OpenDirectory::~OpenDirectory() = default;
 
 std::unique_ptr<OpenDirectory> OpenDirectory::Open(const std::string& path, ReadStatus& status) {
     auto handle = std::make_unique<Handle>();
-    handle->fd = open(path.empty() ? "." : path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const posix::AtPath at(path.empty() ? "." : path);
+    handle->fd = at.ok() ? openat(at.dir(), at.name(), O_RDONLY | O_DIRECTORY | O_CLOEXEC) : -1;
     if (handle->fd < 0) {
         status = StatusOfError(errno);
         return nullptr;
@@ -229,21 +233,50 @@ ReadStatus OpenDirectory::ReadDetails(FoundEntry& entry) const {
     return CompleteEntry(handle_->fd, entry);
 }
 
+ReadStatus OpenDirectory::ReadLinkTarget(const std::string& name, LinkTarget& target) const {
+    if (HookRefuses(FileOperation::kReadDetails, ChildPath(path_, name)))
+        return ReadStatus::kFailed;
+    std::string text(256, '\0');
+    for (;;) {
+        const ssize_t length = readlinkat(handle_->fd, name.c_str(), text.data(), text.size());
+        if (length < 0)
+            return errno == EINVAL ? ReadStatus::kFailed : StatusOfError(errno); // EINVAL: no longer a link
+        if (static_cast<std::size_t>(length) < text.size()) {
+            text.resize(static_cast<std::size_t>(length));
+            break;
+        }
+        text.resize(text.size() * 2); // the whole target may not have fitted
+    }
+    target.is_link = true;
+    target.relative = !text.empty() && text.front() != '/';
+    target.text = std::move(text);
+    return ReadStatus::kRead;
+}
+
 bool CreateOneDirectory(const std::string& path) {
-    return !HookRefuses(FileOperation::kCreateDirectory, path) && mkdir(path.c_str(), 0777) == 0;
+    if (HookRefuses(FileOperation::kCreateDirectory, path))
+        return false;
+    const posix::AtPath at(path);
+    return at.ok() && mkdirat(at.dir(), at.name(), 0777) == 0;
 }
 
 bool DeleteOneFile(const std::string& path) {
-    return !HookRefuses(FileOperation::kDeleteFile, path) && unlink(path.c_str()) == 0;
+    if (HookRefuses(FileOperation::kDeleteFile, path))
+        return false;
+    const posix::AtPath at(path);
+    return at.ok() && unlinkat(at.dir(), at.name(), 0) == 0;
 }
 
 bool RemoveEmptyDirectory(const std::string& path) {
     if (HookRefuses(FileOperation::kRemoveDirectory, path))
         return false;
+    const posix::AtPath at(path);
+    if (!at.ok())
+        return false;
     struct stat status;
-    if (lstat(path.c_str(), &status) == 0 && S_ISLNK(status.st_mode))
-        return unlink(path.c_str()) == 0;
-    return rmdir(path.c_str()) == 0;
+    if (fstatat(at.dir(), at.name(), &status, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(status.st_mode))
+        return unlinkat(at.dir(), at.name(), 0) == 0;
+    return unlinkat(at.dir(), at.name(), AT_REMOVEDIR) == 0;
 }
 
 } // namespace platform

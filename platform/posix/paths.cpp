@@ -1,5 +1,6 @@
 // Path resolution on POSIX systems: realpath for the part that exists, lexical for the rest.
 #include "platform/platform.h"
+#include "platform/posix/at_path.h"
 
 #include <climits>
 #include <cstdlib>
@@ -56,7 +57,8 @@ int CompareEntryNames(std::string_view a, std::string_view b) { return a.compare
 bool IsListableDirectory(const std::string& directory) {
     if (HookRefuses(FileOperation::kListDirectory, directory))
         return false;
-    const int fd = open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const posix::AtPath at(directory);
+    const int fd = at.ok() ? openat(at.dir(), at.name(), O_RDONLY | O_DIRECTORY | O_CLOEXEC) : -1;
     if (fd < 0)
         return false;
     close(fd);
