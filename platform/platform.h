@@ -232,6 +232,20 @@ std::string IniFileBytes(std::string_view text);
 // code page without a look-alike (always on Linux, where the file is UTF-8).
 bool IniFileCanHold(std::string_view text);
 
+// ---- Mounts -----------------------------------------------------------------------------------
+
+// True when the directory, or a directory above it, is a mount point that the system's table of
+// file systems lists (/etc/fstab) and that is not mounted now (/proc/self/mountinfo): what can be
+// listed there is the folder beneath the share, not the share. The path is resolved first (links,
+// "." and "..", as far as it exists); "/" always counts as mounted, and when the current mounts
+// cannot be read every listed mount point counts as not mounted. Always false on Windows, where a
+// share that is not connected cannot be listed at all.
+bool InsideUnmountedMountPoint(const std::string& directory);
+
+// Points the check at other tables than /etc/fstab and /proc/self/mountinfo (the same formats);
+// two empty paths restore the system's own. For tests.
+void SetMountTablesForTesting(const std::string& fstab_path, const std::string& mountinfo_path);
+
 // ---- Process ----------------------------------------------------------------------------------
 
 // The running program's own full path (GetModuleFileNameW; /proc/self/exe).

@@ -91,7 +91,10 @@ void RunSyncJob(SyncJob& job, std::uint64_t start) {
     // Everything the passes learn about the remote side, read before anything changes locally.
     snapshot.Read(job.RemoteDir + platform::kSeparator, kRemoteReadThreads,
                   [&run] { return run.StopRequested(); });
-    if (snapshot.Root().status() == RemoteDirectory::Status::kUnreadable)
+    // A share that is not mounted shows its mount point, an ordinary folder, in its place: asked
+    // after the read, so the folder that was read is the one judged.
+    if (snapshot.Root().status() == RemoteDirectory::Status::kUnreadable ||
+        platform::InsideUnmountedMountPoint(job.RemoteDir))
         return EndRun(run, RemoteUnreadableText());
     if (!snapshot.complete())
         return EndRun(run, StoppedText());
@@ -194,7 +197,8 @@ bool DirectoriesOverlap(const std::string& remote, const std::string& local) {
 }
 
 bool RemoteDirectoryReadable(const std::string& remote) {
-    return !remote.empty() && platform::IsListableDirectory(remote + platform::kSeparator);
+    return !remote.empty() && platform::IsListableDirectory(remote + platform::kSeparator) &&
+           !platform::InsideUnmountedMountPoint(remote);
 }
 
 } // namespace brenvale

@@ -51,8 +51,10 @@ bool WaitForSyncWorkers(std::chrono::milliseconds limit);
 // empty path. A job refuses such a pair on its own, touching nothing.
 bool DirectoriesOverlap(const std::string& remote, const std::string& local);
 
-// True when the remote directory can be listed (an empty one can). A job whose remote directory
-// cannot be listed touches nothing.
+// True when the remote directory can be listed (an empty one can) and is not inside a mount point
+// of the system's table of file systems that is not mounted now (Linux: an unmounted share looks
+// like an empty folder). A job whose remote directory cannot be listed, or is such a folder,
+// touches nothing.
 bool RemoteDirectoryReadable(const std::string& remote);
 
 // The status texts a run ends with. Exactly one of them is the last status

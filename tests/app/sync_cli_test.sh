@@ -129,6 +129,27 @@ if [ "$mode" = native ] && [ "$(id -u)" -eq 0 ] && command -v setpriv >/dev/null
     chmod 755 "$work/r3/locked"
 fi
 
+if [ "$mode" = native ] && [ -e /etc/fstab ] && unshare -m --propagation private true 2>/dev/null; then
+    # A share that /etc/fstab lists and that is not mounted: its mount point is an empty folder.
+    # In a private mount namespace with an fstab of its own, the run is refused and the local copy stays.
+    mkdir -p "$work/share" "$work/l4/sub"
+    printf 'k' >"$work/l4/sub/keep"
+    printf '//server/share %s cifs noauto 0 0\n' "${work// /\\040}/share" >"$work/fstab"
+    listing4() { (cd "$work" && find l4 -printf '%p %s\n' | sort); }
+    before4=$(listing4)
+    unshare -m --propagation private sh -c 'mount --bind "$1" /etc/fstab && shift && exec "$@"' sh \
+        "$work/fstab" "$program" "$work/share" "$work/l4" >"$out" 2>"$err"
+    expect_status "unmounted share" 2 $?
+    expect_last_line "unmounted share" "$err" "brenvale-sync: 远程目录无法访问，未做任何更改!"
+    [ "$before4" = "$(listing4)" ] && pass "unmounted share: nothing touched" ||
+        fail "unmounted share: the local tree changed"
+    # Without that fstab the same empty folder is an empty remote: the local tree follows it.
+    run "$work/share" "$work/l4" >"$out" 2>"$err"
+    expect_status "empty remote" 0 $?
+    [ -z "$(ls -A "$work/l4")" ] && pass "empty remote: the local tree emptied" ||
+        fail "empty remote: the local tree was not emptied"
+fi
+
 if [ "$mode" = native ]; then
     # Ctrl-C: a tree big enough to be interrupted after its first copy line
     big=$work/big
