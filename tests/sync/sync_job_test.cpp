@@ -226,6 +226,41 @@ TEST_F(EngineTest, FailuresAreCountedNotHidden) {
 
 TEST_F(EngineTest, ADifferingFileThatCannotBeDeletedFailsEvenWithNothingMissing) {
     Build({{"f", "remote"}}, {{"f", "local, longer"}});
+// Folders count like files: one that should have gone, or been made, and was not is a failure; one
+// that stays only for what the dot rule keeps is not.
+TEST_F(EngineTest, FoldersThatCannotGoOrBeMadeAreCounted) {
+    struct Case {
+        const char* what;
+        TreeSpec local;
+        FileOperation refused;
+        const char* refused_path; // under the local tree
+        std::string end;
+    } const cases[] = {
+        {"an extra folder that cannot be removed", {{"extra/inner/", ""}}, FileOperation::kRemoveDirectory,
+         "extra/inner", FailuresText(1)},
+        {"the folder above it is not counted again", {{"extra/inner/f", "f"}}, FileOperation::kDeleteFile,
+         "extra/inner/f", FailuresText(1)},
+        {"a folder kept for its dot entry", {{"extra/inner/.keep", ""}}, FileOperation::kRemoveDirectory, "none",
+         CompletionText()},
+        {"a remote folder that cannot be made locally", {}, FileOperation::kCreateDirectory, "empty remote folder",
+         FailuresText(1)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        testing_support::ScratchDir fresh;
+        const std::string r = fresh / "remote", l = fresh / "local";
+        BuildTree(r, {{"a", "a"}, {"empty remote folder/", ""}});
+        BuildTree(l, c.local);
+        const std::string refused_path = testing_support::Join(l, c.refused_path);
+        hooks.on_operation = [&](FileOperation operation, const std::string& path) {
+            return operation == c.refused && SamePath(path, refused_path);
+        };
+        Start(r, l);
+        EXPECT_EQ(WaitForEnd(), c.end);
+        hooks.on_operation = nullptr;
+    }
+}
+
     hooks.on_operation = [&](FileOperation operation, const std::string&) {
         return operation == FileOperation::kDeleteFile;
     };
