@@ -116,6 +116,14 @@ bool IsListableDirectory(const std::string& directory);
 // no longer), or a failure that says nothing about whether it exists.
 enum class ReadStatus { kRead, kMissing, kFailed };
 
+// What a link points at. A target that is not relative (POSIX: it begins with "/"; Windows: a
+// drive, a root or a share, or any link that is no relative symbolic link) names a place of its own.
+struct LinkTarget {
+    bool is_link = false;  // false: a reparse point that holds its own data (Windows), copied as a file
+    bool relative = false; // taken relative to the link's directory
+    std::string text;      // the target, with the platform's own separators
+};
+
 // A directory held open for reading: its entries, the details of each, and its subdirectories,
 // which are opened relative to it so that no path length limits a walk (POSIX: a descriptor and
 // openat; Windows: the path). Its methods may run on several threads at once.
@@ -136,6 +144,9 @@ class OpenDirectory {
     ReadStatus ReadEntries(std::vector<FoundEntry>& entries) const;
     // Completes an entry of this directory: its attributes and size, a link not followed.
     ReadStatus ReadDetails(FoundEntry& entry) const;
+    // Where a link entry of this directory points, as the link holds it (readlinkat; on Windows the
+    // reparse data of a symbolic link, read without following it).
+    ReadStatus ReadLinkTarget(const std::string& name, LinkTarget& target) const;
 
     // The path it was opened by, for messages and the test seam.
     const std::string& Path() const { return path_; }
@@ -165,9 +176,11 @@ using CopyProgressRoutine = std::uint32_t (*)(std::int64_t total_size, std::int6
 // copy: the data goes to an unnamed file (POSIX, where the file system allows) or to the file
 // `temporary`, in the destination's directory, which then takes the destination's place in one
 // step (rename, MoveFileExW). On failure nothing is left under the temporary name. Carries
-// modification time and permissions (Windows: times and attributes). On POSIX a link is copied as a
-// link, and any other entry that is not a regular file fails at once without being opened in a way
-// that could block.
+// modification time and permissions (Windows: times and attributes). A link is copied as a link
+// (Windows: a symbolic link, where the system lets links be made), and on POSIX any other entry that
+// is not a regular file fails at once without being opened in a way that could block. A sparse
+// source gives a sparse copy: only its data is written, its holes stay holes, and the routine is
+// told the bytes passed, holes included.
 bool CopyFileWhole(const std::string& source, const std::string& destination, const std::string& temporary,
                    CopyProgressRoutine routine, void* data);
 

@@ -24,6 +24,11 @@ bool IsDirectoryToWalk(std::uint32_t attributes) {
     return (attributes & platform::kDirectory) != 0 && (attributes & platform::kReparsePoint) == 0;
 }
 
+// A link that is not a directory: copied as a link when its target stays inside the tree.
+bool IsFileLink(std::uint32_t attributes) {
+    return (attributes & platform::kReparsePoint) != 0 && (attributes & platform::kDirectory) == 0;
+}
+
 bool NameLess(std::string_view a, std::string_view b) { return platform::CompareEntryNames(a, b) < 0; }
 
 } // namespace
@@ -113,6 +118,21 @@ std::size_t RemoteDirectory::MemoryBytes() const {
 
 // ---- The tree -------------------------------------------------------------------------------------
 
+bool RemoteSnapshot::LinkStaysInside(const platform::LinkTarget& target, std::size_t depth) {
+    if (!target.relative || target.text.empty())
+        return false;
+    // The levels below the root at each step; "." stays, ".." climbs one.
+    for (const std::string& name : platform::SplitPath(target.text)) {
+        if (name == ".")
+            continue;
+        if (name != "..")
+            ++depth;
+        else if (depth-- == 0)
+            return false;
+    }
+    return true;
+}
+
 bool RemoteSnapshot::IsWalkedDirectory(const RemoteEntry& entry) {
     return entry.state == RemoteEntryState::kRead && IsDirectoryToWalk(entry.attributes);
 }
@@ -132,7 +152,7 @@ class RemoteSnapshotReader {
     void Read(const std::string& root, int threads) {
         snapshot_.directories_.clear();
         snapshot_.directories_.emplace_back();
-        lists_.push_back({&snapshot_.directories_.front(), nullptr, nullptr, root});
+        lists_.push_back({&snapshot_.directories_.front(), nullptr, nullptr, root, 0});
         std::vector<std::thread> helpers;
         for (int i = 1; i < threads; ++i) {
             try {
@@ -146,6 +166,7 @@ class RemoteSnapshotReader {
             helper.join();
         snapshot_.complete_ = !stopped_;
         snapshot_.unreadable_places_ = unreadable_places_.load();
+        snapshot_.unsafe_links_ = unsafe_links_.load();
     }
 
   private:
@@ -154,12 +175,14 @@ class RemoteSnapshotReader {
         std::shared_ptr<const platform::OpenDirectory> parent; // null for the root
         RemoteEntry* entry_in_parent;                          // null for the root
         std::string name;                                      // the root's path, or the name in parent
+        std::uint32_t depth;                                   // levels below the root: 0 for the root
     };
     struct DetailsTask {
         RemoteDirectory* directory;
         std::shared_ptr<const platform::OpenDirectory> open;
         std::vector<std::uint32_t> entries;
         std::shared_ptr<std::atomic<std::uint32_t>> tasks_left; // the last one builds the index
+        std::uint32_t depth;                                    // of the directory
     };
 
     void Work() {
@@ -226,9 +249,10 @@ class RemoteSnapshotReader {
             return;
         }
 
+        // Entries the listing left incomplete, and links, whose targets are read.
         std::vector<std::uint32_t> incomplete;
         for (std::uint32_t i = 0; i < found.size(); ++i)
-            if (!found[i].complete)
+            if (!found[i].complete || IsFileLink(found[i].attributes))
                 incomplete.push_back(i);
         directory.Fill(found);
         directory.status_ = RemoteDirectory::Status::kListed;
@@ -245,13 +269,14 @@ class RemoteSnapshotReader {
         if (chunks == 0)
             directory.BuildIndex();
         std::lock_guard lock(mutex_);
-        QueueSubdirectories(directory, subdirectories, open);
+        QueueSubdirectories(directory, subdirectories, open, task.depth);
         if (chunks > 0) {
             auto tasks_left = std::make_shared<std::atomic<std::uint32_t>>(chunks);
             for (std::uint32_t chunk = 0; chunk < chunks; ++chunk) {
                 const auto begin = incomplete.begin() + chunk * kDetailsPerTask;
                 const auto end = chunk + 1 == chunks ? incomplete.end() : begin + kDetailsPerTask;
-                details_.push_back({&directory, open, std::vector<std::uint32_t>(begin, end), tasks_left});
+                details_.push_back(
+                    {&directory, open, std::vector<std::uint32_t>(begin, end), tasks_left, task.depth});
             }
         }
         work_or_end_.notify_all();
@@ -264,24 +289,28 @@ class RemoteSnapshotReader {
             if (Stopped())
                 return; // the entry stays unreadable; the snapshot is incomplete anyway
             RemoteEntry& entry = directory.entries_[index];
-            platform::FoundEntry found;
-            found.name = std::string(directory.Name(entry));
-            found.attributes = entry.attributes;
-            switch (task.open->ReadDetails(found)) {
-            case platform::ReadStatus::kRead:
-                entry.attributes = found.attributes;
-                entry.size = found.size;
-                entry.state = RemoteEntryState::kRead;
-                if (IsDirectoryToWalk(entry.attributes))
-                    subdirectories.push_back(index); // a listing that could not tell the kind
-                break;
-            case platform::ReadStatus::kMissing:
-                entry.state = RemoteEntryState::kVanished;
-                break;
-            case platform::ReadStatus::kFailed:
-                ++unreadable_places_;
-                break;
+            if (entry.state != RemoteEntryState::kRead) { // the listing left its details out
+                platform::FoundEntry found;
+                found.name = std::string(directory.Name(entry));
+                found.attributes = entry.attributes;
+                switch (task.open->ReadDetails(found)) {
+                case platform::ReadStatus::kRead:
+                    entry.attributes = found.attributes;
+                    entry.size = found.size;
+                    entry.state = RemoteEntryState::kRead;
+                    if (IsDirectoryToWalk(entry.attributes))
+                        subdirectories.push_back(index); // a listing that could not tell the kind
+                    break;
+                case platform::ReadStatus::kMissing:
+                    entry.state = RemoteEntryState::kVanished;
+                    break;
+                case platform::ReadStatus::kFailed:
+                    ++unreadable_places_;
+                    break;
+                }
             }
+            if (entry.state == RemoteEntryState::kRead && IsFileLink(entry.attributes))
+                JudgeLink(*task.open, directory.Name(entry), task.depth, entry);
         }
         // Only the names decide the index, and they are final: the index can be built while
         // subdirectories found just now are read.
@@ -289,19 +318,42 @@ class RemoteSnapshotReader {
             directory.BuildIndex();
         if (!subdirectories.empty()) {
             std::lock_guard lock(mutex_);
-            QueueSubdirectories(directory, subdirectories, task.open);
+            QueueSubdirectories(directory, subdirectories, task.open, task.depth);
             work_or_end_.notify_all();
+        }
+    }
+
+    // Reads where a link points: one whose target leaves the tree is marked to be left out, one
+    // whose target cannot be read is unreadable, as any entry would be.
+    void JudgeLink(const platform::OpenDirectory& open, std::string_view name, std::uint32_t depth,
+                   RemoteEntry& entry) {
+        platform::LinkTarget target;
+        switch (open.ReadLinkTarget(std::string(name), target)) {
+        case platform::ReadStatus::kRead:
+            if (target.is_link && !RemoteSnapshot::LinkStaysInside(target, depth)) {
+                entry.state = RemoteEntryState::kUnsafeLink;
+                ++unsafe_links_;
+            }
+            break;
+        case platform::ReadStatus::kMissing:
+            entry.state = RemoteEntryState::kVanished;
+            break;
+        case platform::ReadStatus::kFailed:
+            entry.state = RemoteEntryState::kUnreadable;
+            ++unreadable_places_;
+            break;
         }
     }
 
     // With mutex_ held: a place in the snapshot and a listing task for each subdirectory.
     void QueueSubdirectories(RemoteDirectory& directory, const std::vector<std::uint32_t>& subdirectories,
-                             const std::shared_ptr<const platform::OpenDirectory>& open) {
+                             const std::shared_ptr<const platform::OpenDirectory>& open,
+                             std::uint32_t depth) {
         for (const std::uint32_t index : subdirectories) {
             RemoteEntry& entry = directory.entries_[index];
             entry.child = static_cast<std::uint32_t>(snapshot_.directories_.size());
             RemoteDirectory& child = snapshot_.directories_.emplace_back();
-            lists_.push_back({&child, open, &entry, std::string(directory.Name(entry))});
+            lists_.push_back({&child, open, &entry, std::string(directory.Name(entry)), depth + 1});
         }
     }
 
@@ -315,6 +367,7 @@ class RemoteSnapshotReader {
     bool stopped_ = false;
     std::atomic<bool> stopped_flag_{false};
     std::atomic<std::int32_t> unreadable_places_{0};
+    std::atomic<std::int32_t> unsafe_links_{0};
 };
 
 void RemoteSnapshot::Read(const std::string& root, int threads, const std::function<bool()>& stop_requested) {

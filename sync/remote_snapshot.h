@@ -26,6 +26,8 @@ enum class RemoteEntryState : std::uint8_t {
     kRead,       // attributes and size are the entry's
     kUnreadable, // its kind or size could not be read: nothing of that name is touched locally
     kVanished,   // it went away between the listing and its lookup: it counts as absent
+    kUnsafeLink, // a link whose target leaves the remote tree: left out, and nothing of that name
+                 // is touched locally
 };
 
 struct RemoteEntry {
@@ -91,6 +93,12 @@ class RemoteSnapshot {
     bool complete() const { return complete_; }
     // Directories that could not be listed and entries that could not be read.
     std::int32_t unreadable_places() const { return unreadable_places_; }
+    // Links left out because their targets leave the remote tree.
+    std::int32_t unsafe_links() const { return unsafe_links_; }
+    // Whether a link's target, taken relative to a folder depth levels below the remote root, stays
+    // inside the tree: it is relative and its ".." steps never climb above the root, judged by its
+    // text alone.
+    static bool LinkStaysInside(const platform::LinkTarget& target, std::size_t depth);
     std::size_t directory_count() const { return directories_.size(); }
     std::size_t MemoryBytes() const;
 
@@ -99,6 +107,7 @@ class RemoteSnapshot {
     std::deque<RemoteDirectory> directories_; // the root first
     bool complete_ = false;
     std::int32_t unreadable_places_ = 0;
+    std::int32_t unsafe_links_ = 0;
 };
 
 } // namespace brenvale

@@ -1,9 +1,11 @@
 // File copy on POSIX systems: copy_file_range in chunks (read/write where the kernel refuses),
 // carrying permissions and times, into an unnamed file that is linked into place when complete
-// (a named temporary file and rename where the file system cannot). A link is copied as a link;
-// FIFOs, sockets and devices fail at once and are never opened for reading.
+// (a named temporary file and rename where the file system cannot). A sparse file's data segments
+// are copied at their offsets and its holes are left unwritten, so the copy stays sparse. A link
+// is copied as a link; FIFOs, sockets and devices fail at once and are never opened for reading.
 #include "platform/platform.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <memory>
@@ -83,6 +85,85 @@ bool CopyContents(int in, int out, std::int64_t total, CopyProgressRoutine routi
     }
 }
 
+// Writes all of [offset, end) of in at the same offset of out, one chunk per progress call;
+// transferred then counts every byte before the chunk's end, holes included. False on any failure
+// or cancel; a source that shrank ends the segment early.
+bool CopySegment(int in, int out, std::int64_t offset, std::int64_t end, std::int64_t& total,
+                 CopyProgressRoutine routine, void* data, bool& in_kernel, std::unique_ptr<char[]>& buffer) {
+    while (offset < end) {
+        const auto length = static_cast<std::size_t>(std::min<std::int64_t>(end - offset, kChunkSize));
+        ssize_t moved;
+        if (in_kernel) {
+            off_t in_offset = offset, out_offset = offset;
+            moved = copy_file_range(in, &in_offset, out, &out_offset, length, 0);
+            if (moved < 0 && (errno == EXDEV || errno == ENOSYS || errno == EINVAL || errno == EOPNOTSUPP ||
+                              errno == EPERM || errno == ETXTBSY)) {
+                in_kernel = false;
+                continue;
+            }
+        } else {
+            if (!buffer)
+                buffer = std::make_unique<char[]>(kChunkSize);
+            moved = pread(in, buffer.get(), length, offset);
+            for (ssize_t written = 0; moved > 0 && written < moved;) {
+                const ssize_t step = pwrite(out, buffer.get() + written,
+                                            static_cast<std::size_t>(moved - written), offset + written);
+                if (step < 0 && errno == EINTR)
+                    continue;
+                if (step <= 0)
+                    return false;
+                written += step;
+            }
+        }
+        if (moved < 0 && errno == EINTR)
+            continue;
+        if (moved < 0)
+            return false;
+        if (moved == 0)
+            return true; // the source ends here now
+        offset += moved;
+        if (offset > total)
+            total = offset;
+        if (!Continue(routine, total, offset, data))
+            return false;
+    }
+    return true;
+}
+
+// Copies a source with holes: each data segment (SEEK_DATA, SEEK_HOLE) at its own offset, then the
+// size set, so that the holes are holes in the copy too. kMissing (nothing written yet) when the
+// file system cannot tell where the data is.
+ReadStatus CopySparseContents(int in, int out, std::int64_t total, CopyProgressRoutine routine, void* data) {
+    bool in_kernel = true;
+    std::unique_ptr<char[]> buffer;
+    std::int64_t offset = 0, copied_to = 0;
+    for (;;) {
+        const off_t start = lseek(in, offset, SEEK_DATA);
+        if (start < 0 && errno == ENXIO)
+            break; // no data after offset: the rest is a hole
+        if (start < 0)
+            return offset == 0 && (errno == EINVAL || errno == EOPNOTSUPP) ? ReadStatus::kMissing
+                                                                           : ReadStatus::kFailed;
+        const off_t end = lseek(in, start, SEEK_HOLE);
+        if (end < 0)
+            return ReadStatus::kFailed;
+        if (!CopySegment(in, out, start, end, total, routine, data, in_kernel, buffer))
+            return ReadStatus::kFailed;
+        copied_to = end;
+        offset = end;
+    }
+    // The size as the source has it now, which ends in a hole or in the data just copied.
+    struct stat status;
+    if (fstat(in, &status) != 0)
+        return ReadStatus::kFailed;
+    const std::int64_t size = std::max<std::int64_t>(status.st_size, copied_to);
+    if (ftruncate(out, size) != 0)
+        return ReadStatus::kFailed;
+    if (size > total)
+        total = size;
+    return Continue(routine, total, total, data) ? ReadStatus::kRead : ReadStatus::kFailed;
+}
+
 // Moves a finished copy under its temporary name into place.
 bool PlaceNamed(const std::string& temporary, const std::string& destination) {
     if (!HookRefuses(FileOperation::kReplace, destination) &&
@@ -146,7 +227,15 @@ bool CopyRegularFile(const std::string& source, const std::string& destination, 
         return false;
     }
     const std::int64_t total = status.st_size;
-    bool ok = Continue(routine, total, 0, data) && CopyContents(in, out, total, routine, data);
+    bool ok = Continue(routine, total, 0, data);
+    // Fewer blocks than the size needs: the file has holes, which the copy keeps.
+    ReadStatus sparse = ReadStatus::kMissing;
+    if (ok && static_cast<std::int64_t>(status.st_blocks) * 512 < total)
+        sparse = CopySparseContents(in, out, total, routine, data);
+    if (sparse == ReadStatus::kMissing)
+        ok = ok && CopyContents(in, out, total, routine, data);
+    else
+        ok = sparse == ReadStatus::kRead;
     if (ok) {
         const timespec times[2] = {status.st_atim, status.st_mtim};
         ok = ((mode & ~g_creation_mask) == mode || fchmod(out, mode) == 0) && futimens(out, times) == 0;

@@ -3,6 +3,9 @@
 #include "platform/platform.h"
 #include "platform/win32/wide.h"
 
+#include <cstring>
+#include <vector>
+
 #include <windows.h>
 
 namespace platform {
@@ -171,6 +174,75 @@ ReadStatus OpenDirectory::ReadDetails(FoundEntry& entry) const {
     entry.attributes = data.dwFileAttributes;
     entry.size = Size(data.nFileSizeHigh, data.nFileSizeLow);
     entry.complete = true;
+    return ReadStatus::kRead;
+}
+
+namespace {
+
+// The start of a symbolic link's reparse data (REPARSE_DATA_BUFFER, which only the driver kit
+// declares), followed by the path buffer the offsets point into.
+struct SymbolicLinkReparseData {
+    DWORD tag;
+    WORD data_length;
+    WORD reserved;
+    WORD substitute_name_offset;
+    WORD substitute_name_length;
+    WORD print_name_offset;
+    WORD print_name_length;
+    ULONG flags;
+};
+
+constexpr ULONG kSymbolicLinkTag = 0xA000000CUL;  // IO_REPARSE_TAG_SYMLINK
+constexpr ULONG kNameSurrogateBit = 0x20000000UL; // the tag names another place
+constexpr ULONG kRelativeSymbolicLink = 1;        // SYMLINK_FLAG_RELATIVE
+constexpr DWORD kGetReparsePoint = 0x000900A8;    // FSCTL_GET_REPARSE_POINT
+constexpr DWORD kReparseBufferSize = 16 * 1024;   // MAXIMUM_REPARSE_DATA_BUFFER_SIZE
+
+} // namespace
+
+ReadStatus OpenDirectory::ReadLinkTarget(const std::string& name, LinkTarget& target) const {
+    const std::string path = ChildPath(path_, name);
+    if (HookRefuses(FileOperation::kReadDetails, path))
+        return ReadStatus::kFailed;
+    const HANDLE file =
+        CreateFileW(FileSystemPath(path).c_str(), FILE_READ_ATTRIBUTES,
+                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                    FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return IsMissingError(GetLastError()) ? ReadStatus::kMissing : ReadStatus::kFailed;
+    std::vector<unsigned char> buffer(kReparseBufferSize);
+    DWORD length = 0;
+    const bool read = DeviceIoControl(file, kGetReparsePoint, nullptr, 0, buffer.data(),
+                                      static_cast<DWORD>(buffer.size()), &length, nullptr) != FALSE;
+    const DWORD error = GetLastError();
+    CloseHandle(file);
+    target = LinkTarget{};
+    if (!read)
+        return error == ERROR_NOT_A_REPARSE_POINT ? ReadStatus::kRead : ReadStatus::kFailed;
+    if (length < sizeof(DWORD))
+        return ReadStatus::kFailed;
+    SymbolicLinkReparseData header;
+    std::memcpy(&header.tag, buffer.data(), sizeof header.tag);
+    // A reparse point that names no other place (deduplicated, cloud or compressed files) holds
+    // its own data and is copied as a file.
+    if ((header.tag & kNameSurrogateBit) == 0)
+        return ReadStatus::kRead;
+    target.is_link = true;
+    if (header.tag != kSymbolicLinkTag || length < sizeof header)
+        return ReadStatus::kRead; // a junction or another kind of link: a place of its own
+    std::memcpy(&header, buffer.data(), sizeof header);
+    const std::size_t begin = sizeof header + header.substitute_name_offset;
+    if (begin + header.substitute_name_length > length)
+        return ReadStatus::kFailed;
+    std::wstring text(header.substitute_name_length / sizeof(wchar_t), L'\0');
+    std::memcpy(text.data(), buffer.data() + begin, text.size() * sizeof(wchar_t));
+    for (wchar_t& character : text)
+        if (character == L'/')
+            character = L'\\';
+    target.text = win32::Narrow(text);
+    // A relative link may still begin at the drive's root ("\x") or name a drive ("D:x").
+    target.relative = (header.flags & kRelativeSymbolicLink) != 0 && !text.empty() && text.front() != L'\\' &&
+                      text.find(L':') == std::wstring::npos;
     return ReadStatus::kRead;
 }
 

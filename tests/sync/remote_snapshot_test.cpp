@@ -8,6 +8,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <map>
 #include <mutex>
@@ -151,6 +152,50 @@ TEST_F(RemoteSnapshotTest, AStopEndsTheReadingEarly) {
     snapshot.Read(dir.path(), kRemoteReadThreads, [&] { return ++requests > 2; });
     EXPECT_FALSE(snapshot.complete());
     EXPECT_EQ(after_stop.load(), 0) << "no request once the stop was seen";
+}
+
+} // namespace
+} // namespace brenvale
+
+namespace brenvale {
+namespace {
+
+// Whether a link's target stays inside the tree, from its text and the depth of its folder: "/"
+// in the table stands for the platform's separator.
+TEST(LinkTargetTest, StaysInsideOnlyWhenItNeverClimbsAboveTheRoot) {
+    struct Case {
+        const char* target;
+        std::size_t depth;
+        bool relative;
+        bool inside;
+    };
+    const Case cases[] = {
+        {"a.txt", 0, true, true},
+        {"sub/b", 0, true, true},
+        {"./a.txt", 0, true, true},
+        {".", 0, true, true},
+        {"../x", 1, true, true},             // from a subfolder to a file of the root
+        {"../../x", 2, true, true},          //
+        {"a/../b", 0, true, true},           // down and up again, never above the root
+        {"../x", 0, true, false},            // beside the root
+        {"..", 0, true, false},              // the root's parent
+        {"../../x", 1, true, false},         // out from a subfolder
+        {"../remote/a.txt", 0, true, false}, // above the root on the way, whatever the end
+        {"sub/../../x", 0, true, false},     //
+        {"a/b/../../../x", 0, true, false},  //
+        {"a/b/../../../x", 1, true, true},   // the same target one level deeper
+        {"", 0, true, false},                // no target at all
+        {"a.txt", 0, false, false},          // an absolute target names a place of its own
+    };
+    for (const Case& c : cases) {
+        platform::LinkTarget target;
+        target.is_link = true;
+        target.relative = c.relative;
+        target.text = c.target;
+        std::replace(target.text.begin(), target.text.end(), '/', platform::kSeparator);
+        EXPECT_EQ(RemoteSnapshot::LinkStaysInside(target, c.depth), c.inside)
+            << "target " << c.target << " at depth " << c.depth;
+    }
 }
 
 } // namespace

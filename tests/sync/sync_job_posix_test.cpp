@@ -1,6 +1,7 @@
 // Whole runs that only Linux can show: the per-file progress writes (Wine's copy reports none),
 // hostile trees with links and FIFOs (Wine follows links and blocks on FIFOs), names Windows cannot
 // hold, paths beyond the system's limit, and listings that leave sizes to a lookup of their own.
+#include "sync/remote_snapshot.h"
 #include "sync/sync_job.h"
 
 #include "tests/sync/engine_fixture.h"
@@ -71,7 +72,7 @@ TEST_F(EngineTest, HostileLinksChangeNothingOutsideTheLocalTree) {
     EXPECT_EQ(after.at("data"), "dir");
     EXPECT_EQ(after.at("data/f"), "file:f");
     EXPECT_EQ(after.at("dir/inner"), "file:i");
-    EXPECT_EQ(after.at("to outside"), "link:" + outside);
+    EXPECT_EQ(after.count("to outside"), 0u) << "a link out of the remote tree is left out";
     EXPECT_EQ(after.at("loop"), "link:.");
     EXPECT_EQ(after.at("self"), "link:self");
     EXPECT_EQ(after.at("to a file"), "link:a.txt");
@@ -82,6 +83,117 @@ TEST_F(EngineTest, HostileLinksChangeNothingOutsideTheLocalTree) {
     // A second run is clean but for the FIFO, and touches nothing through the links it made.
     EXPECT_EQ(Sync(), FailuresText(1));
     EXPECT_EQ(TakeSnapshot(local), after);
+}
+
+TEST_F(EngineTest, LinksAreRecreatedOnlyWhenTheirTargetsStayInsideTheRemoteTree) {
+    Build({{"a.txt", "a"}, {"sub/b.txt", "b"}, {"sub/deeper/c", "c"}},
+          {{"in root", "old"},
+           {"absolute", "mine"},
+           {"climb/kept", "k"},
+           {"parent", "p"},
+           {"sub/climb", "keep"}},
+          {{"precious", "keep"}});
+    struct RemoteLink {
+        const char* path;
+        std::string target;
+        bool safe;
+    };
+    const RemoteLink links[] = {
+        {"in root", "a.txt", true},
+        {"sub/up", "../a.txt", true},
+        {"sub/dot", "./b.txt", true},
+        {"sub/deeper/up2", "../../a.txt", true},
+        {"absolute", remote + "/a.txt", false}, // inside the tree, but absolute
+        {"climb", "../outside", false},
+        {"parent", "..", false},
+        {"sub/climb", "../../remote/a.txt", false}, // climbs above the root on its way
+        {"sub/twisty", "deeper/../../../outside/precious", false},
+    };
+    for (const RemoteLink& link : links)
+        Link(link.target, remote + "/" + link.path);
+    Freeze();
+
+    // Read before anything changes: the unsafe links are marked and counted, not failures.
+    RemoteSnapshot snapshot;
+    snapshot.Read(remote, 2, {});
+    EXPECT_EQ(snapshot.unsafe_links(), 5);
+    EXPECT_EQ(snapshot.unreadable_places(), 0);
+
+    EXPECT_EQ(Sync(), CompletionText());
+    // "in root" (its local file differs in size and went), a.txt, and in sub b.txt, up, dot, c,
+    // up2: no unsafe link is counted as missing.
+    EXPECT_THAT(Lines(), testing::Contains(std::string("标签5=7")));
+    const Snapshot after = TakeSnapshot(local);
+    for (const RemoteLink& link : links) {
+        if (link.safe) {
+            EXPECT_EQ(after.at(link.path), "link:" + link.target) << link.path;
+        }
+    }
+    // Nothing made for an unsafe link; a local entry of its name neither deleted nor replaced.
+    EXPECT_EQ(after.at("absolute"), "file:mine");
+    EXPECT_EQ(after.at("climb"), "dir");
+    EXPECT_EQ(after.at("climb/kept"), "file:k");
+    EXPECT_EQ(after.at("parent"), "file:p");
+    EXPECT_EQ(after.at("sub/climb"), "file:keep");
+    EXPECT_EQ(after.count("sub/twisty"), 0u);
+
+    EXPECT_EQ(Sync(), CompletionText());
+    EXPECT_EQ(TakeSnapshot(local), after);
+}
+
+TEST_F(EngineTest, ALinkWhoseTargetCannotBeReadLeavesItsLocalNamesakeAndCounts) {
+    Build({{"a.txt", "a"}}, {{"link", "mine"}});
+    Link("a.txt", remote + "/link");
+    Freeze();
+    hooks.on_operation = [&](FileOperation operation, const std::string& path) {
+        return operation == FileOperation::kReadDetails && SamePath(path, remote + "/link");
+    };
+    EXPECT_EQ(Sync(), FailuresText(1));
+    EXPECT_EQ(TakeSnapshot(local).at("link"), "file:mine");
+}
+
+TEST_F(EngineTest, ASparseFileStaysSparse) {
+    Build({});
+    // 1 GiB with a few KiB of data: at the start, in the middle, and one file ending in data.
+    constexpr off_t kSize = off_t{1} << 30;
+    const std::string data(4096, 'd');
+    struct Piece {
+        const char* file;
+        off_t offset;
+    };
+    const Piece pieces[] = {{"holes", 0}, {"holes", kSize / 2 + 12345}, {"ends in data", kSize - 4096}};
+    for (const Piece& piece : pieces) {
+        const int fd = open((remote + "/" + piece.file).c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(ftruncate(fd, kSize), 0);
+        ASSERT_EQ(pwrite(fd, data.data(), data.size(), piece.offset), static_cast<ssize_t>(data.size()));
+        close(fd);
+    }
+    struct stat status;
+    ASSERT_EQ(stat((remote + "/holes").c_str(), &status), 0);
+    if (status.st_blocks * 512 >= kSize)
+        GTEST_SKIP() << "this file system keeps no holes";
+    Freeze();
+
+    EXPECT_EQ(Sync(), CompletionText());
+    EXPECT_THAT(Lines(), testing::Contains(std::string("标签6=100%")));
+    for (const char* file : {"holes", "ends in data"}) {
+        ASSERT_EQ(stat((local + "/" + file).c_str(), &status), 0);
+        EXPECT_EQ(status.st_size, kSize) << file;
+        EXPECT_LT(status.st_blocks * 512, off_t{1} << 20) << file << ": its holes were written";
+    }
+    for (const Piece& piece : pieces) {
+        const int fd = open((local + "/" + piece.file).c_str(), O_RDONLY | O_CLOEXEC);
+        ASSERT_GE(fd, 0);
+        // The data with the zero before and after it, where the file has one.
+        const std::string expected = (piece.offset == 0 ? "" : std::string(1, '\0')) + data +
+                                     (piece.offset + 4096 == kSize ? "" : std::string(1, '\0'));
+        std::string read(expected.size(), '?');
+        const ssize_t length = pread(fd, read.data(), read.size(), piece.offset == 0 ? 0 : piece.offset - 1);
+        close(fd);
+        EXPECT_EQ(read.substr(0, static_cast<std::size_t>(std::max<ssize_t>(length, 0))), expected)
+            << piece.file << " at " << piece.offset;
+    }
 }
 
 TEST_F(EngineTest, OverlapSeesThroughLinks) {
