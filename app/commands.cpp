@@ -27,11 +27,11 @@ void OnStartStopClicked() {
     const ControlRef remote_box = MainWindowControl(kRemoteBox), local_box = MainWindowControl(kLocalBox);
     const ControlRef button = MainWindowControl(kStartButton);
     if (GetControlText(remote_box, kEditContent).empty()) {
-        ShowMessageBox(platform::Literal<"远程目录不能为空！">(), MessageTitle());
+        ShowMessageBox(EmptyRemoteText(), MessageTitle());
         return;
     }
     if (GetControlText(local_box, kEditContent).empty()) {
-        ShowMessageBox(platform::Literal<"本地目录不能为空！">(), MessageTitle());
+        ShowMessageBox(EmptyLocalText(), MessageTitle());
         return;
     }
     if (GetControlText(button, kButtonCaption) != StartCaption()) {
@@ -41,8 +41,11 @@ void OnStartStopClicked() {
     }
     const std::string remote = GetControlText(remote_box, kEditContent);
     const std::string local = GetControlText(local_box, kEditContent);
-    if (DirectoriesOverlap(remote, local)) {
-        ShowMessageBox(OverlapText(), MessageTitle());
+    // A local path the run could not use, or directories that overlap: the run's own refusal, shown
+    // before anything starts (another process's run on the folder is only known when the run locks it).
+    const std::string refusal = PathRefusal(remote, local);
+    if (!refusal.empty()) {
+        ShowMessageBox(refusal, MessageTitle());
         return;
     }
     SetControlProperty(MainWindowControl(kWatchTimer), kTimerPeriod, kWatchPeriodMs);

@@ -54,7 +54,8 @@ void Usage(platform::Stream stream) {
         "  -q, --quiet    只输出错误\n"
         "  -h, --help     显示本帮助\n"
         "      --version  显示版本\n"
-        "退出状态: 0 同步完成, 1 未能全部同步或已停止, 2 未开始 (参数错误, 目录重叠, 远程目录无法访问).\n"
+        "退出状态: 0 同步完成, 1 未能全部同步或已停止, 2 未开始 (参数错误, "
+        "本地目录不可用或正被另一个程序同步, 目录重叠, 远程目录无法访问).\n"
         "Ctrl-C 停止同步; 再按一次立即退出.\n");
 }
 
@@ -89,8 +90,9 @@ int Run(const std::vector<std::string>& arguments) {
         return Refuse("需要两个目录: 远程目录 本地目录 (见 --help)");
     g_remote = paths[0];
     g_local = paths[1];
-    if (DirectoriesOverlap(g_remote, g_local))
-        return Refuse(OverlapText());
+    const std::string refusal = PathRefusal(g_remote, g_local);
+    if (!refusal.empty())
+        return Refuse(refusal);
     if (!RemoteDirectoryReadable(g_remote))
         return Refuse(RemoteUnreadableText());
 
@@ -108,7 +110,7 @@ int Run(const std::vector<std::string>& arguments) {
         return kClean;
     }
     platform::WriteText(platform::Stream::kErr, g_end_text + "\n");
-    return g_end_text == OverlapText() || g_end_text == RemoteUnreadableText() ? kRefused : kUnfinished;
+    return IsRefusalText(g_end_text) ? kRefused : kUnfinished;
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include "sync/passes.h"
 
 #include <condition_variable>
+#include <memory>
 #include <mutex>
 #include <system_error>
 #include <thread>
@@ -79,15 +80,28 @@ void RunPasses(SyncJob& job, SyncRun& run) {
     }
 }
 
-void RunSyncJob(SyncJob& job, std::uint64_t start) {
-    std::lock_guard run_lock(g_run_mutex); // an earlier job ends first
-    RemoteSnapshot snapshot;
-    SyncRun run{job, start, snapshot};
-    if (run.Superseded())
-        return;
-    SetControlProperty(job.StatusLabel, kLabelCaption, CalculatingText());
-    if (DirectoriesOverlap(job.RemoteDir, job.LocalDir))
-        return EndRun(run, OverlapText());
+// Takes the lock on an existing local folder for the rest of the run. False when a run of another
+// process holds it; a folder that cannot be locked at all (it cannot be opened, or its file system
+// has no locks) is left to the passes, which count what they cannot do there.
+bool LockLocalFolder(const std::string& local, std::unique_ptr<platform::FolderLock>& lock) {
+    platform::FolderLock::Result result;
+    lock = platform::FolderLock::Take(local, result);
+    return result != platform::FolderLock::Result::kHeld;
+}
+
+// The run from its checks to its end text. The lock on the local folder is held from the moment
+// the folder exists until the passes are done, and goes before the end text is shown and before
+// the run mutex lets a newer worker of this process in.
+std::string RunToEnd(SyncJob& job, SyncRun& run, RemoteSnapshot& snapshot) {
+    const std::string refusal = PathRefusal(job.RemoteDir, job.LocalDir);
+    if (!refusal.empty())
+        return refusal;
+    std::unique_ptr<platform::FolderLock> lock;
+    platform::EntryIdentity local_identity;
+    const bool local_exists =
+        platform::ReadIdentity(job.LocalDir, local_identity) == platform::ReadStatus::kRead;
+    if (local_exists && !LockLocalFolder(job.LocalDir, lock))
+        return LocalBusyText();
     // Everything the passes learn about the remote side, read before anything changes locally.
     snapshot.Read(job.RemoteDir + platform::kSeparator, kRemoteReadThreads,
                   [&run] { return run.StopRequested(); });
@@ -95,16 +109,67 @@ void RunSyncJob(SyncJob& job, std::uint64_t start) {
     // after the read, so the folder that was read is the one judged.
     if (snapshot.Root().status() == RemoteDirectory::Status::kUnreadable ||
         platform::InsideUnmountedMountPoint(job.RemoteDir))
-        return EndRun(run, RemoteUnreadableText());
+        return RemoteUnreadableText();
     if (!snapshot.complete())
-        return EndRun(run, StoppedText());
+        return StoppedText();
+    if (!local_exists) {
+        // The run's first change: the local folder itself, locked before anything goes into it.
+        platform::CreateOneDirectory(job.LocalDir);
+        if (!LockLocalFolder(job.LocalDir, lock))
+            return LocalBusyText();
+    }
     RunPasses(job, run);
-    EndRun(run, EndTextOf(run));
+    return EndTextOf(run);
+}
+
+void RunSyncJob(SyncJob& job, std::uint64_t start) {
+    std::lock_guard run_lock(g_run_mutex); // an earlier job ends first
+    RemoteSnapshot snapshot;
+    SyncRun run{job, start, snapshot};
+    if (run.Superseded())
+        return;
+    SetControlProperty(job.StatusLabel, kLabelCaption, CalculatingText());
+    EndRun(run, RunToEnd(job, run, snapshot));
 }
 
 // The paths the passes will use: what the user gave, with the separator they append.
 std::string CanonicalDirectory(const std::string& path) {
     return path.empty() ? std::string() : platform::CanonicalPath(path + platform::kSeparator);
+}
+
+// The folder above a path ("/a/b" gives "/a/", "C:\\a" gives "C:\\"); empty at the top.
+std::string ParentPath(std::string path) {
+    while (path.size() > 1 && platform::FindLastSeparator(path) == path.size() - 1)
+        path.pop_back();
+    const std::size_t separator = platform::FindLastSeparator(path);
+    if (separator == std::string::npos)
+        return {};
+    std::string parent = path.substr(0, separator + 1);
+    return parent == path ? std::string() : parent;
+}
+
+// The identities of the folder a path names and of each existing folder above it, nearest first.
+// A path that does not exist yet starts from its nearest existing ancestor.
+std::vector<platform::EntryIdentity> IdentitiesUpwards(const std::string& path) {
+    std::vector<platform::EntryIdentity> identities;
+    std::string folder = path;
+    for (int level = 0; !folder.empty() && level < 4096; ++level, folder = ParentPath(folder)) {
+        platform::EntryIdentity identity;
+        if (platform::ReadIdentity(folder, identity) == platform::ReadStatus::kRead && identity.folder)
+            identities.push_back(identity);
+    }
+    return identities;
+}
+
+// Whether the folder a path names, when it exists, is one of the folders given.
+bool IsAmong(const std::string& path, const std::vector<platform::EntryIdentity>& identities) {
+    platform::EntryIdentity identity;
+    if (platform::ReadIdentity(path, identity) != platform::ReadStatus::kRead || !identity.folder)
+        return false;
+    for (const platform::EntryIdentity& other : identities)
+        if (other.SameEntry(identity))
+            return true;
+    return false;
 }
 
 bool IsPrefix(const std::vector<std::string>& shorter, const std::vector<std::string>& longer) {
@@ -128,15 +193,30 @@ const std::string& OverlapText() { return platform::Literal<"远程目录和本�
 
 const std::string& CalculatingText() { return platform::Literal<"正在计算更新...">(); }
 
+const std::string& EmptyRemoteText() { return platform::Literal<"远程目录不能为空！">(); }
+
+const std::string& EmptyLocalText() { return platform::Literal<"本地目录不能为空！">(); }
+
+const std::string& LocalNotFolderText() { return platform::Literal<"本地目录不是文件夹！">(); }
+
+const std::string& LocalParentMissingText() { return platform::Literal<"本地目录的上级目录不存在！">(); }
+
+const std::string& LocalBusyText() { return platform::Literal<"本地目录正在被另一个程序同步！">(); }
+
 std::string FailuresText(std::int32_t count) {
     return FailuresPrefix() + IntToText(count) + FailuresSuffix();
 }
 
 bool IsCleanEndText(const std::string& status) { return status == CompletionText(); }
 
+bool IsRefusalText(const std::string& status) {
+    return status == RemoteUnreadableText() || status == OverlapText() || status == EmptyRemoteText() ||
+           status == EmptyLocalText() || status == LocalNotFolderText() ||
+           status == LocalParentMissingText() || status == LocalBusyText();
+}
+
 bool IsEndText(const std::string& status) {
-    if (status == CompletionText() || status == StoppedText() || status == RemoteUnreadableText() ||
-        status == OverlapText())
+    if (status == CompletionText() || status == StoppedText() || IsRefusalText(status))
         return true;
     const std::string& prefix = FailuresPrefix();
     const std::string& suffix = FailuresSuffix();
@@ -193,7 +273,38 @@ bool DirectoriesOverlap(const std::string& remote, const std::string& local) {
         return true; // an empty path would make the passes work on a root
     const std::vector<std::string> a = platform::SplitPath(remote_path);
     const std::vector<std::string> b = platform::SplitPath(local_path);
-    return IsPrefix(a, b) || IsPrefix(b, a);
+    if (IsPrefix(a, b) || IsPrefix(b, a))
+        return true;
+    // The same folder under two names: the remote folder above the local one (or above where it
+    // will be made), or the local folder above the remote one.
+    if (IsAmong(remote_path, IdentitiesUpwards(local_path)) ||
+        IsAmong(local_path, IdentitiesUpwards(remote_path)))
+        return true;
+    return platform::MountsJoinTrees(remote_path, local_path);
+}
+
+std::string PathRefusal(const std::string& remote, const std::string& local) {
+    if (remote.empty())
+        return EmptyRemoteText();
+    if (local.empty())
+        return EmptyLocalText();
+    const std::string local_path = platform::CanonicalPath(local);
+    platform::EntryIdentity identity;
+    const platform::ReadStatus status = platform::ReadIdentity(local_path, identity);
+    if (status == platform::ReadStatus::kRead && !identity.folder)
+        return LocalNotFolderText();
+    if (status == platform::ReadStatus::kMissing) {
+        const std::string parent = ParentPath(local_path);
+        platform::EntryIdentity parent_identity;
+        const platform::ReadStatus parent_status =
+            parent.empty() ? platform::ReadStatus::kMissing : platform::ReadIdentity(parent, parent_identity);
+        if (parent_status == platform::ReadStatus::kMissing ||
+            (parent_status == platform::ReadStatus::kRead && !parent_identity.folder))
+            return LocalParentMissingText();
+    }
+    if (DirectoriesOverlap(remote, local))
+        return OverlapText();
+    return {};
 }
 
 bool RemoteDirectoryReadable(const std::string& remote) {

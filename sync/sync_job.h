@@ -48,8 +48,17 @@ bool WaitForSyncWorkers(std::chrono::milliseconds limit);
 
 // True when the two paths name the same directory or one lies inside the other, after resolving
 // relative paths, ".", "..", links, repeated separators and (on Windows) letter case; also for an
-// empty path. A job refuses such a pair on its own, touching nothing.
+// empty path. Besides the names, the file system's identity of folders decides: the local folder
+// (or, before it exists, its nearest existing ancestor) and each ancestor above it is compared with
+// the remote folder and the other way round, and a folder that shows under a second name through a
+// mount (a bind mount) counts where it shows. A job refuses such a pair on its own, touching nothing.
 bool DirectoriesOverlap(const std::string& remote, const std::string& local);
+
+// Why a run of the two paths must not start, as the text it would end with; empty when nothing
+// stands in the way. In this order: an empty path, a local path that names something other than a
+// folder, a local folder whose parent does not exist (a run creates one level only), overlapping
+// directories. The front ends ask before a start; a job asks again on its own and touches nothing.
+std::string PathRefusal(const std::string& remote, const std::string& local);
 
 // True when the remote directory can be listed (an empty one can) and is not inside a mount point
 // of the system's table of file systems that is not mounted now (Linux: an unmounted share looks
@@ -64,9 +73,16 @@ const std::string& StoppedText();    // "同步已停止，部分文件未同步
 std::string FailuresText(std::int32_t count); // "同步结束，有 N 个文件未能同步!"
 const std::string& RemoteUnreadableText();    // "远程目录无法访问，未做任何更改!"
 const std::string& OverlapText();             // "远程目录和本地目录不能相同或互相包含！"
+const std::string& EmptyRemoteText();         // "远程目录不能为空！"
+const std::string& EmptyLocalText();          // "本地目录不能为空！"
+const std::string& LocalNotFolderText();      // "本地目录不是文件夹！"
+const std::string& LocalParentMissingText();  // "本地目录的上级目录不存在！"
+const std::string& LocalBusyText();           // "本地目录正在被另一个程序同步！"
 const std::string& CalculatingText();         // "正在计算更新...": the first status text of a run
 
 bool IsEndText(const std::string& status);
 bool IsCleanEndText(const std::string& status);
+// True for the end texts of a run refused before it touched anything.
+bool IsRefusalText(const std::string& status);
 
 } // namespace brenvale

@@ -82,13 +82,18 @@ class CommandsTest : public testing::Test {
 };
 
 TEST_F(CommandsTest, EmptyOrOverlappingPathsOnlyShowAMessage) {
+    const std::string file = scratch / "a file";
+    testing_support::WriteFile(file, "not a folder");
+    const std::string s(1, platform::kSeparator);
     struct Case {
         std::string remote, local, message;
     } const cases[] = {
         {"", "", T("远程目录不能为空！")},
         {"", local, T("远程目录不能为空！")},
         {remote, "", T("本地目录不能为空！")},
-        {remote, remote + platform::kSeparator + "sub", OverlapText()},
+        {remote, remote + s + "sub", OverlapText()},
+        {remote, file, T("本地目录不是文件夹！")},
+        {remote, local + s + "missing" + s + "new", T("本地目录的上级目录不存在！")},
     };
     for (const Case& c : cases) {
         toolkit.messages.clear();
@@ -99,6 +104,7 @@ TEST_F(CommandsTest, EmptyOrOverlappingPathsOnlyShowAMessage) {
         EXPECT_EQ(GetControlInteger(MainWindowControl(kWatchTimer), kTimerPeriod), 0);
     }
     EXPECT_FALSE(testing_support::Exists(local));
+    EXPECT_EQ(testing_support::ReadFile(file), "not a folder");
 }
 
 TEST_F(CommandsTest, ARunEndsWithTheWindowIdleWithinATick) {

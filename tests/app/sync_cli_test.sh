@@ -97,6 +97,39 @@ expect_last_line "remote missing" "$err" "brenvale-sync: 远程目录无法访�
 [ "$before" = "$(tree_listing)" ] && pass "refused runs: nothing touched" || fail "refused runs: the trees changed"
 [ -e "$work/new local" ] && fail "remote missing: the local directory was made" || pass "remote missing: no local directory"
 
+# Local paths a run cannot use are refused with their own reason, touching nothing
+printf 'a file' >"$work/local file"
+for case in "local file|本地目录不是文件夹！" "no parent/local|本地目录的上级目录不存在！"; do
+    name=${case%%|*}
+    before=$(cd "$work" && find . ! -path ./out ! -path ./err -printf '%p %s\n' | sort)
+    run "$(path "$work/remote")" "$(path "$work/$name")" >"$out" 2>"$err"
+    expect_status "local '$name'" 2 $?
+    expect_last_line "local '$name'" "$err" "brenvale-sync: ${case#*|}"
+    [ "$(wc -l <"$err")" -eq 1 ] && pass "local '$name': one line" || fail "local '$name': stderr '$(cat "$err")'"
+    [ "$before" = "$(cd "$work" && find . ! -path ./out ! -path ./err -printf '%p %s\n' | sort)" ] && pass "local '$name': nothing touched" ||
+        fail "local '$name': something changed"
+done
+
+if [ "$mode" = native ] && command -v flock >/dev/null; then
+    # Another process holds the local folder's lock (flock on the folder, as a run takes it): the
+    # run is refused before it touches anything; once the holder is killed, the next run goes ahead.
+    mkdir -p "$work/locked"
+    printf 'stays' >"$work/locked/extra.txt"
+    (exec 9<"$work/locked" && flock -n 9 && exec sleep 60) &
+    holder=$!
+    for _ in $(seq 100); do flock -n "$work/locked" true && sleep 0.05 || break; done
+    run "$(path "$work/remote")" "$(path "$work/locked")" >"$out" 2>"$err"
+    expect_status "locked local" 2 $?
+    expect_last_line "locked local" "$err" "本地目录正在被另一个程序同步！"
+    [ "$(ls -A "$work/locked")" = "extra.txt" ] && pass "locked local: nothing touched" ||
+        fail "locked local: the folder changed: $(ls -A "$work/locked")"
+    kill -KILL "$holder" 2>/dev/null
+    wait "$holder" 2>/dev/null
+    run --quiet "$(path "$work/remote")" "$(path "$work/locked")" >"$out" 2>"$err"
+    expect_status "lock of a killed holder" 0 $?
+    expect_same_trees "lock of a killed holder" "$work/remote" "$work/locked"
+fi
+
 # A run with a file that cannot be synced ends with 1 and says how many
 mkdir -p "$work/r2" "$work/l2/blocked"
 printf 'x' >"$work/r2/blocked"

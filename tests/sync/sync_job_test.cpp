@@ -9,6 +9,8 @@
 
 #include <atomic>
 #include <cstdio>
+#include <memory>
+#include <vector>
 
 namespace brenvale::engine_test {
 namespace {
@@ -387,6 +389,60 @@ TEST(DirectoriesOverlap, ComparesResolvedPaths) {
         EXPECT_EQ(DirectoriesOverlap(c.remote, c.local), c.overlap) << c.remote << " | " << c.local;
 }
 
+// Each path a run cannot use, with its reason: the front ends show it, and a job started anyway
+// ends with it, touching nothing.
+struct RefusalCase {
+    std::string remote, local, text;
+};
+std::vector<RefusalCase> RefusalCases(const std::string& remote, const std::string& local,
+                                      const std::string& file) {
+    const std::string s(1, platform::kSeparator);
+    return {
+        {"", local, EmptyRemoteText()},
+        {remote, "", EmptyLocalText()},
+        {remote, file, LocalNotFolderText()},
+        {remote, file + s, LocalNotFolderText()},
+        {remote, local + s + "missing" + s + "new", LocalParentMissingText()},
+        {remote, file + s + "new", LocalParentMissingText()}, // the parent is a file
+        {remote, remote + s + "sub", OverlapText()},
+    };
+}
+
+TEST_F(EngineTest, PathsARunCannotUseAreRefusedWithTheirReasonUntouched) {
+    const std::string file = outside + platform::kSeparator + "a file";
+    Build({{"a", "a"}, {"sub/b", "b"}}, {{"kept", "k"}}, {{"a file", "content"}});
+    const Snapshot local_before = TakeSnapshot(local);
+    for (const RefusalCase& c : RefusalCases(remote, local, file)) {
+        EXPECT_EQ(PathRefusal(c.remote, c.local), c.text) << c.remote << " | " << c.local;
+        Start(c.remote, c.local);
+        EXPECT_EQ(WaitForEnd(), c.text) << c.remote << " | " << c.local;
+    }
+    EXPECT_EQ(TakeSnapshot(local), local_before);
+    EXPECT_EQ(PathRefusal(remote, local), "");
+    EXPECT_EQ(PathRefusal(remote, local + platform::kSeparator + "new"), "") << "one new level is made";
+}
+
+TEST_F(EngineTest, ALocalFolderLockedByAnotherHolderRefusesTheRun) {
+    Build({{"a", "a"}, {"sub/b", "b"}}, {{"extra", "stays while locked"}});
+    const Snapshot local_before = TakeSnapshot(local);
+    {
+        platform::FolderLock::Result result;
+        const std::unique_ptr<platform::FolderLock> held = platform::FolderLock::Take(local, result);
+        ASSERT_EQ(result, platform::FolderLock::Result::kTaken);
+        ASSERT_NE(held, nullptr);
+        EXPECT_EQ(Sync(), LocalBusyText());
+        EXPECT_EQ(TakeSnapshot(local), local_before);
+        platform::FolderLock::Result second;
+        EXPECT_EQ(platform::FolderLock::Take(local, second), nullptr);
+        EXPECT_EQ(second, platform::FolderLock::Result::kHeld);
+    }
+    EXPECT_EQ(Sync(), CompletionText()) << "the released lock no longer stands in the way";
+    EXPECT_EQ(TakeSnapshot(local), TakeSnapshot(remote));
+    // The run gave its lock back: it can be taken again, and nothing was left in the folder for it.
+    platform::FolderLock::Result after;
+    EXPECT_NE(platform::FolderLock::Take(local, after), nullptr);
+}
+
 TEST_F(EngineTest, ASecondStartTakesOverFromARunningJob) {
     Build({{"1", "one"}, {"2", "two"}, {"3", "three"}});
     std::atomic<bool> in_hook{false}, release{false}, blocked_once{false};
@@ -437,6 +493,15 @@ TEST(EndTexts, AreRecognised) {
     for (const std::string& text : {CompletionText(), StoppedText(), FailuresText(1), FailuresText(32768),
                                     RemoteUnreadableText(), OverlapText()})
         EXPECT_TRUE(IsEndText(text)) << text;
+    // A refused run ends with its reason; none of them is clean, and none of the other ends a refusal.
+    for (const std::string& text : {RemoteUnreadableText(), OverlapText(), EmptyRemoteText(), EmptyLocalText(),
+                                    LocalNotFolderText(), LocalParentMissingText(), LocalBusyText()}) {
+        EXPECT_TRUE(IsEndText(text)) << text;
+        EXPECT_TRUE(IsRefusalText(text)) << text;
+        EXPECT_FALSE(IsCleanEndText(text)) << text;
+    }
+    for (const std::string& text : {CompletionText(), StoppedText(), FailuresText(2), CalculatingText()})
+        EXPECT_FALSE(IsRefusalText(text)) << text;
     for (const std::string& text :
          {CalculatingText(), std::string(), FailuresText(3) + "x", std::string("3%")}) {
         EXPECT_FALSE(IsEndText(text)) << text;
