@@ -3,6 +3,7 @@
 #include "platform/platform.h"
 #include "platform/win32/wide.h"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -275,15 +276,116 @@ static bool DiscardOwnFile(const std::string& path) {
     return DeleteFileW(wide.c_str()) != FALSE;
 }
 
+namespace {
+
+constexpr DWORD kSetSparse = 0x000900C4;            // FSCTL_SET_SPARSE
+constexpr DWORD kQueryAllocatedRanges = 0x000940CF; // FSCTL_QUERY_ALLOCATED_RANGES
+constexpr DWORD kSparseChunk = 1u << 20;
+
+struct AllocatedRange {
+    LARGE_INTEGER offset;
+    LARGE_INTEGER length;
+};
+
+// Copies a sparse source into a new sparse file: the file is made sparse before any data goes in,
+// then only the ranges the source has allocated are written at their offsets and the size is set,
+// so the holes take no space. The routine hears the bytes passed, holes included.
+bool CopySparseFile(HANDLE in, HANDLE out, std::int64_t total, CopyProgressRoutine routine, void* data) {
+    const auto go_on = [&](std::int64_t transferred) {
+        return routine == nullptr || routine(total, transferred, data) == 0;
+    };
+    DWORD returned = 0;
+    if (!DeviceIoControl(out, kSetSparse, nullptr, 0, nullptr, 0, &returned, nullptr) || !go_on(0))
+        return false;
+    std::vector<char> buffer(kSparseChunk);
+    AllocatedRange query{};
+    query.length.QuadPart = total;
+    std::vector<AllocatedRange> ranges(64);
+    for (;;) {
+        const BOOL all =
+            DeviceIoControl(in, kQueryAllocatedRanges, &query, sizeof query, ranges.data(),
+                            static_cast<DWORD>(ranges.size() * sizeof(AllocatedRange)), &returned, nullptr);
+        if (!all && GetLastError() != ERROR_MORE_DATA)
+            return false;
+        const std::size_t count = returned / sizeof(AllocatedRange);
+        for (std::size_t i = 0; i < count; ++i) {
+            std::int64_t offset = ranges[i].offset.QuadPart;
+            const std::int64_t end = offset + ranges[i].length.QuadPart;
+            while (offset < end) {
+                const DWORD want = static_cast<DWORD>(std::min<std::int64_t>(end - offset, kSparseChunk));
+                OVERLAPPED at{};
+                at.Offset = static_cast<DWORD>(offset);
+                at.OffsetHigh = static_cast<DWORD>(offset >> 32);
+                DWORD got = 0, written = 0;
+                if (!ReadFile(in, buffer.data(), want, &got, &at))
+                    return false;
+                if (got == 0)
+                    break; // the source is shorter now
+                if (!WriteFile(out, buffer.data(), got, &written, &at) || written != got)
+                    return false;
+                offset += got;
+                if (!go_on(offset))
+                    return false;
+            }
+        }
+        if (all || count == 0)
+            break;
+        // More ranges than the buffer held: ask again from the end of the last one.
+        const AllocatedRange& last = ranges[count - 1];
+        query.offset.QuadPart = last.offset.QuadPart + last.length.QuadPart;
+        query.length.QuadPart = total - query.offset.QuadPart;
+    }
+    FILE_END_OF_FILE_INFO size{};
+    size.EndOfFile.QuadPart = total;
+    return SetFileInformationByHandle(out, FileEndOfFileInfo, &size, sizeof size) && go_on(total);
+}
+
+// The sparse copy into the temporary file, with the source's times and attributes.
+bool CopySparseToTemporary(const std::string& source, const std::string& temporary,
+                           CopyProgressRoutine routine, void* data) {
+    const HANDLE in =
+        CreateFileW(FileSystemPath(source).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                    OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+    if (in == INVALID_HANDLE_VALUE)
+        return false;
+    BY_HANDLE_FILE_INFORMATION info;
+    const HANDLE out = GetFileInformationByHandle(in, &info)
+                           ? CreateFileW(FileSystemPath(temporary).c_str(), GENERIC_READ | GENERIC_WRITE, 0,
+                                         nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr)
+                           : INVALID_HANDLE_VALUE;
+    bool ok = out != INVALID_HANDLE_VALUE &&
+              CopySparseFile(in, out, Size(info.nFileSizeHigh, info.nFileSizeLow), routine, data) &&
+              SetFileTime(out, &info.ftCreationTime, &info.ftLastAccessTime, &info.ftLastWriteTime);
+    CloseHandle(in);
+    if (out != INVALID_HANDLE_VALUE)
+        ok = CloseHandle(out) && ok;
+    return ok && SetFileAttributesW(FileSystemPath(temporary).c_str(),
+                                    info.dwFileAttributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN |
+                                                             FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE));
+}
+
+} // namespace
+
 bool CopyFileWhole(const std::string& source, const std::string& destination, const std::string& temporary,
                    CopyProgressRoutine routine, void* data) {
     if (HookRefuses(FileOperation::kCopy, source))
         return false;
+    // A sparse file keeps its holes. Anything else goes through CopyFileExW, which makes a symbolic
+    // link a link again (the passes copy only links whose targets stay inside the remote tree).
+    const DWORD attributes = GetFileAttributesW(FileSystemPath(source).c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_SPARSE_FILE) != 0 &&
+        (attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0) {
+        if (CopySparseToTemporary(source, temporary, routine, data) && ReplaceEntry(temporary, destination))
+            return true;
+        DiscardOwnFile(temporary);
+        return false;
+    }
     // CopyFileExW may give the file its full size before the data is in; under the temporary name
     // that never passes for a finished copy.
     CopyContext context{routine, data};
     if (CopyFileExW(FileSystemPath(source).c_str(), FileSystemPath(temporary).c_str(),
-                    routine ? ForwardCopyProgress : nullptr, &context, nullptr, COPY_FILE_FAIL_IF_EXISTS) &&
+                    routine ? ForwardCopyProgress : nullptr, &context, nullptr,
+                    COPY_FILE_FAIL_IF_EXISTS | COPY_FILE_COPY_SYMLINK) &&
         ReplaceEntry(temporary, destination))
         return true;
     DiscardOwnFile(temporary);
