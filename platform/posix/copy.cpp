@@ -4,6 +4,7 @@
 // are copied at their offsets and its holes are left unwritten, so the copy stays sparse. A link
 // is copied as a link; FIFOs, sockets and devices fail at once and are never opened for reading.
 #include "platform/platform.h"
+#include "platform/posix/at_path.h"
 
 #include <algorithm>
 #include <atomic>
@@ -18,6 +19,30 @@
 namespace platform {
 namespace {
 
+using posix::AtPath;
+
+// The system calls below on paths of any length (see AtPath).
+int OpenAt(const std::string& path, int flags, mode_t mode = 0) {
+    const AtPath at(path);
+    return at.ok() ? openat(at.dir(), at.name(), flags, mode) : -1;
+}
+
+int UnlinkAt(const std::string& path) {
+    const AtPath at(path);
+    return at.ok() ? unlinkat(at.dir(), at.name(), 0) : -1;
+}
+
+int RenameAt(const std::string& from, const std::string& to) {
+    const AtPath at_from(from), at_to(to);
+    return at_from.ok() && at_to.ok() ? renameat(at_from.dir(), at_from.name(), at_to.dir(), at_to.name())
+                                      : -1;
+}
+
+int LinkAt(const std::string& from_fd_path, const std::string& to) {
+    const AtPath at(to);
+    return at.ok() ? linkat(AT_FDCWD, from_fd_path.c_str(), at.dir(), at.name(), AT_SYMLINK_FOLLOW) : -1;
+}
+
 // Big enough for in-kernel copies to run at full speed, small enough for a live progress display.
 constexpr std::size_t kChunkSize = std::size_t{4} << 20;
 
@@ -28,18 +53,23 @@ bool Continue(CopyProgressRoutine routine, std::int64_t total, std::int64_t tran
 bool CopyLink(const std::string& source, const std::string& destination, const struct stat& status,
               CopyProgressRoutine routine, void* data) {
     std::vector<char> target(static_cast<std::size_t>(status.st_size) + 1);
+    const AtPath at_source(source);
+    if (!at_source.ok())
+        return false;
     ssize_t length;
-    while ((length = readlink(source.c_str(), target.data(), target.size())) >= 0 &&
+    while ((length = readlinkat(at_source.dir(), at_source.name(), target.data(), target.size())) >= 0 &&
            static_cast<std::size_t>(length) == target.size())
-        target.resize(target.size() * 2); // the link grew since lstat
+        target.resize(target.size() * 2); // the link grew since it was looked up
     if (length < 0)
         return false;
     target.resize(static_cast<std::size_t>(length));
     target.push_back('\0');
-    if (!Continue(routine, length, 0, data) || symlink(target.data(), destination.c_str()) != 0)
+    const AtPath at_destination(destination);
+    if (!Continue(routine, length, 0, data) || !at_destination.ok() ||
+        symlinkat(target.data(), at_destination.dir(), at_destination.name()) != 0)
         return false;
     const timespec times[2] = {status.st_atim, status.st_mtim};
-    utimensat(AT_FDCWD, destination.c_str(), times, AT_SYMLINK_NOFOLLOW);
+    utimensat(at_destination.dir(), at_destination.name(), times, AT_SYMLINK_NOFOLLOW);
     return Continue(routine, length, length, data);
 }
 
@@ -166,10 +196,9 @@ ReadStatus CopySparseContents(int in, int out, std::int64_t total, CopyProgressR
 
 // Moves a finished copy under its temporary name into place.
 bool PlaceNamed(const std::string& temporary, const std::string& destination) {
-    if (!HookRefuses(FileOperation::kReplace, destination) &&
-        rename(temporary.c_str(), destination.c_str()) == 0)
+    if (!HookRefuses(FileOperation::kReplace, destination) && RenameAt(temporary, destination) == 0)
         return true;
-    unlink(temporary.c_str());
+    UnlinkAt(temporary);
     return false;
 }
 
@@ -179,10 +208,9 @@ bool PlaceUnnamed(int out, const std::string& temporary, const std::string& dest
     if (HookRefuses(FileOperation::kReplace, destination))
         return false;
     const std::string self = "/proc/self/fd/" + std::to_string(out);
-    if (linkat(AT_FDCWD, self.c_str(), AT_FDCWD, destination.c_str(), AT_SYMLINK_FOLLOW) == 0)
+    if (LinkAt(self, destination) == 0)
         return true;
-    if (errno != EEXIST ||
-        linkat(AT_FDCWD, self.c_str(), AT_FDCWD, temporary.c_str(), AT_SYMLINK_FOLLOW) != 0)
+    if (errno != EEXIST || LinkAt(self, temporary) != 0)
         return false;
     return PlaceNamed(temporary, destination);
 }
@@ -205,7 +233,7 @@ std::string DirectoryOf(const std::string& path) {
 bool CopyRegularFile(const std::string& source, const std::string& destination, const std::string& temporary,
                      CopyProgressRoutine routine, void* data) {
     // O_NONBLOCK: should the entry have become a FIFO since lstat, opening it must not wait.
-    const int in = open(source.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    const int in = OpenAt(source, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (in < 0)
         return false;
     struct stat status;
@@ -216,12 +244,11 @@ bool CopyRegularFile(const std::string& source, const std::string& destination, 
     // An unnamed file in the destination's directory never shows under any name until complete,
     // and a killed copy leaves nothing behind. Where the file system has none, a temporary name.
     const mode_t mode = status.st_mode & 0777;
-    int out = g_unnamed_files_work
-                  ? open(DirectoryOf(destination).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode)
-                  : -1;
+    int out =
+        g_unnamed_files_work ? OpenAt(DirectoryOf(destination), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode) : -1;
     const bool unnamed = out >= 0;
     if (!unnamed)
-        out = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+        out = OpenAt(temporary, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
     if (out < 0) {
         close(in);
         return false;
@@ -253,7 +280,7 @@ bool CopyRegularFile(const std::string& source, const std::string& destination, 
     // close reports write errors that some file systems (NFS) only find out at the end.
     ok = close(out) == 0 && ok;
     if (!ok) {
-        unlink(temporary.c_str());
+        UnlinkAt(temporary);
         return false;
     }
     return PlaceNamed(temporary, destination);
@@ -266,12 +293,13 @@ bool CopyFileWhole(const std::string& source, const std::string& destination, co
     if (HookRefuses(FileOperation::kCopy, source))
         return false;
     struct stat status;
-    if (lstat(source.c_str(), &status) != 0)
+    const AtPath at_source(source);
+    if (!at_source.ok() || fstatat(at_source.dir(), at_source.name(), &status, AT_SYMLINK_NOFOLLOW) != 0)
         return false;
     if (S_ISLNK(status.st_mode)) {
         if (CopyLink(source, temporary, status, routine, data))
             return PlaceNamed(temporary, destination);
-        unlink(temporary.c_str());
+        UnlinkAt(temporary);
         return false;
     }
     if (!S_ISREG(status.st_mode))

@@ -326,5 +326,74 @@ TEST_F(EngineTest, ARemoteTreeBeyondThePathLimitIsReadWhole) {
     EXPECT_TRUE(after.count(local_bottom + "/new") == 1 || !IsCleanEndText(end)) << end;
 }
 
+// Every file and folder below a folder, read relative to descriptors at any depth: relative path
+// ("/"-separated) -> "dir" or the file's content.
+void ReadDeepTree(int parent, const char* name, const std::string& relative, Snapshot& tree) {
+    const int fd = openat(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    DIR* stream = fdopendir(fd);
+    std::vector<std::pair<std::string, bool>> children;
+    while (const dirent* record = readdir(stream))
+        if (std::string(record->d_name) != "." && std::string(record->d_name) != "..")
+            children.emplace_back(record->d_name, record->d_type == DT_DIR);
+    for (const auto& [child, is_directory] : children) {
+        const std::string path = relative.empty() ? child : relative + "/" + child;
+        if (is_directory) {
+            tree[path] = "dir";
+            ReadDeepTree(dirfd(stream), child.c_str(), path, tree);
+            continue;
+        }
+        std::string content;
+        const int file = openat(dirfd(stream), child.c_str(), O_RDONLY | O_CLOEXEC);
+        char buffer[256];
+        for (ssize_t n; file >= 0 && (n = read(file, buffer, sizeof buffer)) > 0;)
+            content.append(buffer, static_cast<std::size_t>(n));
+        if (file >= 0)
+            close(file);
+        tree[path] = "file:" + content;
+    }
+    closedir(stream);
+}
+
+Snapshot ReadDeepTree(const std::string& root) {
+    Snapshot tree;
+    ReadDeepTree(AT_FDCWD, root.c_str(), "", tree);
+    return tree;
+}
+
+// 300 folders one inside the other (paths far beyond the system's limit), a file in every tenth.
+void MakeThreeHundredLevels(const std::string& root) {
+    MakeDirectories(root);
+    std::vector<std::string> names;
+    for (int level = 1; level <= 300; ++level) {
+        names.push_back("level " + std::to_string(level) + std::string(12, '-'));
+        if (level % 10 == 0)
+            DeepPath(root, names).Write("file " + std::to_string(level), std::to_string(level));
+    }
+}
+
+TEST_F(EngineTest, ThreeHundredLevelsAreRemovedAndSyncedWhole) {
+    Build({});
+    const std::string deep_local = scratch / "deep local";
+    MakeThreeHundredLevels(deep_local);
+    ASSERT_EQ(ReadDeepTree(deep_local).size(), 330u);
+    Start(remote, deep_local);
+    EXPECT_EQ(WaitForEnd(), CompletionText()) << "an empty remote: everything local goes";
+    EXPECT_TRUE(ReadDeepTree(deep_local).empty());
+
+    const std::string deep_remote = scratch / "deep remote";
+    MakeThreeHundredLevels(deep_remote);
+    Start(deep_remote, local);
+    EXPECT_EQ(WaitForEnd(), CompletionText()) << "every level made, every file copied";
+    EXPECT_TRUE(ReadDeepTree(local) == ReadDeepTree(deep_remote)) << "the local tree is the remote one";
+
+    for (const char* name : {"deep local", "deep remote", "local"}) { // beyond what a path can remove
+        const int scratch_fd = open(scratch.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        RemoveDeepTree(scratch_fd, name);
+        close(scratch_fd);
+    }
+}
+
 } // namespace
 } // namespace brenvale::engine_test
