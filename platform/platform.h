@@ -175,9 +175,10 @@ struct EntryIdentity {
 // name on the way is not a folder).
 ReadStatus ReadIdentity(const std::string& path, EntryIdentity& identity);
 
-// Whether the trees of two existing folders share a folder through a mount that gives a folder a
-// second name the path names do not show (Linux: bind mounts, from /proc/self/mountinfo). Always
-// false on Windows, where such names (junctions, substituted and mapped drives) resolve to one path.
+// Whether the trees of two folders (one may not exist yet) share a folder through a mount that
+// gives a folder a second name the path names do not show (Linux: bind mounts, from
+// /proc/self/mountinfo). Always false on Windows, where such names (junctions, substituted and
+// mapped drives) resolve to one path.
 bool MountsJoinTrees(const std::string& a, const std::string& b);
 
 // A lock on a folder held by one run for its whole length, released when the object goes or the

@@ -293,8 +293,14 @@ std::string PathRefusal(const std::string& remote, const std::string& local) {
     const platform::ReadStatus status = platform::ReadIdentity(local_path, identity);
     if (status == platform::ReadStatus::kRead && !identity.folder)
         return LocalNotFolderText();
-    if (status == platform::ReadStatus::kMissing) {
-        const std::string parent = ParentPath(local_path);
+    if (status != platform::ReadStatus::kRead) {
+        // Nothing there, or nothing that answers: a parent that is surely not a folder is a reason.
+        std::string parent = ParentPath(local_path);
+        // Asked without its last separator ("C:\\" and "/" keep theirs), so that a file there answers
+        // as a file.
+        while (parent.size() > 1 && platform::FindLastSeparator(parent) == parent.size() - 1 &&
+               parent[parent.size() - 2] != ':')
+            parent.pop_back();
         platform::EntryIdentity parent_identity;
         const platform::ReadStatus parent_status =
             parent.empty() ? platform::ReadStatus::kMissing : platform::ReadIdentity(parent, parent_identity);

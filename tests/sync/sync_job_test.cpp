@@ -432,8 +432,9 @@ TEST_F(EngineTest, ALocalFolderLockedByAnotherHolderRefusesTheRun) {
         ASSERT_NE(held, nullptr);
         EXPECT_EQ(Sync(), LocalBusyText());
         EXPECT_EQ(TakeSnapshot(local), local_before);
-        platform::FolderLock::Result second;
-        EXPECT_EQ(platform::FolderLock::Take(local, second), nullptr);
+        // Any other holder, another thread included, is refused while it is held.
+        platform::FolderLock::Result second = platform::FolderLock::Result::kTaken;
+        std::thread([&] { EXPECT_EQ(platform::FolderLock::Take(local, second), nullptr); }).join();
         EXPECT_EQ(second, platform::FolderLock::Result::kHeld);
     }
     EXPECT_EQ(Sync(), CompletionText()) << "the released lock no longer stands in the way";
