@@ -160,6 +160,16 @@ if [ "$mode" = native ] && [ "$(id -u)" -eq 0 ] && command -v setpriv >/dev/null
     [ "$(cat "$work/l3/b" 2>/dev/null)" = b ] && pass "unsearchable remote folder: the rest synced" ||
         fail "unsearchable remote folder: b missing"
     chmod 755 "$work/r3/locked"
+
+    # A local folder the remote lacks that the user cannot remove (its parent is not writable):
+    # it stays, and the run says so.
+    mkdir -p "$work/r4" "$work/l4/shut/empty"
+    chown -R nobody "$work/l4"
+    chown root "$work/l4/shut"
+    chmod 755 "$work/l4/shut"
+    setpriv --reuid=nobody --regid=nogroup --clear-groups "$program" "$work/r4" "$work/l4" >"$out" 2>"$err"
+    expect_status "a folder that cannot be removed" 1 $?
+    expect_last_line "a folder that cannot be removed" "$err" "同步结束，有 1 个文件未能同步!"
 fi
 
 if [ "$mode" = native ] && [ -e /etc/fstab ] && unshare -m --propagation private true 2>/dev/null; then
@@ -193,16 +203,6 @@ if [ "$mode" = native ]; then
     interrupt() { # name local signals...
         local name=$1 local_dir=$2
         shift 2
-
-    # A local folder the remote lacks that the user cannot remove (its parent is not writable):
-    # it stays, and the run says so.
-    mkdir -p "$work/r4" "$work/l4/shut/empty"
-    chown -R nobody "$work/l4"
-    chown root "$work/l4/shut"
-    chmod 755 "$work/l4/shut"
-    setpriv --reuid=nobody --regid=nogroup --clear-groups "$program" "$work/r4" "$work/l4" >"$out" 2>"$err"
-    expect_status "a folder that cannot be removed" 1 $?
-    expect_last_line "a folder that cannot be removed" "$err" "同步结束，有 1 个文件未能同步!"
         "$program" "$big" "$local_dir" >"$out" 2>"$err" &
         local pid=$!
         for _ in $(seq 1 500); do grep -q "$local_dir" "$out" 2>/dev/null && break; sleep 0.01; done

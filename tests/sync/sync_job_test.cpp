@@ -226,8 +226,6 @@ TEST_F(EngineTest, FailuresAreCountedNotHidden) {
                 testing::Not(testing::Contains(testing::StartsWith(kTemporaryFilePrefix))));
 }
 
-TEST_F(EngineTest, ADifferingFileThatCannotBeDeletedFailsEvenWithNothingMissing) {
-    Build({{"f", "remote"}}, {{"f", "local, longer"}});
 // Folders count like files: one that should have gone, or been made, and was not is a failure; one
 // that stays only for what the dot rule keeps is not.
 TEST_F(EngineTest, FoldersThatCannotGoOrBeMadeAreCounted) {
@@ -263,6 +261,8 @@ TEST_F(EngineTest, FoldersThatCannotGoOrBeMadeAreCounted) {
     }
 }
 
+TEST_F(EngineTest, ADifferingFileThatCannotBeDeletedFailsEvenWithNothingMissing) {
+    Build({{"f", "remote"}}, {{"f", "local, longer"}});
     hooks.on_operation = [&](FileOperation operation, const std::string&) {
         return operation == FileOperation::kDeleteFile;
     };
