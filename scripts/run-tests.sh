@@ -9,10 +9,12 @@ cd "$(dirname "$0")/.."
 
 presets="linux linux-asan linux-tsan windows"
 
-# The Windows window tests need a display: Wine draws on an X server of their own.
+# The Windows window tests need a display: Wine draws on an X server of their own. A Windows test
+# that fails is run once more, with its output shown: a Wine process has been seen to end at once,
+# with no output at all, while another started (a failure of Wine's start, not of the test).
 run_ctest() {
     if [ "$1" = windows ]; then
-        xvfb-run -a -s "-screen 0 1024x768x24" ctest --preset "$1"
+        xvfb-run -a -s "-screen 0 1024x768x24" ctest --preset "$1" --output-on-failure --repeat until-pass:2
     else
         ctest --preset "$1"
     fi
