@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -73,48 +74,6 @@ bool CopyLink(const std::string& source, const std::string& destination, const s
     return Continue(routine, length, length, data);
 }
 
-// Moves the bytes, one chunk per progress call. Returns false on any failure or cancel.
-bool CopyContents(int in, int out, std::int64_t total, CopyProgressRoutine routine, void* data) {
-    std::int64_t transferred = 0;
-    bool in_kernel = true;
-    std::unique_ptr<char[]> buffer;
-    for (;;) {
-        ssize_t moved;
-        if (in_kernel) {
-            moved = copy_file_range(in, nullptr, out, nullptr, kChunkSize, 0);
-            if (moved < 0 && (errno == EXDEV || errno == ENOSYS || errno == EINVAL || errno == EOPNOTSUPP ||
-                              errno == EPERM || errno == ETXTBSY)) {
-                in_kernel = false;
-                continue;
-            }
-        } else {
-            if (!buffer)
-                buffer = std::make_unique<char[]>(kChunkSize);
-            moved = read(in, buffer.get(), kChunkSize);
-            for (ssize_t written = 0; moved > 0 && written < moved;) {
-                const ssize_t step =
-                    write(out, buffer.get() + written, static_cast<std::size_t>(moved - written));
-                if (step < 0 && errno == EINTR)
-                    continue;
-                if (step <= 0)
-                    return false;
-                written += step;
-            }
-        }
-        if (moved < 0 && errno == EINTR)
-            continue;
-        if (moved < 0)
-            return false;
-        if (moved == 0)
-            return true;
-        transferred += moved;
-        if (transferred > total)
-            total = transferred; // the source grew while being copied
-        if (!Continue(routine, total, transferred, data))
-            return false;
-    }
-}
-
 // Writes all of [offset, end) of in at the same offset of out, one chunk per progress call;
 // transferred then counts every byte before the chunk's end, holes included. False on any failure
 // or cancel; a source that shrank ends the segment early.
@@ -158,6 +117,15 @@ bool CopySegment(int in, int out, std::int64_t offset, std::int64_t end, std::in
             return false;
     }
     return true;
+}
+
+// Moves the whole of in to out from its start, one chunk per progress call. False on any failure or
+// cancel.
+bool CopyContents(int in, int out, std::int64_t total, CopyProgressRoutine routine, void* data) {
+    bool in_kernel = true;
+    std::unique_ptr<char[]> buffer;
+    return CopySegment(in, out, 0, std::numeric_limits<std::int64_t>::max(), total, routine, data, in_kernel,
+                       buffer);
 }
 
 // Copies a source with holes: each data segment (SEEK_DATA, SEEK_HOLE) at its own offset, then the
