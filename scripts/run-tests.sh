@@ -16,7 +16,7 @@ run_ctest() {
     if [ "$1" = windows ]; then
         xvfb-run -a -s "-screen 0 1024x768x24" ctest --preset "$1" --output-on-failure --repeat until-pass:2
     else
-        ctest --preset "$1"
+        ctest --preset "$1" --output-on-failure
     fi
 }
 logs=$(mktemp -d)

@@ -115,7 +115,9 @@ if [ "$mode" = native ] && command -v flock >/dev/null; then
     # run is refused before it touches anything; once the holder is killed, the next run goes ahead.
     mkdir -p "$work/locked"
     printf 'stays' >"$work/locked/extra.txt"
-    (exec 9<"$work/locked" && flock -n 9 && exec sleep 60) &
+    # The holder waits for the lock (the probe below may hold it for an instant), and the probe
+    # waits until the holder has it.
+    (exec 9<"$work/locked" && flock 9 && exec sleep 60) &
     holder=$!
     for _ in $(seq 100); do flock -n "$work/locked" true && sleep 0.05 || break; done
     run "$(path "$work/remote")" "$(path "$work/locked")" >"$out" 2>"$err"
@@ -163,11 +165,11 @@ if [ "$mode" = native ] && [ "$(id -u)" -eq 0 ] && command -v setpriv >/dev/null
 
     # A local folder the remote lacks that the user cannot remove (its parent is not writable):
     # it stays, and the run says so.
-    mkdir -p "$work/r4" "$work/l4/shut/empty"
-    chown -R nobody "$work/l4"
-    chown root "$work/l4/shut"
-    chmod 755 "$work/l4/shut"
-    setpriv --reuid=nobody --regid=nogroup --clear-groups "$program" "$work/r4" "$work/l4" >"$out" 2>"$err"
+    mkdir -p "$work/r5" "$work/l5/shut/empty"
+    chown -R nobody "$work/l5"
+    chown root "$work/l5/shut"
+    chmod 755 "$work/l5/shut"
+    setpriv --reuid=nobody --regid=nogroup --clear-groups "$program" "$work/r5" "$work/l5" >"$out" 2>"$err"
     expect_status "a folder that cannot be removed" 1 $?
     expect_last_line "a folder that cannot be removed" "$err" "同步结束，有 1 个文件未能同步!"
 fi
