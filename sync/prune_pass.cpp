@@ -20,14 +20,13 @@ void PruneLocalTree(std::string& remote, std::string& local, const RemoteDirecto
     SearchHandle handle;
     std::string name = ListEntries(local, 0, false, handle);
     // Nothing listed: no files, or a folder that cannot be listed, whose extras then stay.
-    if (name.empty() && !handle.search.IsOpen() && IsDirectory(local) && !platform::IsListableDirectory(local))
+    if (name.empty() && IsDirectory(local) && !platform::IsListableDirectory(local))
         ++run.unlistable_local;
     for (; !name.empty(); name = ListEntries("", 0, false, handle)) {
         if (run.Halt())
             return;
         const RemoteEntry* remote_entry = remote_directory.FindFile(name);
-        if (remote_entry != nullptr && (remote_entry->state == RemoteEntryState::kUnreadable ||
-                                        remote_entry->state == RemoteEntryState::kUnsafeLink))
+        if (remote_entry != nullptr && RemoteSnapshot::KeepsLocalNamesake(*remote_entry))
             continue; // unknown, or a link left out: the local entry of this name stays
         const std::int64_t remote_size = remote_entry != nullptr ? remote_entry->size : -1;
         if (QueryFileSize(local + name) != remote_size && !RemoveFile(local + name))
@@ -63,7 +62,7 @@ RemoteAnswer RemoteDirectoryExists(const RemoteSnapshot& snapshot, const RemoteD
     const RemoteEntry* entry = parent.FindExact(name);
     if (entry == nullptr)
         return RemoteAnswer::kNo;
-    if (entry->state == RemoteEntryState::kUnreadable || entry->state == RemoteEntryState::kUnsafeLink)
+    if (RemoteSnapshot::KeepsLocalNamesake(*entry))
         return RemoteAnswer::kUnknown; // a link left out keeps the local folder of its name too
     if (!RemoteSnapshot::IsWalkedDirectory(*entry))
         return RemoteAnswer::kNo;

@@ -88,6 +88,11 @@ class RemoteSnapshot {
     const RemoteDirectory& Child(const RemoteEntry& entry) const { return directories_[entry.child]; }
     // True when an entry of a listed directory is a subdirectory the snapshot holds (not a link).
     static bool IsWalkedDirectory(const RemoteEntry& entry);
+    // True for an entry whose local namesake is left alone whatever it is: one that could not be
+    // read, or a link that is left out.
+    static bool KeepsLocalNamesake(const RemoteEntry& entry) {
+        return entry.state == RemoteEntryState::kUnreadable || entry.state == RemoteEntryState::kUnsafeLink;
+    }
 
     // False when a stop ended the reading before everything was read.
     bool complete() const { return complete_; }
