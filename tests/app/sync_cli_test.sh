@@ -208,7 +208,11 @@ if [ "$mode" = native ]; then
         "$program" "$big" "$local_dir" >"$out" 2>"$err" &
         local pid=$!
         for _ in $(seq 1 500); do grep -q "$local_dir" "$out" 2>/dev/null && break; sleep 0.01; done
+        # Stopped while the signals are sent, so that all of them are pending when it goes on: a
+        # stop ends a run at once, which must not end before the second signal arrives.
+        kill -STOP "$pid" 2>/dev/null
         for signal in "$@"; do kill -"$signal" "$pid" 2>/dev/null; done
+        kill -CONT "$pid" 2>/dev/null
         wait "$pid"
         return $?
     }
