@@ -8,6 +8,7 @@
 #include "sync/sync_job.h"
 
 #include <chrono>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -24,17 +25,16 @@ constexpr int kClean = 0, kUnfinished = 1, kRefused = 2;
 constexpr std::int32_t kWatchPeriodMs = 10;
 
 std::string g_remote, g_local;
+std::int32_t g_transfers = kDefaultTransfers;
 Toolkit* g_toolkit = nullptr;
 std::string g_end_text;
-
-void Say(platform::Stream stream, const char* text) { platform::WriteText(stream, text); }
 
 void StartJob() {
     using namespace main_window;
     SetControlProperty(MainWindowControl(kWatchTimer), kTimerPeriod, kWatchPeriodMs);
     StartSyncJob(g_remote, g_local, MainWindowControl(kOverallBar), MainWindowControl(kFileBar),
                  MainWindowControl(kCountLabel), MainWindowControl(kFilePercentLabel),
-                 MainWindowControl(kStatusLabel), MainWindowControl(kFileNameLabel));
+                 MainWindowControl(kStatusLabel), MainWindowControl(kFileNameLabel), kNoControl, g_transfers);
 }
 
 void WatchForEnd() {
@@ -48,15 +48,20 @@ void WatchForEnd() {
 void AskToStop() { StopFlag.store(1); } // in a signal handler: a lock-free store only
 
 void Usage(platform::Stream stream) {
-    Say(stream,
-        "用法: brenvale-sync [--quiet] 远程目录 本地目录\n"
+    const std::string transfers = std::to_string(kDefaultTransfers);
+    platform::WriteText(
+        stream,
+        "用法: brenvale-sync [--quiet] [--transfers N] 远程目录 本地目录\n"
         "让本地目录与远程目录保持一致: 删除大小不同或远程没有的本地文件和目录, 复制缺少或不同的文件.\n"
-        "  -q, --quiet    只输出错误\n"
-        "  -h, --help     显示本帮助\n"
-        "      --version  显示版本\n"
-        "退出状态: 0 同步完成, 1 未能全部同步或已停止, 2 未开始 (参数错误, "
-        "本地目录不可用或正被另一个程序同步, 目录重叠, 远程目录无法访问).\n"
-        "Ctrl-C 停止同步; 再按一次立即退出.\n");
+        "  -q, --quiet        只输出错误\n"
+        "      --transfers N  同时复制 N 个文件 (1 到 64, 默认 " +
+            transfers +
+            ")\n"
+            "  -h, --help         显示本帮助\n"
+            "      --version      显示版本\n"
+            "退出状态: 0 同步完成, 1 未能全部同步或已停止, 2 未开始 (参数错误, "
+            "本地目录不可用或正被另一个程序同步, 目录重叠, 远程目录无法访问).\n"
+            "Ctrl-C 停止同步; 再按一次立即退出.\n");
 }
 
 int Refuse(const std::string& reason) {
@@ -64,11 +69,30 @@ int Refuse(const std::string& reason) {
     return kRefused;
 }
 
+// A whole number from 1 to kMaxTransfers, digits only; 0 when the text is anything else.
+std::int32_t ParseTransfers(const std::string& text) {
+    if (text.empty() || text.size() > 2 || text.find_first_not_of("0123456789") != std::string::npos)
+        return 0;
+    const int value = std::stoi(text);
+    return value >= 1 && value <= kMaxTransfers ? value : 0;
+}
+
 int Run(const std::vector<std::string>& arguments) {
     ConsoleOptions options;
     std::vector<std::string> paths;
     bool options_ended = false;
-    for (const std::string& argument : arguments) {
+    for (std::size_t i = 0; i < arguments.size(); ++i) {
+        const std::string& argument = arguments[i];
+        if (!options_ended && (argument == "--transfers" || argument.rfind("--transfers=", 0) == 0)) {
+            const bool joined = argument.size() > std::strlen("--transfers");
+            if (!joined && i + 1 == arguments.size())
+                return Refuse("--transfers 需要一个数 (1 到 64)");
+            const std::string value = joined ? argument.substr(std::strlen("--transfers=")) : arguments[++i];
+            g_transfers = ParseTransfers(value);
+            if (g_transfers == 0)
+                return Refuse("--transfers 需要 1 到 64 之间的整数, 而不是 " + value);
+            continue;
+        }
         if (!options_ended && (argument == "-h" || argument == "--help")) {
             Usage(platform::Stream::kOut);
             return kClean;

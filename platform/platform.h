@@ -61,16 +61,21 @@ int CompareEntryNames(std::string_view a, std::string_view b);
 // ---- Directory search -------------------------------------------------------------------------
 
 // Attribute bits as Windows reports them. The POSIX layer reports 16 for a directory, 32 for
-// anything else, 1024 in addition for a symbolic link and 2 for a name that begins with ".".
+// anything else, 1024 in addition for a symbolic link, 64 in addition for a FIFO, socket or device,
+// and 2 for a name that begins with ".".
 enum Attribute : std::uint32_t {
     kReadOnly = 1,
     kHidden = 2,
     kSystem = 4,
     kDirectory = 16,
     kArchive = 32,
+    kDevice = 64, // POSIX: a FIFO, socket or device node, never opened for its data
     kNormal = 128,
+    kSparseFile = 512,
     kReparsePoint = 1024, // a symbolic link, junction or other link: never entered as a directory
 };
+// No attribute word at hand: whoever needs one looks the entry up.
+constexpr std::uint32_t kAttributesNotKnown = 0xFFFFFFFF;
 
 struct FoundEntry {
     std::string name; // the entry's own name, without its directory
@@ -223,9 +228,12 @@ using CopyProgressRoutine = std::uint32_t (*)(std::int64_t total_size, std::int6
 // (Windows: a symbolic link, where the system lets links be made), and on POSIX any other entry that
 // is not a regular file fails at once without being opened in a way that could block. A sparse
 // source gives a sparse copy: only its data is written, its holes stay holes, and the routine is
-// told the bytes passed, holes included.
+// told the bytes passed, holes included. source_attributes, when known from a listing of the
+// source's directory, spare the copy a lookup of its own: the entry is opened as the kind the
+// listing saw, and the copy still fails safely should it have become something else since.
 bool CopyFileWhole(const std::string& source, const std::string& destination, const std::string& temporary,
-                   CopyProgressRoutine routine, void* data);
+                   CopyProgressRoutine routine, void* data,
+                   std::uint32_t source_attributes = kAttributesNotKnown);
 
 // ---- Test seam --------------------------------------------------------------------------------
 

@@ -9,7 +9,6 @@ namespace brenvale {
 
 void CopyChangedFiles(std::string& remote, std::string& local, const RemoteDirectory& remote_directory,
                       SyncRun& run) {
-    const SyncJob& job = run.job;
     remote += platform::kSeparator;
     if (run.Halt())
         return;
@@ -34,30 +33,41 @@ void CopyChangedFiles(std::string& remote, std::string& local, const RemoteDirec
             continue;
         if (run.Halt())
             return;
+        run.copies->ShowProgress();
         const std::string name(remote_directory.Name(entry));
         if (QueryFileSize(local + name) == entry.size)
             continue;
-        SetControlProperty(job.StatusLabel, kLabelCaption, local);
-        SetControlProperty(job.FileNameLabel, kLabelCaption, name);
-        // The source is copied as it is now: should it have changed since the snapshot, the copy
-        // holds what is there, or fails and is counted.
-        const bool copied = CopyFileWithProgress(remote + name, local + name, OnCopyProgress, &run);
-        if (run.Halt())
-            return; // cancelled, or finished as the stop came: the run ends at once either way
-        if (!copied)
-            ++run.failed_copies;
-        SetControlProperty(job.OverallBar, kBarPosition, GetControlInteger(job.OverallBar, kBarPosition) + 1);
-        SetControlProperty(job.CountLabel, kLabelCaption,
-                           OverallPercentText(GetControlInteger(job.OverallBar, kBarPosition),
-                                              GetControlInteger(job.OverallBar, kBarMaximum)));
+        // The source is copied as it is when its copy starts: should it have changed since the
+        // snapshot, the copy holds what is there, or fails and is counted.
+        run.copies->Copy(local, name, remote + name, local + name, entry.attributes);
     }
+}
+
+void ShowCopyStarting(const SyncJob& job, const std::string& directory, const std::string& name) {
+    SetControlProperty(job.StatusLabel, kLabelCaption, directory);
+    SetControlProperty(job.FileNameLabel, kLabelCaption, name);
+}
+
+void ShowFilePercent(const SyncJob& job, std::int32_t percent) {
+    SetControlProperty(job.FileBar, kBarPosition, percent);
+    SetControlProperty(job.FilePercentLabel, kLabelCaption, IntToText(percent) + "%");
+}
+
+void ShowCopyEnded(SyncRun& run, bool copied) {
+    if (run.Halt())
+        return; // cancelled, or finished as the stop came: the run ends at once either way
+    if (!copied)
+        ++run.failed_copies;
+    const SyncJob& job = run.job;
+    SetControlProperty(job.OverallBar, kBarPosition, GetControlInteger(job.OverallBar, kBarPosition) + 1);
+    SetControlProperty(job.CountLabel, kLabelCaption,
+                       OverallPercentText(GetControlInteger(job.OverallBar, kBarPosition),
+                                          GetControlInteger(job.OverallBar, kBarMaximum)));
 }
 
 std::uint32_t OnCopyProgress(std::int64_t total_size, std::int64_t transferred, void* data) {
     const SyncRun& run = *static_cast<const SyncRun*>(data);
-    const std::int32_t percent = FilePercent(total_size, transferred);
-    SetControlProperty(run.job.FileBar, kBarPosition, percent);
-    SetControlProperty(run.job.FilePercentLabel, kLabelCaption, IntToText(percent) + "%");
+    ShowFilePercent(run.job, FilePercent(total_size, transferred));
     return run.StopRequested() ? 1 : 0; // a stop cancels the copy, which then lands nothing
 }
 

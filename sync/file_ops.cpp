@@ -215,8 +215,9 @@ bool RemoveDirectoryTree(const std::string& path, std::int32_t* failed,
 }
 
 bool CopyFileWithProgress(const std::string& source, const std::string& destination,
-                          CopyProgressRoutine routine, void* data) {
-    return platform::CopyFileWhole(source, destination, TemporaryNameFor(destination), routine, data);
+                          CopyProgressRoutine routine, void* data, std::uint32_t source_attributes) {
+    return platform::CopyFileWhole(source, destination, TemporaryNameFor(destination), routine, data,
+                                   source_attributes);
 }
 
 } // namespace brenvale

@@ -82,9 +82,11 @@ using CopyProgressRoutine = platform::CopyProgressRoutine;
 // Copies source over destination so that the destination is either its old self or the whole new
 // copy, never a part: the bytes go to a temporary file in the destination's directory, which then
 // replaces the destination in one rename. On failure the temporary file is removed. The routine is
-// called on this thread with 0 transferred before data moves and after each chunk.
+// called on this thread with 0 transferred before data moves and after each chunk. source_attributes
+// are the remote listing's, when known (see platform::CopyFileWhole).
 bool CopyFileWithProgress(const std::string& source, const std::string& destination,
-                          CopyProgressRoutine routine, void* data);
+                          CopyProgressRoutine routine, void* data,
+                          std::uint32_t source_attributes = platform::kAttributesNotKnown);
 
 // The name part of the temporary files CopyFileWithProgress makes, for anything that must know them.
 extern const char kTemporaryFilePrefix[];

@@ -3,6 +3,7 @@
 // the remote snapshot about the remote side and the file system, afresh, about the local side.
 #pragma once
 
+#include "sync/copy_pool.h"
 #include "sync/remote_snapshot.h"
 #include "sync/sync_job.h"
 
@@ -17,13 +18,14 @@ struct SyncRun {
     const SyncJob& job;
     std::uint64_t generation; // the start this run belongs to
     const RemoteSnapshot& snapshot;
+    CopyPool* copies = nullptr; // the copy pass's copies, while it runs
 
     std::int32_t failed_copies = 0;
-    std::int32_t undeleted_extras = 0;  // local files and folders without a remote counterpart that stayed
+    std::int32_t undeleted_extras = 0;   // local files and folders without a remote counterpart that stayed
     std::int32_t unmade_directories = 0; // local folders for remote ones that could not be made
     std::int32_t unlistable_local = 0;   // local folders that could not be listed, so not pruned
-    std::int32_t undeleted_changed = 0; // local files that differ from the remote one and stayed
-    bool cut_short = false;             // a stop request left something undone
+    std::int32_t undeleted_changed = 0;  // local files that differ from the remote one and stayed
+    bool cut_short = false;              // a stop request left something undone
     bool copy_pass_ran = false;
     // Remote links left out because their targets leave the remote tree; they are not failures.
     std::int32_t SkippedLinks() const { return snapshot.unsafe_links(); }
@@ -73,5 +75,13 @@ void CopyChangedFiles(std::string& remote, std::string& local, const RemoteDirec
                       SyncRun& run);
 // The copy's progress routine: the per-file bar and percentage. data is the SyncRun.
 std::uint32_t OnCopyProgress(std::int64_t total_size, std::int64_t transferred, void* data);
+
+// The copy pass's display writes, made on the pass's thread only.
+// A copy starts: 标签7 := the local directory (as the pass holds it), 标签8 := the file name.
+void ShowCopyStarting(const SyncJob& job, const std::string& directory, const std::string& name);
+// The copy shown progressed: 进度条2 and 标签6.
+void ShowFilePercent(const SyncJob& job, std::int32_t percent);
+// A copy ended: a failure is counted and the overall bar and 标签5 step on, unless a stop has come.
+void ShowCopyEnded(SyncRun& run, bool copied);
 
 } // namespace brenvale

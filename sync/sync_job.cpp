@@ -75,7 +75,11 @@ void RunPasses(SyncJob& job, SyncRun& run) {
         SetControlProperty(job.OverallBar, kBarPosition, 0);
         SetControlProperty(job.FileBar, kBarPosition, 0);
         SetControlProperty(job.OverallBar, kBarMaximum, missing);
+        CopyPool copies(run, job.Transfers);
+        run.copies = &copies;
         CopyChangedFiles(job.RemoteDir, job.LocalDir, run.snapshot.Root(), run);
+        copies.Finish(); // every copy has ended before the run's end is shown
+        run.copies = nullptr;
         run.copy_pass_ran = true;
     }
 }
@@ -236,13 +240,14 @@ SyncJob& TheSyncJob() {
 
 void StartSyncJob(const std::string& remote, const std::string& local, ControlRef overall_bar,
                   ControlRef file_bar, ControlRef count_label, ControlRef file_percent_label,
-                  ControlRef status_label, ControlRef file_name_label, ControlRef count_display) {
+                  ControlRef status_label, ControlRef file_name_label, ControlRef count_display,
+                  std::int32_t transfers) {
     StopFlag.store(0, std::memory_order_relaxed);
     const std::uint64_t start = g_latest_start.fetch_add(1) + 1;
     // The record is written here, on the UI thread, only; each worker runs on a copy of it.
     SyncJob& job = TheSyncJob();
-    job = SyncJob{remote,       local,           overall_bar,  file_bar, count_label, file_percent_label,
-                  status_label, file_name_label, count_display};
+    job = SyncJob{remote,       local,           overall_bar,   file_bar, count_label, file_percent_label,
+                  status_label, file_name_label, count_display, transfers};
     SyncJob copy = job;
     {
         std::lock_guard lock(g_workers_mutex);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "controls/control_ref.h"
+#include "sync/copy_pool.h"
 
 #include <atomic>
 #include <chrono>
@@ -21,6 +22,7 @@ struct SyncJob {
     ControlRef StatusLabel;      // 标签7: status texts and the directory being copied into
     ControlRef FileNameLabel;    // 标签8
     ControlRef CountDisplay;     // optional second place for the count
+    std::int32_t Transfers = 1;  // copies in flight at once, 1 to kMaxTransfers
 };
 
 // The process's job record, written by StartSyncJob. Each worker runs on its own copy of it, so a
@@ -33,10 +35,11 @@ extern std::atomic<std::int32_t> StopFlag;
 // [UI] Clears the stop request, fills the job record and starts one worker thread, without waiting
 // for it. A worker still running from an earlier start is told to give up: it ends its work as soon
 // as it can, writes nothing more to the display, and the new worker waits for it before its first
-// write, so two jobs never run at once.
+// write, so two jobs never run at once. transfers: how many copies the copy pass keeps in flight.
 void StartSyncJob(const std::string& remote, const std::string& local, ControlRef overall_bar,
                   ControlRef file_bar, ControlRef count_label, ControlRef file_percent_label,
-                  ControlRef status_label, ControlRef file_name_label, ControlRef count_display = kNoControl);
+                  ControlRef status_label, ControlRef file_name_label, ControlRef count_display = kNoControl,
+                  std::int32_t transfers = kDefaultTransfers);
 
 // Tells every running worker to give up at its next check, as a newer start would, so that it
 // writes nothing more. For the program's end.

@@ -198,17 +198,12 @@ std::string DirectoryOf(const std::string& path) {
     return separator == std::string::npos ? "." : separator == 0 ? "/" : path.substr(0, separator);
 }
 
-bool CopyRegularFile(const std::string& source, const std::string& destination, const std::string& temporary,
+// Copies the regular file open as in (the caller closes it).
+bool CopyRegularFile(int in, const std::string& destination, const std::string& temporary,
                      CopyProgressRoutine routine, void* data) {
-    // O_NONBLOCK: should the entry have become a FIFO since lstat, opening it must not wait.
-    const int in = OpenAt(source, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (in < 0)
-        return false;
     struct stat status;
-    if (fstat(in, &status) != 0 || !S_ISREG(status.st_mode)) {
-        close(in);
+    if (fstat(in, &status) != 0 || !S_ISREG(status.st_mode))
         return false;
-    }
     // An unnamed file in the destination's directory never shows under any name until complete,
     // and a killed copy leaves nothing behind. Where the file system has none, a temporary name.
     const mode_t mode = status.st_mode & 0777;
@@ -217,10 +212,8 @@ bool CopyRegularFile(const std::string& source, const std::string& destination, 
     const bool unnamed = out >= 0;
     if (!unnamed)
         out = OpenAt(temporary, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
-    if (out < 0) {
-        close(in);
+    if (out < 0)
         return false;
-    }
     const std::int64_t total = status.st_size;
     bool ok = Continue(routine, total, 0, data);
     // Fewer blocks than the size needs: the file has holes, which the copy keeps.
@@ -235,13 +228,12 @@ bool CopyRegularFile(const std::string& source, const std::string& destination, 
         const timespec times[2] = {status.st_atim, status.st_mtim};
         ok = ((mode & ~g_creation_mask) == mode || fchmod(out, mode) == 0) && futimens(out, times) == 0;
     }
-    close(in);
     if (unnamed) {
         ok = ok && PlaceUnnamed(out, temporary, destination);
         if (!ok && errno == ENOENT && access("/proc/self/fd", F_OK) != 0) {
             g_unnamed_files_work = false; // no /proc: name the file from the start next time
             close(out);
-            return CopyRegularFile(source, destination, temporary, routine, data);
+            return CopyRegularFile(in, destination, temporary, routine, data);
         }
         return close(out) == 0 && ok;
     }
@@ -254,12 +246,35 @@ bool CopyRegularFile(const std::string& source, const std::string& destination, 
     return PlaceNamed(temporary, destination);
 }
 
+// Opens the source for reading. O_NOFOLLOW: a link fails with ELOOP instead of being followed.
+// O_NONBLOCK: should the entry have become a FIFO since it was seen, opening it must not wait.
+int OpenSource(const std::string& source) {
+    return OpenAt(source, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+}
+
+bool CopyOpenSource(int in, const std::string& destination, const std::string& temporary,
+                    CopyProgressRoutine routine, void* data) {
+    const bool ok = CopyRegularFile(in, destination, temporary, routine, data);
+    close(in);
+    return ok;
+}
+
 } // namespace
 
 bool CopyFileWhole(const std::string& source, const std::string& destination, const std::string& temporary,
-                   CopyProgressRoutine routine, void* data) {
+                   CopyProgressRoutine routine, void* data, std::uint32_t source_attributes) {
     if (HookRefuses(FileOperation::kCopy, source))
         return false;
+    // A plain file as the listing saw it is opened at once, with no lookup before. Should a link
+    // have taken its place, the open fails and the link is copied as below.
+    if (source_attributes != kAttributesNotKnown &&
+        (source_attributes & (kDirectory | kDevice | kReparsePoint)) == 0) {
+        const int in = OpenSource(source);
+        if (in >= 0)
+            return CopyOpenSource(in, destination, temporary, routine, data);
+        if (errno != ELOOP)
+            return false;
+    }
     struct stat status;
     const AtPath at_source(source);
     if (!at_source.ok() || fstatat(at_source.dir(), at_source.name(), &status, AT_SYMLINK_NOFOLLOW) != 0)
@@ -271,8 +286,9 @@ bool CopyFileWhole(const std::string& source, const std::string& destination, co
         return false;
     }
     if (!S_ISREG(status.st_mode))
-        return false;
-    return CopyRegularFile(source, destination, temporary, routine, data);
+        return false; // never opened: opening a device may do something
+    const int in = OpenSource(source);
+    return in >= 0 && CopyOpenSource(in, destination, temporary, routine, data);
 }
 
 } // namespace platform

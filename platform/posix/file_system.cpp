@@ -23,6 +23,8 @@ FoundEntry MakeEntry(std::string name, const struct stat& status) {
     entry.attributes = S_ISDIR(status.st_mode) ? kDirectory : kArchive;
     if (S_ISLNK(status.st_mode))
         entry.attributes |= kReparsePoint;
+    else if (!S_ISDIR(status.st_mode) && !S_ISREG(status.st_mode))
+        entry.attributes |= kDevice;
     if (!name.empty() && name[0] == '.' && !IsDotOrDotDot(name))
         entry.attributes |= kHidden;
     entry.size = S_ISDIR(status.st_mode) ? 0 : static_cast<std::int64_t>(status.st_size);

@@ -367,12 +367,16 @@ bool CopySparseToTemporary(const std::string& source, const std::string& tempora
 } // namespace
 
 bool CopyFileWhole(const std::string& source, const std::string& destination, const std::string& temporary,
-                   CopyProgressRoutine routine, void* data) {
+                   CopyProgressRoutine routine, void* data, std::uint32_t source_attributes) {
     if (HookRefuses(FileOperation::kCopy, source))
         return false;
     // A sparse file keeps its holes. Anything else goes through CopyFileExW, which makes a symbolic
     // link a link again (the passes copy only links whose targets stay inside the remote tree).
-    const DWORD attributes = GetFileAttributesW(FileSystemPath(source).c_str());
+    // The listing's attributes, when given, spare a lookup: a file that became sparse since is
+    // still copied whole, only without its holes.
+    const DWORD attributes = source_attributes != kAttributesNotKnown
+                                 ? source_attributes
+                                 : GetFileAttributesW(FileSystemPath(source).c_str());
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_SPARSE_FILE) != 0 &&
         (attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0) {
         if (CopySparseToTemporary(source, temporary, routine, data) && ReplaceEntry(temporary, destination))

@@ -126,7 +126,8 @@ class EngineTest : public testing::Test {
         SetPropertyWriteObserver(RecordWrite);
         StartSyncJob(remote_path, local_path, MainWindowControl(kOverallBar), MainWindowControl(kFileBar),
                      MainWindowControl(kCountLabel), MainWindowControl(kFilePercentLabel),
-                     MainWindowControl(kStatusLabel), MainWindowControl(kFileNameLabel));
+                     MainWindowControl(kStatusLabel), MainWindowControl(kFileNameLabel), kNoControl,
+                     transfers);
     }
 
     std::string Status() {
@@ -169,6 +170,9 @@ class EngineTest : public testing::Test {
     const std::string sep = std::string(1, platform::kSeparator);
     HeadlessToolkit toolkit;
     HookPlan hooks;
+    // Copies in flight: one at a time unless a test asks for more, so that display sequences are
+    // exactly those of one copy after another.
+    std::int32_t transfers = 1;
 
   private:
     WindowDefinition definition_;
