@@ -66,6 +66,11 @@ ratio() { echo "scale=2; $1 / $2" | bc -l; }
 fresh='rm -rf "$dst"'
 fresh_empty='rm -rf "$dst"; mkdir -p "$dst"'
 ours="\"$sync_program\" --quiet \"\$remote\" \"\$dst\""
+# One copy at a time, beside the default number in flight; left out for a program without the option.
+ours_one=""
+if "$sync_program" --help 2>/dev/null | grep -q -- --transfers; then
+    ours_one="\"$sync_program\" --quiet --transfers 1 \"\$remote\" \"\$dst\""
+fi
 theirs='rsync -r --delete --size-only "$remote/" "$dst/"'
 copy='cp -r "$remote" "$dst"'
 mutate='i=0; while IFS= read -r f; do i=$((i + 1)); case $((i % 100)) in 0) printf x >>"$f" ;; 50) rm -f "$f" ;; esac; done < <(find "$dst" -type f | sort)'
@@ -125,6 +130,7 @@ if [ -n "$delay" ]; then
     echo "benchmark: slow remote, $delay ms delay per request ($round_trip ms per lookup measured), $files files" \
         "in $dirs directories ($(du -sh "$tree" | cut -f1)); $runs runs each on a fresh mount, median"
     remote_runs init_ours "initial, brenvale-sync" "$fresh" "$ours"
+    [ -z "$ours_one" ] || remote_runs init_one "initial, brenvale-sync --transfers 1" "$fresh" "$ours_one"
     remote_runs init_rsync "initial, rsync" "$fresh_empty" "$theirs"
     remote_runs init_cp "initial, cp" "$fresh" "$copy"
     remote_runs noop_ours "no-op, brenvale-sync" "$equal" "$ours"
@@ -141,8 +147,13 @@ if [ -n "$delay" ]; then
     printf '\n'
     row "scenario" "brenvale" "rsync" "cp" "ratio" "target" "requests b / r / cp" "target"
     row "initial sync into an empty dir" "$(secs "$t_init_ours")" "$(secs "$t_init_rsync")" "$(secs "$t_init_cp")" \
-        "$(ratio "$t_init_ours" "$t_init_cp") x cp" "(no target)" "$r_init_ours / $r_init_rsync / $r_init_cp" \
-        "<= rsync: $(verdict "$r_init_ours <= $r_init_rsync")"
+        "$(ratio "$t_init_ours" "$t_init_rsync") x rsync" "<= 0.3 x rsync: $(verdict "$t_init_ours <= 0.3 * $t_init_rsync")" \
+        "$r_init_ours / $r_init_rsync / $r_init_cp" "<= rsync: $(verdict "$r_init_ours <= $r_init_rsync")"
+    if [ -n "$ours_one" ]; then
+        row "initial, one copy at a time" "$(secs "$t_init_one")" "$(secs "$t_init_rsync")" "$(secs "$t_init_cp")" \
+            "$(ratio "$t_init_one" "$t_init_rsync") x rsync" "(no target)" "$r_init_one / $r_init_rsync / $r_init_cp" \
+            "<= rsync: $(verdict "$r_init_one <= $r_init_rsync")"
+    fi
     row "no-op resync" "$(secs "$t_noop_ours")" "$(secs "$t_noop_rsync")" "-" \
         "$(ratio "$t_noop_ours" "$t_noop_rsync") x rsync" "<= 0.3 x rsync: $(verdict "$t_noop_ours <= 0.3 * $t_noop_rsync")" \
         "$r_noop_ours / $r_noop_rsync / -" "<= rsync: $(verdict "$r_noop_ours <= $r_noop_rsync")"
@@ -201,6 +212,7 @@ equal='[ -d "$dst" ] || cp -r "$remote" "$dst"'
 echo "benchmark: $files files in $dirs directories ($(du -sh "$src" | cut -f1)), 4 x 256 MiB; $runs runs each, median"
 remote=$src
 t_init_ours=$(time_runs "initial, brenvale-sync" "$fresh" "$ours" "$src")
+[ -z "$ours_one" ] || t_init_one=$(time_runs "initial, brenvale-sync --transfers 1" "$fresh" "$ours_one" "$src")
 t_init_rsync=$(time_runs "initial, rsync" "$fresh_empty" "$theirs" "$src")
 t_init_cp=$(time_runs "initial, cp" "$fresh" "$copy" "$src")
 t_noop_ours=$(time_runs "no-op, brenvale-sync" "$equal" "$ours" "$src")
@@ -217,7 +229,9 @@ rm -rf "$dst"
 mib=$(( (4 * 256) ))
 printf '\n%-34s %10s %10s %10s  %-24s %s\n' "scenario" "brenvale" "rsync" "cp" "ratio" "target"
 printf '%-34s %9.2fs %9.2fs %9.2fs  %-24s %s\n' "initial sync into an empty dir" "$t_init_ours" "$t_init_rsync" "$t_init_cp" \
-    "$(ratio "$t_init_ours" "$t_init_cp") x cp" "<= 1.2 x cp"
+    "$(ratio "$t_init_ours" "$t_init_cp") x cp" "<= 1.0 x cp"
+[ -z "$ours_one" ] || printf '%-34s %9.2fs %9.2fs %9.2fs  %-24s %s\n' "initial, one copy at a time" "$t_init_one" \
+    "$t_init_rsync" "$t_init_cp" "$(ratio "$t_init_one" "$t_init_cp") x cp" "(no target)"
 printf '%-34s %9.2fs %9.2fs %10s  %-24s %s\n' "no-op resync" "$t_noop_ours" "$t_noop_rsync" "-" \
     "$(ratio "$t_noop_ours" "$t_noop_rsync") x rsync" "<= 1.0 x rsync"
 printf '%-34s %9.2fs %9.2fs %10s  %-24s %s\n' "resync, 1 % changed + 1 % deleted" "$t_change_ours" "$t_change_rsync" "-" \

@@ -138,20 +138,27 @@ struct StopCase {
     const char* path; // the first such operation on this path under the remote (R/) or local (L/)
                       // tree asks to stop; null: the first such operation anywhere
     bool count_shown; // whether 标签5 shows the count before the stop
+    std::int32_t transfers = 1;
 };
 
 class StopTest : public EngineTest, public testing::WithParamInterface<StopCase> {};
 
 TEST_P(StopTest, NothingChangesAfterAStop) {
     const StopCase& c = GetParam();
+    transfers = c.transfers;
     const std::string big(300000, 'b');
     Build({{"sub/s", "s"}, {"new/big", big}, {"new/d2", "2"}, {"t1", "1"}, {"t2", "2"}},
           {{"x1", "1"}, {"x2", "2"}, {"gone/g", "g"}, {"sub/extra", "e"}});
     const std::string where = c.path ? (c.path[0] == 'R' ? remote : local) + sep + (c.path + 2) : "";
     std::vector<std::string> changes_after_stop;
     hooks.on_operation = [&](FileOperation operation, const std::string& path) {
+        // With several copies in flight the others may still start, or finish, when the stop
+        // comes: then only a deletion or a new folder would be a change after it.
         const bool changes =
-            operation != FileOperation::kListDirectory && operation != FileOperation::kReadDetails;
+            c.transfers == 1
+                ? operation != FileOperation::kListDirectory && operation != FileOperation::kReadDetails
+                : operation == FileOperation::kDeleteFile || operation == FileOperation::kRemoveDirectory ||
+                      operation == FileOperation::kCreateDirectory;
         if (StopFlag != 0 && changes)
             changes_after_stop.push_back(path);
         if (operation == c.operation && (where.empty() || SamePath(path, where)))
@@ -202,7 +209,8 @@ INSTANTIATE_TEST_SUITE_P(
                     StopCase{"AtThePrunePassFirstDeletion", FileOperation::kDeleteFile, nullptr, false},
                     StopCase{"AsTheCountPassMakesADirectory", FileOperation::kCreateDirectory, "L/new",
                              false},
-                    StopCase{"AsTheFirstCopyStarts", FileOperation::kCopy, nullptr, true}),
+                    StopCase{"AsTheFirstCopyStarts", FileOperation::kCopy, nullptr, true},
+                    StopCase{"AsTheFirstOfEightCopiesStarts", FileOperation::kCopy, nullptr, true, 8}),
     [](const testing::TestParamInfo<StopCase>& info) { return std::string(info.param.when); });
 
 TEST_F(EngineTest, FailuresAreCountedNotHidden) {
@@ -236,13 +244,25 @@ TEST_F(EngineTest, FoldersThatCannotGoOrBeMadeAreCounted) {
         const char* refused_path; // under the local tree
         std::string end;
     } const cases[] = {
-        {"an extra folder that cannot be removed", {{"extra/inner/", ""}}, FileOperation::kRemoveDirectory,
-         "extra/inner", FailuresText(1)},
-        {"the folder above it is not counted again", {{"extra/inner/f", "f"}}, FileOperation::kDeleteFile,
-         "extra/inner/f", FailuresText(1)},
-        {"a folder kept for its dot entry", {{"extra/inner/.keep", ""}}, FileOperation::kRemoveDirectory, "none",
+        {"an extra folder that cannot be removed",
+         {{"extra/inner/", ""}},
+         FileOperation::kRemoveDirectory,
+         "extra/inner",
+         FailuresText(1)},
+        {"the folder above it is not counted again",
+         {{"extra/inner/f", "f"}},
+         FileOperation::kDeleteFile,
+         "extra/inner/f",
+         FailuresText(1)},
+        {"a folder kept for its dot entry",
+         {{"extra/inner/.keep", ""}},
+         FileOperation::kRemoveDirectory,
+         "none",
          CompletionText()},
-        {"a remote folder that cannot be made locally", {}, FileOperation::kCreateDirectory, "empty remote folder",
+        {"a remote folder that cannot be made locally",
+         {},
+         FileOperation::kCreateDirectory,
+         "empty remote folder",
          FailuresText(1)},
     };
     for (const Case& c : cases) {
@@ -444,7 +464,10 @@ TEST_F(EngineTest, ALocalFolderLockedByAnotherHolderRefusesTheRun) {
     EXPECT_NE(platform::FolderLock::Take(local, after), nullptr);
 }
 
-TEST_F(EngineTest, ASecondStartTakesOverFromARunningJob) {
+class TakeOverTest : public EngineTest, public testing::WithParamInterface<std::int32_t> {};
+
+TEST_P(TakeOverTest, ASecondStartTakesOverFromARunningJob) {
+    transfers = GetParam();
     Build({{"1", "one"}, {"2", "two"}, {"3", "three"}});
     std::atomic<bool> in_hook{false}, release{false}, blocked_once{false};
     hooks.on_operation = [&](FileOperation operation, const std::string&) {
@@ -481,6 +504,8 @@ TEST_F(EngineTest, ASecondStartTakesOverFromARunningJob) {
     EXPECT_EQ(TakeSnapshot(local), TakeSnapshot(remote));
 }
 
+INSTANTIATE_TEST_SUITE_P(OneAndEightCopies, TakeOverTest, testing::Values(1, 8));
+
 TEST_F(EngineTest, RunsOneAfterAnother) {
     Build({{"a", "a"}, {"b/c", "c"}});
     EXPECT_EQ(Sync(), CompletionText());
@@ -495,8 +520,9 @@ TEST(EndTexts, AreRecognised) {
                                     RemoteUnreadableText(), OverlapText()})
         EXPECT_TRUE(IsEndText(text)) << text;
     // A refused run ends with its reason; none of them is clean, and none of the other ends a refusal.
-    for (const std::string& text : {RemoteUnreadableText(), OverlapText(), EmptyRemoteText(), EmptyLocalText(),
-                                    LocalNotFolderText(), LocalParentMissingText(), LocalBusyText()}) {
+    for (const std::string& text :
+         {RemoteUnreadableText(), OverlapText(), EmptyRemoteText(), EmptyLocalText(), LocalNotFolderText(),
+          LocalParentMissingText(), LocalBusyText()}) {
         EXPECT_TRUE(IsEndText(text)) << text;
         EXPECT_TRUE(IsRefusalText(text)) << text;
         EXPECT_FALSE(IsCleanEndText(text)) << text;

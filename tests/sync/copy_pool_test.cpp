@@ -1,0 +1,147 @@
+// Several copies at once, on both systems: the tree a run leaves and the display it ends with are
+// those of one copy at a time, a failure counts once, and no more copies run than were asked for.
+#include "sync/copy_pool.h"
+#include "sync/file_ops.h"
+#include "sync/number_text.h"
+#include "tests/sync/engine_fixture.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <map>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace brenvale::engine_test {
+namespace {
+
+using platform::FileOperation;
+
+// Empty, small and multi-chunk files in several folders and at the top.
+TreeSpec RemoteTree() {
+    TreeSpec spec;
+    for (int d = 0; d < 4; ++d)
+        for (int f = 0; f < 8; ++f)
+            spec.push_back(
+                {"d" + std::to_string(d) + "/f" + std::to_string(f),
+                 std::string(static_cast<std::size_t>(f * 997 * (d + 1)), static_cast<char>('a' + f))});
+    spec.push_back({"big", std::string(std::size_t{9} << 20, 'B')}); // several progress calls
+    spec.push_back({"top", "t"});
+    return spec;
+}
+
+// Files of other sizes, one already in place, and entries the remote side lacks.
+const TreeSpec kLocalTree = {
+    {"d0/f1", "old"}, {"d1/f2", std::string(2 * 997 * 2, 'c')}, {"extra", "x"}, {"d3/sub/gone", "g"}};
+
+class TransfersTest : public EngineTest, public testing::WithParamInterface<std::int32_t> {};
+
+// The path under the local tree that a 标签7 and 标签8 pair names, "/"-separated.
+std::string ShownPath(const std::string& local, const std::string& directory, const std::string& name) {
+    const std::vector<std::string> base = platform::SplitPath(local);
+    const std::vector<std::string> parts = platform::SplitPath(directory + name);
+    std::string relative;
+    for (std::size_t i = base.size(); i < parts.size(); ++i)
+        relative += (relative.empty() ? "" : "/") + parts[i];
+    return relative;
+}
+
+TEST_P(TransfersTest, TheTreeAndTheDisplayEndAsWithOneCopyAtATime) {
+    transfers = GetParam();
+    Build(RemoteTree(), kLocalTree);
+    const std::string refused = local + sep + "d2" + sep + "f3";
+    hooks.on_operation = [&](FileOperation operation, const std::string& path) {
+        return operation == FileOperation::kReplace && SamePath(path, refused);
+    };
+    EXPECT_EQ(Sync(), FailuresText(1)) << "the refused copy counts once";
+
+    Snapshot expected = TakeSnapshot(remote);
+    expected.erase("d2/f3");
+    expected["d1/f2"] = "file:" + kLocalTree[1].second; // the same size: it stays
+    EXPECT_EQ(TakeSnapshot(local), expected);
+
+    // From the bar's maximum on: each copy shown once as it starts (标签7 then 标签8), the overall
+    // bar stepping by one as each ends with 标签5 after it, and the per-file display last showing
+    // the end of the copy started last.
+    const std::vector<RecordedWrite> writes = Writes();
+    const auto max_write = std::find_if(writes.begin(), writes.end(), [](const RecordedWrite& w) {
+        return w.control == "进度条1" && w.property == kBarMaximum;
+    });
+    ASSERT_NE(max_write, writes.end());
+    ASSERT_GE(writes.end() - max_write, 4);
+    const std::int32_t copies = std::stoi(max_write->value);
+    EXPECT_EQ(copies, 33) << "every remote file but the one of the same size";
+    std::map<std::string, int> shown;
+    std::int32_t position = 0;
+    std::string last_shown, last_percent;
+    for (auto w = max_write + 1; w != writes.end() - 3; ++w) {
+        if (w->control == "标签8") {
+            ASSERT_EQ((w - 1)->control, "标签7") << w->Line();
+            last_shown = ShownPath(local, (w - 1)->value, w->value);
+            ++shown[last_shown];
+            last_percent.clear();
+        } else if (w->control == "进度条1") {
+            EXPECT_EQ(w->value, std::to_string(++position));
+        } else if (w->control == "标签5") {
+            EXPECT_EQ(w->value, OverallPercentText(position, copies));
+        } else if (w->control == "标签6") {
+            last_percent = w->value;
+        }
+    }
+    EXPECT_EQ(position, copies);
+    EXPECT_EQ(shown.size(), static_cast<std::size_t>(copies));
+    for (const auto& [path, times] : shown) {
+        EXPECT_EQ(times, 1) << path;
+        EXPECT_TRUE(expected.count(path) || path == "d2/f3") << path << " is not a remote file";
+    }
+    EXPECT_EQ(shown.count("d1/f2"), 0u);
+    const bool last_is_empty = expected.count(last_shown) && expected.at(last_shown) == "file:";
+    EXPECT_EQ(last_percent, last_is_empty ? "0%" : "100%") << "the end of " << last_shown;
+    EXPECT_EQ(Lines().back(), "标签7=" + FailuresText(1));
+}
+
+INSTANTIATE_TEST_SUITE_P(OneTwoAndEight, TransfersTest, testing::Values(1, 2, 8));
+
+// Copies wait for each other as they start: as many meet as run at once.
+struct Meeting {
+    std::mutex mutex;
+    std::condition_variable changed;
+    int waiting = 0, most = 0;
+    bool over = false;
+};
+
+bool MeetAtCopyStart(FileOperation operation, const std::string&, void* data) {
+    if (operation != FileOperation::kCopy)
+        return false;
+    Meeting& meeting = *static_cast<Meeting*>(data);
+    std::unique_lock lock(meeting.mutex);
+    meeting.most = std::max(meeting.most, ++meeting.waiting);
+    meeting.changed.notify_all();
+    // The first copies wait until one more than allowed has come, or a second has passed.
+    meeting.changed.wait_for(lock, std::chrono::seconds(1),
+                             [&] { return meeting.over || meeting.waiting > 4; });
+    meeting.over = true;
+    --meeting.waiting;
+    meeting.changed.notify_all();
+    return false;
+}
+
+TEST_F(EngineTest, CopiesRunTogetherUpToTheGivenNumber) {
+    transfers = 4;
+    TreeSpec spec;
+    for (int i = 0; i < 12; ++i)
+        spec.push_back({"f" + std::to_string(i), std::string(static_cast<std::size_t>(i), 'x')});
+    Build(spec);
+    Meeting meeting;
+    platform::SetFileOperationHook(MeetAtCopyStart, &meeting);
+    EXPECT_EQ(Sync(), CompletionText());
+    EXPECT_EQ(meeting.most, 4);
+    EXPECT_EQ(TakeSnapshot(local), TakeSnapshot(remote));
+}
+
+} // namespace
+} // namespace brenvale::engine_test
