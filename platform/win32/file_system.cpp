@@ -46,11 +46,13 @@ bool IsMissingError(DWORD error) { return error == ERROR_FILE_NOT_FOUND || error
 struct CopyContext {
     CopyProgressRoutine routine;
     void* data;
+    bool end_told = false; // the routine has seen the whole file transferred
 };
 
 DWORD CALLBACK ForwardCopyProgress(LARGE_INTEGER total_size, LARGE_INTEGER transferred, LARGE_INTEGER,
                                    LARGE_INTEGER, DWORD, DWORD, HANDLE, HANDLE, LPVOID context_pointer) {
-    const auto* context = static_cast<const CopyContext*>(context_pointer);
+    auto* context = static_cast<CopyContext*>(context_pointer);
+    context->end_told = transferred.QuadPart == total_size.QuadPart;
     return context->routine(total_size.QuadPart, transferred.QuadPart, context->data) == 0 ? PROGRESS_CONTINUE
                                                                                            : PROGRESS_CANCEL;
 }
@@ -340,6 +342,19 @@ bool CopySparseFile(HANDLE in, HANDLE out, std::int64_t total, CopyProgressRouti
     return SetFileInformationByHandle(out, FileEndOfFileInfo, &size, sizeof size) && go_on(total);
 }
 
+// Some systems' copies (Wine's, for a small file) report no progress at all: the routine is told
+// the end all the same, and may still cancel the copy.
+bool TellEnd(const std::string& temporary, const CopyContext& context) {
+    if (context.routine == nullptr || context.end_told)
+        return true;
+    WIN32_FILE_ATTRIBUTE_DATA data;
+    const std::int64_t size =
+        GetFileAttributesExW(FileSystemPath(temporary).c_str(), GetFileExInfoStandard, &data)
+            ? Size(data.nFileSizeHigh, data.nFileSizeLow)
+            : 0;
+    return context.routine(size, size, context.data) == 0;
+}
+
 // The sparse copy into the temporary file, with the source's times and attributes.
 bool CopySparseToTemporary(const std::string& source, const std::string& temporary,
                            CopyProgressRoutine routine, void* data) {
@@ -390,7 +405,7 @@ bool CopyFileWhole(const std::string& source, const std::string& destination, co
     if (CopyFileExW(FileSystemPath(source).c_str(), FileSystemPath(temporary).c_str(),
                     routine ? ForwardCopyProgress : nullptr, &context, nullptr,
                     COPY_FILE_FAIL_IF_EXISTS | COPY_FILE_COPY_SYMLINK) &&
-        ReplaceEntry(temporary, destination))
+        TellEnd(temporary, context) && ReplaceEntry(temporary, destination))
         return true;
     DiscardOwnFile(temporary);
     return false;
