@@ -1,5 +1,5 @@
 // The copy pool: threads that each take one handed-over copy at a time, and the pass's thread,
-// which alone writes the display, from what the copies report under the pool's lock.
+// which alone writes the display, from what the copies report.
 #include "sync/copy_pool.h"
 
 #include "sync/file_ops.h"
@@ -7,11 +7,23 @@
 #include "sync/passes.h"
 
 #include <algorithm>
+#include <chrono>
 #include <exception>
 #include <system_error>
 #include <utility>
 
 namespace brenvale {
+namespace {
+
+// While the pass's thread waits for a copy to end, it shows the progress of the copy started last
+// this often; a copy's progress never wakes it.
+constexpr auto kProgressInterval = std::chrono::milliseconds(20);
+
+constexpr std::uint64_t ProgressOf(std::uint64_t id, std::int32_t percent) {
+    return id << 32 | static_cast<std::uint32_t>(percent);
+}
+
+} // namespace
 
 CopyPool::CopyPool(SyncRun& run, std::int32_t transfers)
     : run_(run), transfers_(std::clamp(transfers, std::int32_t{1}, kMaxTransfers)) {}
@@ -21,16 +33,13 @@ CopyPool::~CopyPool() { Finish(); }
 void CopyPool::Copy(const std::string& directory, const std::string& name, std::string source,
                     std::string destination, std::uint32_t source_attributes) {
     std::unique_lock lock(mutex_);
-    for (;;) {
-        ShowReported(lock);
-        if (in_flight_ < transfers_)
-            break;
-        reported_.wait(lock, [this] { return news_.load() || in_flight_ < transfers_; });
-    }
-    Pending copy{++latest_, std::move(source), std::move(destination), source_attributes};
-    latest_percent_ = -1; // what an earlier copy reported is no longer shown
+    ShowUntil(lock, [this] { return in_flight_ < transfers_; });
+    const std::uint64_t id = latest_.load(std::memory_order_relaxed) + 1;
+    latest_.store(id, std::memory_order_relaxed);
+    progress_.store(0, std::memory_order_relaxed); // an earlier copy's progress is no longer shown
     lock.unlock();
     ShowCopyStarting(run_.job, directory, name);
+    Pending copy{id, std::move(source), std::move(destination), source_attributes};
     if (transfers_ == 1) {
         CopyOnThisThread(copy);
         return;
@@ -47,11 +56,12 @@ void CopyPool::Copy(const std::string& directory, const std::string& name, std::
         CopyOnThisThread(copy);
         return;
     }
-    work_.notify_one();
+    if (idle_threads_ > 0)
+        work_.notify_one();
 }
 
 void CopyPool::ShowProgress() {
-    if (!news_.load(std::memory_order_relaxed))
+    if (!any_ended_.load(std::memory_order_relaxed) && progress_.load(std::memory_order_relaxed) == 0)
         return;
     std::unique_lock lock(mutex_);
     ShowReported(lock);
@@ -59,18 +69,24 @@ void CopyPool::ShowProgress() {
 
 void CopyPool::Finish() {
     std::unique_lock lock(mutex_);
-    for (;;) {
-        ShowReported(lock);
-        if (in_flight_ == 0)
-            break;
-        reported_.wait(lock, [this] { return news_.load() || in_flight_ == 0; });
-    }
+    ShowUntil(lock, [this] { return in_flight_ == 0; });
     closing_ = true;
     work_.notify_all();
     lock.unlock();
     for (std::thread& thread : threads_)
         thread.join();
     threads_.clear();
+}
+
+template <typename Done> void CopyPool::ShowUntil(std::unique_lock<std::mutex>& lock, Done done) {
+    for (;;) {
+        ShowReported(lock);
+        if (done())
+            return;
+        pass_waits_ = true;
+        ended_.wait_for(lock, kProgressInterval, [this] { return !outcomes_.empty(); });
+        pass_waits_ = false;
+    }
 }
 
 void CopyPool::CopyOnThisThread(const Pending& copy) {
@@ -82,15 +98,11 @@ void CopyPool::CopyOnThisThread(const Pending& copy) {
 std::uint32_t CopyPool::OnProgress(std::int64_t total_size, std::int64_t transferred, void* data) {
     const Progress& progress = *static_cast<const Progress*>(data);
     CopyPool& pool = *progress.pool;
-    const std::int32_t percent = FilePercent(total_size, transferred);
-    {
-        std::lock_guard lock(pool.mutex_);
-        if (progress.id == pool.latest_) {
-            pool.latest_percent_ = percent;
-            pool.news_ = true;
-            pool.reported_.notify_one();
-        }
-    }
+    // A copy that is no longer the latest reports nothing; should it have been overtaken just now,
+    // the pass's thread sees the old id and shows nothing.
+    if (progress.id == pool.latest_.load(std::memory_order_relaxed))
+        pool.progress_.store(ProgressOf(progress.id, FilePercent(total_size, transferred)),
+                             std::memory_order_relaxed);
     return pool.run_.StopRequested() ? 1 : 0; // a stop cancels the copy, which then lands nothing
 }
 
@@ -116,9 +128,10 @@ void CopyPool::CopyThread() {
         }
         lock.lock();
         --in_flight_;
-        ended_.push_back(copied);
-        news_ = true;
-        reported_.notify_one();
+        outcomes_.push_back(copied);
+        any_ended_.store(true, std::memory_order_relaxed);
+        if (pass_waits_)
+            ended_.notify_one();
     }
 }
 
@@ -135,19 +148,19 @@ bool CopyPool::StartThreadIfNeeded() {
 }
 
 void CopyPool::ShowReported(std::unique_lock<std::mutex>& lock) {
-    while (news_.load()) {
-        news_ = false;
-        const std::int32_t percent = std::exchange(latest_percent_, -1);
-        const std::vector<bool> ended = std::exchange(ended_, {});
-        lock.unlock();
-        // The latest copy's progress first: when it has ended, its last percentage comes before its
-        // step of the overall bar, as with one copy at a time.
-        if (percent >= 0 && !run_.Halt())
-            ShowFilePercent(run_.job, percent);
-        for (const bool copied : ended)
-            ShowCopyEnded(run_, copied);
-        lock.lock();
-    }
+    const std::vector<bool> ended = std::exchange(outcomes_, {});
+    any_ended_.store(false, std::memory_order_relaxed);
+    const std::uint64_t progress = progress_.exchange(0, std::memory_order_relaxed);
+    if (ended.empty() && progress == 0)
+        return;
+    lock.unlock();
+    // The latest copy's progress first: when it has ended, its last percentage comes before its
+    // step of the overall bar, as with one copy at a time.
+    if (progress >> 32 == latest_.load(std::memory_order_relaxed) && !run_.Halt())
+        ShowFilePercent(run_.job, static_cast<std::int32_t>(static_cast<std::uint32_t>(progress)));
+    for (const bool copied : ended)
+        ShowCopyEnded(run_, copied);
+    lock.lock();
 }
 
 } // namespace brenvale

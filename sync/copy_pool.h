@@ -56,6 +56,9 @@ class CopyPool {
     void CopyOnThisThread(const Pending& copy);
     void CopyThread();
     bool StartThreadIfNeeded(); // false when no thread could take the copy
+    // Shows what the copies reported until done() holds, waiting for copies to end meanwhile. The
+    // lock is held on entry and exit.
+    template <typename Done> void ShowUntil(std::unique_lock<std::mutex>& lock, Done done);
     // Shows, on the pass's thread, what the copies reported; the lock is held on entry and exit.
     void ShowReported(std::unique_lock<std::mutex>& lock);
 
@@ -63,16 +66,20 @@ class CopyPool {
     const std::int32_t transfers_;
 
     std::mutex mutex_;
-    std::condition_variable work_;     // copy threads wait here for a copy or the end
-    std::condition_variable reported_; // the pass's thread waits here for news from the copies
+    std::condition_variable work_;  // copy threads wait here for a copy or the end
+    std::condition_variable ended_; // the pass's thread waits here for a copy to end
     std::deque<Pending> pending_;
-    std::vector<bool> ended_;          // the outcome of each copy that ended and is not shown yet
-    std::uint64_t latest_ = 0;         // the id of the copy started last
-    std::int32_t latest_percent_ = -1; // its progress not shown yet, or -1
-    std::int32_t in_flight_ = 0;       // handed over and not yet ended
+    std::vector<bool> outcomes_; // of the copies that ended and are not shown yet, in that order
+    std::int32_t in_flight_ = 0; // handed over and not yet ended
     std::int32_t idle_threads_ = 0;
+    bool pass_waits_ = false; // the pass's thread waits on ended_
     bool closing_ = false;
-    std::atomic<bool> news_{false}; // something to show: lets ShowProgress skip the lock
+    std::atomic<bool> any_ended_{false}; // outcomes_ holds something: the pass need not lock to know
+    // The copy started last and the progress it reported, kept without the lock: progress comes
+    // often and must not make the copies wait for each other. progress_ holds the copy's id in its
+    // high half and the percentage in its low half; 0 when there is nothing new.
+    std::atomic<std::uint64_t> latest_{0};
+    std::atomic<std::uint64_t> progress_{0};
     std::vector<std::thread> threads_;
 };
 
