@@ -2,6 +2,7 @@
 // terminal toolkit and runs the very same job the window runs; the job's end text decides the exit
 // status: 0 for a clean run, 1 for a run that did not finish, 2 for a run refused before it began.
 #include "app/console_front_end.h"
+#include "app/console_view.h"
 #include "app/main_window.h"
 #include "controls/control_properties.h"
 #include "platform/platform.h"
@@ -122,7 +123,8 @@ int Run(const std::vector<std::string>& arguments) {
 
     options.live = platform::IsTerminal(platform::Stream::kErr);
     platform::OnInterrupt(AskToStop);
-    const std::unique_ptr<Toolkit> toolkit = CreateConsoleToolkit(options);
+    ConsoleView view(options);
+    const std::unique_ptr<Toolkit> toolkit = CreateConsoleToolkit(view, options.live && !options.quiet);
     g_toolkit = toolkit.get();
     LoadWindow(MainWindowDefinition({StartJob, nullptr, nullptr, nullptr, WatchForEnd}), *toolkit);
     toolkit->RunMessageLoop();

@@ -1,16 +1,15 @@
-// The terminal toolkit: the main window's controls without a window. Its UI thread runs posted
-// work and timers in real time; what the job shows becomes one live line on stderr (a terminal)
-// or one line per status text on stdout (a file or a pipe).
+// The terminal toolkit: the window's controls without a window. Its UI thread runs posted work
+// and timers in real time. It draws only what its front end gives it: one live line on stderr
+// (redrawn at most about 10 times a second, cut to the terminal's width) and whole lines.
 #include "app/console_front_end.h"
 
-#include "app/main_window.h"
+#include "controls/toolkit_support.h"
 #include "platform/platform.h"
-#include "sync/sync_job.h"
+#include "ui/console/columns.h"
 
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
-#include <deque>
 #include <map>
 #include <mutex>
 #include <thread>
@@ -21,77 +20,50 @@ namespace {
 using Clock = std::chrono::steady_clock;
 constexpr auto kRedrawInterval = std::chrono::milliseconds(100);
 
-// Display columns of a UTF-8 text: an East Asian character takes two.
-std::size_t CutToColumns(const std::string& text, std::size_t columns, std::size_t& used) {
-    std::size_t i = 0;
-    used = 0;
-    while (i < text.size()) {
-        const auto byte = static_cast<unsigned char>(text[i]);
-        std::size_t length = 1, width = 1;
-        if (byte >= 0xC0) {
-            length = byte >= 0xF0 ? 4 : byte >= 0xE0 ? 3 : 2;
-            width = byte >= 0xE1 ? 2 : 1; // U+1000 and above: CJK and the like, near enough
-        }
-        if (used + width > columns || i + length > text.size())
-            break;
-        used += width;
-        i += length;
-    }
-    return i;
-}
-
-class ConsoleToolkit final : public Toolkit {
+class ConsoleToolkit final : public Toolkit, public ConsoleSurface {
   public:
-    explicit ConsoleToolkit(const ConsoleOptions& options)
-        : options_(options), ui_thread_(std::this_thread::get_id()) {}
+    ConsoleToolkit(ConsoleFrontEnd& front_end, bool live_line)
+        : front_end_(front_end), live_line_(live_line), ui_thread_(std::this_thread::get_id()),
+          posted_([this] { Wake(); }) {
+        posted_.Open();
+        front_end_.Attach(this);
+    }
+    ~ConsoleToolkit() override {
+        posted_.Close();
+        front_end_.Attach(nullptr);
+    }
 
     bool IsUiThread() const override { return std::this_thread::get_id() == ui_thread_; }
-
-    void Post(std::function<void()> work) override {
-        std::lock_guard lock(mutex_);
-        if (!accepting_)
-            return;
-        queue_.push_back(std::move(work));
-        wake_.notify_all();
-    }
-
+    void Post(std::function<void()> work) override { posted_.Post(std::move(work)); }
     void PostDelayed(std::function<void()> work, std::chrono::milliseconds delay) override {
-        std::lock_guard lock(mutex_);
-        if (!accepting_)
-            return;
-        delayed_.emplace(Clock::now() + delay, std::move(work));
-        wake_.notify_all();
+        posted_.PostDelayed(std::move(work), delay);
     }
 
     void BuildWindow(const WindowDefinition& definition, EventSink& events) override {
         events_ = &events;
-        for (const ControlDefinition& control : definition.controls)
-            screen_[control.number] = Shown{control.initial_text ? control.initial_text : "", 0, 100, 0};
+        for (const ControlDefinition& control : definition.controls) {
+            texts_[control.number] = control.initial_text ? control.initial_text : "";
+            front_end_.ControlText(control.number, texts_[control.number]);
+        }
     }
     void ShowBuiltWindow() override {}
 
     void RunMessageLoop() override {
-        std::unique_lock lock(mutex_);
         while (!destroyed_) {
-            for (auto due = delayed_.begin(); due != delayed_.end() && due->first <= Clock::now();) {
-                queue_.push_back(std::move(due->second));
-                due = delayed_.erase(due);
+            {
+                std::lock_guard lock(wake_mutex_);
+                woken_ = false; // a post from now on wakes the wait below
             }
-            while (!queue_.empty() && !destroyed_) {
-                auto work = std::move(queue_.front());
-                queue_.pop_front();
-                lock.unlock();
-                work();
-                lock.lock();
-            }
+            const std::optional<std::chrono::milliseconds> delayed = posted_.RunDue();
             if (destroyed_)
                 break;
-            lock.unlock();
             Clock::time_point next = RunDueTimersAndDraw();
-            lock.lock();
-            if (!delayed_.empty())
-                next = std::min(next, delayed_.begin()->first);
-            wake_.wait_until(lock, next, [&] { return !queue_.empty() || destroyed_; });
+            if (delayed)
+                next = std::min(next, Clock::now() + *delayed);
+            if (destroyed_)
+                break;
+            std::unique_lock lock(wake_mutex_);
+            wake_.wait_until(lock, next, [&] { return woken_; });
         }
     }
 
@@ -101,30 +73,27 @@ class ConsoleToolkit final : public Toolkit {
         ClearLiveLine();
         destroyed_ = true;
         events_->WindowDestroyed();
-        std::lock_guard lock(mutex_);
-        accepting_ = false;
-        wake_.notify_all();
+        posted_.Close();
     }
 
     void SetText(std::uint32_t control, const std::string& text) override {
-        screen_[control].text = text;
+        texts_[control] = text;
         dirty_ = true;
-        // A file or pipe gets each status text once, as a line; end texts are the caller's to print.
-        if (control == main_window::kStatusLabel && !options_.live && !options_.quiet && !text.empty() &&
-            text != last_status_line_ && !IsEndText(text)) {
-            last_status_line_ = text;
-            platform::WriteText(platform::Stream::kOut, text + "\n");
-        }
+        front_end_.ControlText(control, text);
     }
-    std::string ReadEditText(std::uint32_t control) override { return screen_[control].text; }
+    std::string ReadEditText(std::uint32_t control) override { return texts_[control]; }
     void SetBarRange(std::uint32_t control, int low, int high) override {
-        screen_[control].low = low;
-        screen_[control].high = high;
+        Bar& bar = bars_[control];
+        bar.low = low;
+        bar.high = high;
         dirty_ = true;
+        front_end_.ControlBar(control, bar.low, bar.high, bar.position);
     }
     void SetBarPosition(std::uint32_t control, int shown) override {
-        screen_[control].position = shown;
+        Bar& bar = bars_[control];
+        bar.position = shown;
         dirty_ = true;
+        front_end_.ControlBar(control, bar.low, bar.high, bar.position);
     }
     void StartTimer(std::uint32_t control, std::uint32_t period_ms) override {
         timers_[control] =
@@ -133,24 +102,33 @@ class ConsoleToolkit final : public Toolkit {
     void StopTimer(std::uint32_t control) override { timers_.erase(control); }
 
     void ShowMessage(const std::string& text, const std::string&) override {
-        ClearLiveLine();
-        platform::WriteText(platform::Stream::kErr, text + "\n");
+        WriteLine(platform::Stream::kErr, text);
     }
     std::string BrowseForFolder(const std::string&) override { return {}; }
-    void ReportFatalError(const std::string& text) override {
+    void ReportFatalError(const std::string& text) override { WriteLine(platform::Stream::kErr, text); }
+
+    // ---- ConsoleSurface
+    void WriteLine(platform::Stream stream, const std::string& text) override {
         ClearLiveLine();
-        platform::WriteText(platform::Stream::kErr, text + "\n");
+        platform::WriteText(stream, text + "\n");
     }
+    void LiveLineChanged() override { dirty_ = true; }
 
   private:
-    struct Shown {
-        std::string text;
-        int low, high, position;
+    struct Bar {
+        int low = 0, high = 100, position = 0;
     };
     struct Timer {
         Clock::duration period;
         Clock::time_point next;
     };
+
+    // Any thread, with the posted queue's lock held: only wakes the loop.
+    void Wake() {
+        std::lock_guard lock(wake_mutex_);
+        woken_ = true;
+        wake_.notify_all();
+    }
 
     Clock::time_point RunDueTimersAndDraw() {
         Clock::time_point now = Clock::now();
@@ -170,7 +148,7 @@ class ConsoleToolkit final : public Toolkit {
         Clock::time_point next = now + std::chrono::seconds(1);
         for (const auto& [control, timer] : timers_)
             next = std::min(next, timer.next);
-        if (options_.live && !options_.quiet && dirty_ && !destroyed_) {
+        if (live_line_ && dirty_ && !destroyed_) {
             if (now - last_draw_ >= kRedrawInterval)
                 DrawLiveLine(now);
             else
@@ -179,30 +157,12 @@ class ConsoleToolkit final : public Toolkit {
         return next;
     }
 
-    std::string LiveLine() {
-        using namespace main_window;
-        const std::string& name = screen_[kFileNameLabel].text;
-        if (name.empty())
-            return screen_[kStatusLabel].text; // before the first copy
-        const Shown& bar = screen_[kOverallBar];
-        constexpr int kWidth = 20;
-        const int span = bar.high - bar.low;
-        const int filled =
-            span > 0 ? std::clamp((bar.position - bar.low) * kWidth / span, 0, kWidth) : kWidth;
-        const std::string& overall = screen_[kCountLabel].text;
-        const std::string percent = !overall.empty() && overall.back() == '%' ? overall : "0%";
-        return "[" + std::string(static_cast<std::size_t>(filled), '#') +
-               std::string(static_cast<std::size_t>(kWidth - filled), '-') + "] " +
-               std::to_string(bar.position) + "/" + std::to_string(bar.high) + " " + percent + "  " +
-               screen_[kFilePercentLabel].text + "  " + name;
-    }
-
     void DrawLiveLine(Clock::time_point now) {
-        std::string line = LiveLine();
+        std::string line = front_end_.LiveLine();
         const std::size_t columns =
             static_cast<std::size_t>(std::max(platform::TerminalColumns(platform::Stream::kErr) - 1, 10));
         std::size_t used = 0;
-        line.resize(CutToColumns(line, columns, used));
+        line.resize(console::CutToColumns(line, columns, used));
         // Spaces over what is left of a longer earlier line; no control sequences needed.
         const std::size_t pad = drawn_columns_ > used ? drawn_columns_ - used : 0;
         platform::WriteText(platform::Stream::kErr, "\r" + line + std::string(pad, ' '));
@@ -216,30 +176,31 @@ class ConsoleToolkit final : public Toolkit {
             return;
         platform::WriteText(platform::Stream::kErr, "\r" + std::string(drawn_columns_, ' ') + "\r");
         drawn_columns_ = 0;
+        dirty_ = true; // drawn again at the next redraw
     }
 
-    const ConsoleOptions options_;
+    ConsoleFrontEnd& front_end_;
+    const bool live_line_;
     const std::thread::id ui_thread_;
-    std::mutex mutex_;
+    std::mutex wake_mutex_;
     std::condition_variable wake_;
-    std::deque<std::function<void()>> queue_;
-    std::multimap<Clock::time_point, std::function<void()>> delayed_;
-    bool accepting_ = true;
+    bool woken_ = false;
+    PostedWorkQueue posted_;
     bool destroyed_ = false;
 
     EventSink* events_ = nullptr;
-    std::map<std::uint32_t, Shown> screen_;
+    std::map<std::uint32_t, std::string> texts_;
+    std::map<std::uint32_t, Bar> bars_;
     std::map<std::uint32_t, Timer> timers_;
     bool dirty_ = false;
     Clock::time_point last_draw_{};
     std::size_t drawn_columns_ = 0;
-    std::string last_status_line_;
 };
 
 } // namespace
 
-std::unique_ptr<Toolkit> CreateConsoleToolkit(const ConsoleOptions& options) {
-    return std::make_unique<ConsoleToolkit>(options);
+std::unique_ptr<Toolkit> CreateConsoleToolkit(ConsoleFrontEnd& front_end, bool live_line) {
+    return std::make_unique<ConsoleToolkit>(front_end, live_line);
 }
 
 } // namespace brenvale
