@@ -1,4 +1,5 @@
 // The test seam for file-system changes, shared by both systems.
+#include "platform/last_error.h"
 #include "platform/platform.h"
 
 #include <atomic>
@@ -18,7 +19,11 @@ void SetFileOperationHook(FileOperationHook hook, void* context) {
 
 bool HookRefuses(FileOperation operation, const std::string& path) {
     const FileOperationHook hook = g_hook.load(std::memory_order_acquire);
-    return hook != nullptr && hook(operation, path, g_context.load());
+    if (hook == nullptr || !hook(operation, path, g_context.load()))
+        return false;
+    // A refused operation fails with a reason, as one the system refused would.
+    SetLastErrorAccessDenied();
+    return true;
 }
 
 } // namespace platform

@@ -235,6 +235,22 @@ bool CopyFileWhole(const std::string& source, const std::string& destination, co
                    CopyProgressRoutine routine, void* data,
                    std::uint32_t source_attributes = kAttributesNotKnown);
 
+// ---- Errors and language ----------------------------------------------------------------------
+
+// The system's one-line text for the calling thread's last error (errno through strerror_r;
+// GetLastError() through FormatMessageW in the user's language), as UTF-8 without a closing period
+// or line end; empty when there is none (0). Leaves the error as it found it. Each change above,
+// CopyFileWhole and the listing and lookup calls leave the error of the call that failed in place
+// when they return false, whatever they clean up afterwards; an operation the test seam refuses
+// fails with "permission denied" (EACCES; ERROR_ACCESS_DENIED), and a copy its routine cancels
+// with ECANCELED (ERROR_REQUEST_ABORTED).
+std::string LastErrorText();
+
+// True when the user reads Chinese: POSIX: the first of LC_ALL, LC_MESSAGES and LANG that is set
+// and not empty begins with "zh" (none set: false); Windows: the user's UI language is Chinese
+// (GetUserDefaultUILanguage).
+bool UserPrefersChinese();
+
 // ---- Test seam --------------------------------------------------------------------------------
 
 // Lets tests make a change to the file system fail, or act at the moment it happens, where the

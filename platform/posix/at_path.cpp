@@ -62,8 +62,12 @@ AtPath::AtPath(const std::string& path) : dir_(AT_FDCWD) {
 }
 
 AtPath::~AtPath() {
-    if (owned_ && dir_ >= 0)
+    // Goes right after the call it served: errno stays that call's.
+    if (owned_ && dir_ >= 0) {
+        const int error = errno;
         close(dir_);
+        errno = error;
+    }
 }
 
 } // namespace platform::posix

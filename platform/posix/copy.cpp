@@ -3,6 +3,7 @@
 // (a named temporary file and rename where the file system cannot). A sparse file's data segments
 // are copied at their offsets and its holes are left unwritten, so the copy stays sparse. A link
 // is copied as a link; FIFOs, sockets and devices fail at once and are never opened for reading.
+#include "platform/last_error.h"
 #include "platform/platform.h"
 #include "platform/posix/at_path.h"
 
@@ -48,7 +49,10 @@ int LinkAt(const std::string& from_fd_path, const std::string& to) {
 constexpr std::size_t kChunkSize = std::size_t{4} << 20;
 
 bool Continue(CopyProgressRoutine routine, std::int64_t total, std::int64_t transferred, void* data) {
-    return routine == nullptr || routine(total, transferred, data) == 0;
+    if (routine == nullptr || routine(total, transferred, data) == 0)
+        return true;
+    SetLastErrorCancelled();
+    return false;
 }
 
 bool CopyLink(const std::string& source, const std::string& destination, const struct stat& status,
@@ -99,6 +103,8 @@ bool CopySegment(int in, int out, std::int64_t offset, std::int64_t end, std::in
                                             static_cast<std::size_t>(moved - written), offset + written);
                 if (step < 0 && errno == EINTR)
                     continue;
+                if (step == 0)
+                    errno = EIO; // nothing written, and no reason given
                 if (step <= 0)
                     return false;
                 written += step;
@@ -166,6 +172,7 @@ ReadStatus CopySparseContents(int in, int out, std::int64_t total, CopyProgressR
 bool PlaceNamed(const std::string& temporary, const std::string& destination) {
     if (!HookRefuses(FileOperation::kReplace, destination) && RenameAt(temporary, destination) == 0)
         return true;
+    const KeepLastError keep;
     UnlinkAt(temporary);
     return false;
 }
@@ -202,8 +209,12 @@ std::string DirectoryOf(const std::string& path) {
 bool CopyRegularFile(int in, const std::string& destination, const std::string& temporary,
                      CopyProgressRoutine routine, void* data) {
     struct stat status;
-    if (fstat(in, &status) != 0 || !S_ISREG(status.st_mode))
+    if (fstat(in, &status) != 0)
         return false;
+    if (!S_ISREG(status.st_mode)) {
+        SetLastErrorNotSupported();
+        return false;
+    }
     // An unnamed file in the destination's directory never shows under any name until complete,
     // and a killed copy leaves nothing behind. Where the file system has none, a temporary name.
     const mode_t mode = status.st_mode & 0777;
@@ -235,11 +246,22 @@ bool CopyRegularFile(int in, const std::string& destination, const std::string& 
             close(out);
             return CopyRegularFile(in, destination, temporary, routine, data);
         }
-        return close(out) == 0 && ok;
+        if (!ok) {
+            const KeepLastError keep;
+            close(out);
+            return false;
+        }
+        return close(out) == 0;
     }
     // close reports write errors that some file systems (NFS) only find out at the end.
-    ok = close(out) == 0 && ok;
     if (!ok) {
+        const KeepLastError keep;
+        close(out);
+    } else {
+        ok = close(out) == 0;
+    }
+    if (!ok) {
+        const KeepLastError keep;
         UnlinkAt(temporary);
         return false;
     }
@@ -255,6 +277,7 @@ int OpenSource(const std::string& source) {
 bool CopyOpenSource(int in, const std::string& destination, const std::string& temporary,
                     CopyProgressRoutine routine, void* data) {
     const bool ok = CopyRegularFile(in, destination, temporary, routine, data);
+    const KeepLastError keep;
     close(in);
     return ok;
 }
@@ -282,11 +305,14 @@ bool CopyFileWhole(const std::string& source, const std::string& destination, co
     if (S_ISLNK(status.st_mode)) {
         if (CopyLink(source, temporary, status, routine, data))
             return PlaceNamed(temporary, destination);
+        const KeepLastError keep;
         UnlinkAt(temporary);
         return false;
     }
-    if (!S_ISREG(status.st_mode))
+    if (!S_ISREG(status.st_mode)) {
+        SetLastErrorNotSupported();
         return false; // never opened: opening a device may do something
+    }
     const int in = OpenSource(source);
     return in >= 0 && CopyOpenSource(in, destination, temporary, routine, data);
 }

@@ -1,6 +1,7 @@
 // Directory search and file-system changes on POSIX systems, answering as Windows would:
 // "." and ".." first, then entries in byte order of their names; links are entries of their own
 // (lstat), reported with the reparse-point bit and never as directories.
+#include "platform/last_error.h"
 #include "platform/platform.h"
 #include "platform/posix/at_path.h"
 
@@ -136,6 +137,7 @@ bool ListDirectory(const std::string& directory, std::vector<FoundEntry>& entrie
             entries.push_back(std::move(found[i]));
         }
     }
+    const KeepLastError keep; // a failed listing's reason, not the close's
     close(fd);
     return listed;
 }
@@ -174,8 +176,10 @@ bool DirectorySearch::IsOpen() const { return state_ != nullptr; }
 
 bool LookUpEntry(const std::string& path, FoundEntry& entry) {
     // Windows finds nothing for a path that ends with a separator.
-    if (path.empty() || path.back() == kSeparator)
+    if (path.empty() || path.back() == kSeparator) {
+        errno = ENOENT;
         return false;
+    }
     struct stat status;
     const posix::AtPath at(path);
     if (!at.ok() || fstatat(at.dir(), at.name(), &status, AT_SYMLINK_NOFOLLOW) != 0)

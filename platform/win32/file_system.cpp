@@ -1,5 +1,6 @@
 // Directory search, tree reading and file-system changes on Windows: thin calls to the wide Win32
 // functions, every path in its \\?\ form so that no length limits it.
+#include "platform/last_error.h"
 #include "platform/platform.h"
 #include "platform/win32/wide.h"
 
@@ -100,8 +101,10 @@ bool DirectorySearch::IsOpen() const { return state_ != nullptr; }
 
 bool LookUpEntry(const std::string& path, FoundEntry& entry) {
     // As a search would, find nothing for a path that ends with a separator.
-    if (path.empty() || FindLastSeparator(path) == path.size() - 1)
+    if (path.empty() || FindLastSeparator(path) == path.size() - 1) {
+        SetLastError(ERROR_FILE_NOT_FOUND);
         return false;
+    }
     WIN32_FILE_ATTRIBUTE_DATA data;
     if (!GetFileAttributesExW(FileSystemPath(path).c_str(), GetFileExInfoStandard, &data))
         return false;
@@ -164,7 +167,11 @@ ReadStatus OpenDirectory::ReadEntries(std::vector<FoundEntry>& entries) const {
     } while (true);
     FindClose(search);
     // A listing cut short says nothing about the entries after it.
-    return error == ERROR_NO_MORE_FILES ? ReadStatus::kRead : ReadStatus::kFailed;
+    if (error != ERROR_NO_MORE_FILES) {
+        SetLastError(error);
+        return ReadStatus::kFailed;
+    }
+    return ReadStatus::kRead;
 }
 
 ReadStatus OpenDirectory::ReadDetails(FoundEntry& entry) const {
@@ -271,8 +278,10 @@ static bool ReplaceEntry(const std::string& from, const std::string& to) {
                FALSE;
 }
 
-// Deletes the temporary file of a failed copy, even when the copy made it read-only.
+// Deletes the temporary file of a failed copy, even when the copy made it read-only. The error of
+// the failure stays the last error.
 static bool DiscardOwnFile(const std::string& path) {
+    const KeepLastError keep;
     const std::wstring wide = FileSystemPath(path);
     SetFileAttributesW(wide.c_str(), FILE_ATTRIBUTE_NORMAL);
     return DeleteFileW(wide.c_str()) != FALSE;
@@ -294,7 +303,10 @@ struct AllocatedRange {
 // so the holes take no space. The routine hears the bytes passed, holes included.
 bool CopySparseFile(HANDLE in, HANDLE out, std::int64_t total, CopyProgressRoutine routine, void* data) {
     const auto go_on = [&](std::int64_t transferred) {
-        return routine == nullptr || routine(total, transferred, data) == 0;
+        if (routine == nullptr || routine(total, transferred, data) == 0)
+            return true;
+        SetLastErrorCancelled();
+        return false;
     };
     DWORD returned = 0;
     if (!DeviceIoControl(out, kSetSparse, nullptr, 0, nullptr, 0, &returned, nullptr) || !go_on(0))
@@ -323,8 +335,12 @@ bool CopySparseFile(HANDLE in, HANDLE out, std::int64_t total, CopyProgressRouti
                     return false;
                 if (got == 0)
                     break; // the source is shorter now
-                if (!WriteFile(out, buffer.data(), got, &written, &at) || written != got)
+                if (!WriteFile(out, buffer.data(), got, &written, &at))
                     return false;
+                if (written != got) {
+                    SetLastError(ERROR_WRITE_FAULT);
+                    return false;
+                }
                 offset += got;
                 if (!go_on(offset))
                     return false;
@@ -352,7 +368,10 @@ bool TellEnd(const std::string& temporary, const CopyContext& context) {
         GetFileAttributesExW(FileSystemPath(temporary).c_str(), GetFileExInfoStandard, &data)
             ? Size(data.nFileSizeHigh, data.nFileSizeLow)
             : 0;
-    return context.routine(size, size, context.data) == 0;
+    if (context.routine(size, size, context.data) == 0)
+        return true;
+    SetLastErrorCancelled();
+    return false;
 }
 
 // The sparse copy into the temporary file, with the source's times and attributes.
@@ -371,9 +390,18 @@ bool CopySparseToTemporary(const std::string& source, const std::string& tempora
     bool ok = out != INVALID_HANDLE_VALUE &&
               CopySparseFile(in, out, Size(info.nFileSizeHigh, info.nFileSizeLow), routine, data) &&
               SetFileTime(out, &info.ftCreationTime, &info.ftLastAccessTime, &info.ftLastWriteTime);
-    CloseHandle(in);
-    if (out != INVALID_HANDLE_VALUE)
-        ok = CloseHandle(out) && ok;
+    {
+        const KeepLastError keep; // a failure's reason, not the closes'
+        CloseHandle(in);
+    }
+    if (out != INVALID_HANDLE_VALUE) {
+        if (ok) {
+            ok = CloseHandle(out) != FALSE;
+        } else {
+            const KeepLastError keep;
+            CloseHandle(out);
+        }
+    }
     return ok && SetFileAttributesW(FileSystemPath(temporary).c_str(),
                                     info.dwFileAttributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN |
                                                              FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE));

@@ -1,0 +1,19 @@
+// The user's language on POSIX systems, from the locale variables in the order the C library
+// reads them for messages.
+#include "platform/platform.h"
+
+#include <cstdlib>
+#include <cstring>
+
+namespace platform {
+
+bool UserPrefersChinese() {
+    for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
+        const char* value = std::getenv(name);
+        if (value != nullptr && *value != '\0')
+            return std::strncmp(value, "zh", 2) == 0;
+    }
+    return false;
+}
+
+} // namespace platform
