@@ -7,23 +7,38 @@
 
 namespace brenvale {
 
-HeadlessToolkit::HeadlessToolkit() : ui_thread_(std::this_thread::get_id()) {}
+HeadlessToolkit::HeadlessToolkit() : ui_thread_(std::this_thread::get_id()), posted_([this] { Wake(); }) {
+    posted_.Open();
+}
 
 HeadlessToolkit::~HeadlessToolkit() {
     if (definition_ != nullptr && !destroyed_)
         Destroy();
-    std::lock_guard lock(queue_mutex_);
-    queue_.clear();
+    posted_.Close();
 }
 
 bool HeadlessToolkit::IsUiThread() const { return std::this_thread::get_id() == ui_thread_; }
 
-void HeadlessToolkit::Post(std::function<void()> work) {
-    std::lock_guard lock(queue_mutex_);
-    if (!accepting_)
-        return;
-    queue_.push_back(std::move(work));
-    queue_changed_.notify_all();
+void HeadlessToolkit::Post(std::function<void()> work) { posted_.Post(std::move(work)); }
+
+// Any thread, with the posted queue's lock held: only wakes a wait.
+void HeadlessToolkit::Wake() {
+    std::lock_guard lock(wake_mutex_);
+    woken_ = true;
+    woken_changed_.notify_all();
+}
+
+void HeadlessToolkit::RunPosted() {
+    {
+        std::lock_guard lock(wake_mutex_);
+        woken_ = false;
+    }
+    posted_.RunDue(); // nothing waits for its time here: PostDelayed posts at once
+}
+
+void HeadlessToolkit::WaitForPost(std::chrono::steady_clock::time_point until) {
+    std::unique_lock lock(wake_mutex_);
+    woken_changed_.wait_until(lock, until, [&] { return woken_; });
 }
 
 void HeadlessToolkit::BuildWindow(const WindowDefinition& definition, EventSink& events) {
@@ -40,51 +55,28 @@ void HeadlessToolkit::BuildWindow(const WindowDefinition& definition, EventSink&
 
 void HeadlessToolkit::ShowBuiltWindow() { shown_ = true; }
 
-bool HeadlessToolkit::RunOne(std::unique_lock<std::mutex>& lock) {
-    if (queue_.empty())
-        return false;
-    std::function<void()> work = std::move(queue_.front());
-    queue_.pop_front();
-    lock.unlock();
-    work();
-    lock.lock();
-    return true;
-}
-
-void HeadlessToolkit::RunPending() {
-    std::unique_lock lock(queue_mutex_);
-    while (RunOne(lock)) {
-    }
-}
+void HeadlessToolkit::RunPending() { RunPosted(); }
 
 bool HeadlessToolkit::RunUntil(const std::function<bool()>& done, std::chrono::milliseconds limit) {
     // done() may turn true on another thread without any posted work, so it is asked again at
     // least every millisecond.
     const auto deadline = std::chrono::steady_clock::now() + limit;
-    std::unique_lock lock(queue_mutex_);
     for (;;) {
-        while (RunOne(lock)) {
-        }
-        lock.unlock();
-        const bool finished = done();
-        lock.lock();
-        if (finished)
+        RunPosted();
+        if (done())
             return true;
         const auto now = std::chrono::steady_clock::now();
         if (now >= deadline)
             return false;
-        queue_changed_.wait_until(lock, std::min(deadline, now + std::chrono::milliseconds(1)),
-                                  [&] { return !queue_.empty(); });
+        WaitForPost(std::min(deadline, now + std::chrono::milliseconds(1)));
     }
 }
 
 void HeadlessToolkit::RunMessageLoop() {
     auto real_start = std::chrono::steady_clock::now();
     const std::int64_t virtual_start = now_;
-    std::unique_lock lock(queue_mutex_);
     while (!destroyed_) {
-        while (RunOne(lock) && !destroyed_) {
-        }
+        RunPosted(); // stops early once a piece of work destroys the window: the queue is then closed
         if (destroyed_)
             break;
         std::int64_t next_due = -1;
@@ -93,11 +85,9 @@ void HeadlessToolkit::RunMessageLoop() {
                 next_due = shown.next_tick;
         const auto wake = next_due < 0 ? std::chrono::steady_clock::time_point::max()
                                        : real_start + std::chrono::milliseconds(next_due - virtual_start);
-        if (queue_changed_.wait_until(lock, wake, [&] { return !queue_.empty(); }))
-            continue;
-        lock.unlock();
-        AdvanceTime(next_due - now_);
-        lock.lock();
+        WaitForPost(wake);
+        if (next_due >= 0 && std::chrono::steady_clock::now() >= wake)
+            AdvanceTime(next_due - now_);
     }
 }
 
@@ -112,9 +102,7 @@ void HeadlessToolkit::Destroy() {
     shown_ = false;
     if (events_ != nullptr)
         events_->WindowDestroyed();
-    std::lock_guard lock(queue_mutex_);
-    accepting_ = false;
-    queue_changed_.notify_all();
+    posted_.Close();
 }
 
 void HeadlessToolkit::Record(std::string entry) {

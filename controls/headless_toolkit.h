@@ -5,6 +5,7 @@
 #pragma once
 
 #include "controls/toolkit.h"
+#include "controls/toolkit_support.h"
 
 #include <chrono>
 #include <condition_variable>
@@ -81,13 +82,17 @@ class HeadlessToolkit final : public Toolkit {
   private:
     void Record(std::string entry);
     void Destroy();
-    bool RunOne(std::unique_lock<std::mutex>& lock);
+    void Wake();
+    // Runs what is posted; a post from then on ends the next WaitForPost at once.
+    void RunPosted();
+    // Until work is posted or `until` passes.
+    void WaitForPost(std::chrono::steady_clock::time_point until);
 
     std::thread::id ui_thread_;
-    std::mutex queue_mutex_;
-    std::condition_variable queue_changed_;
-    std::deque<std::function<void()>> queue_;
-    bool accepting_ = true; // false once the window is destroyed
+    std::mutex wake_mutex_;
+    std::condition_variable woken_changed_;
+    bool woken_ = false;
+    PostedWorkQueue posted_; // closed once the window is destroyed
 
     const WindowDefinition* definition_ = nullptr;
     EventSink* events_ = nullptr;

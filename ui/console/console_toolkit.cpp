@@ -42,8 +42,13 @@ class ConsoleToolkit final : public Toolkit, public ConsoleSurface {
     void BuildWindow(const WindowDefinition& definition, EventSink& events) override {
         events_ = &events;
         for (const ControlDefinition& control : definition.controls) {
-            texts_[control.number] = control.initial_text ? control.initial_text : "";
-            front_end_.ControlText(control.number, texts_[control.number]);
+            if (control.kind == ControlKind::kProgressBar) {
+                const Bar& bar = bars_[control.number];
+                front_end_.ControlBar(control.number, bar.low, bar.high, bar.position);
+            } else if (control.kind != ControlKind::kTimer) {
+                texts_[control.number] = control.initial_text ? control.initial_text : "";
+                front_end_.ControlText(control.number, texts_[control.number]);
+            }
         }
     }
     void ShowBuiltWindow() override {}
