@@ -22,7 +22,7 @@ def read_layers(readme_path):
     with open(readme_path, encoding="utf-8") as readme:
         lines = readme.read().splitlines()
     try:
-        start = next(i for i, line in enumerate(lines) if line.strip() == RULE)
+        start = next(i for i, line in enumerate(lines) if RULE in line)
     except StopIteration:
         sys.exit(f"README.md: the line {RULE!r} is missing")
     layers = []
