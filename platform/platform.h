@@ -237,9 +237,10 @@ bool CopyFileWhole(const std::string& source, const std::string& destination, co
 
 // ---- Errors and language ----------------------------------------------------------------------
 
-// The system's one-line text for the calling thread's last error (errno through strerror_r;
-// GetLastError() through FormatMessageW in the user's language), as UTF-8 without a closing period
-// or line end; empty when there is none (0). Leaves the error as it found it. Each change above,
+// The system's one-line text for the calling thread's last error in the user's language (errno
+// through strerror_l in the locale LC_ALL, LC_MESSAGES or LANG names, English where that locale is
+// not installed; GetLastError() through FormatMessageW), as UTF-8 without a closing period or line
+// end; empty when there is none (0). Leaves the error as it found it. Each change above,
 // CopyFileWhole and the listing and lookup calls leave the error of the call that failed in place
 // when they return false, whatever they clean up afterwards; an operation the test seam refuses
 // fails with "permission denied" (EACCES; ERROR_ACCESS_DENIED), and a copy its routine cancels

@@ -1,12 +1,15 @@
 // The user's language on POSIX systems: the first of LC_ALL, LC_MESSAGES and LANG that is set and
-// not empty decides, Chinese when it begins with "zh".
+// not empty decides, Chinese when it begins with "zh"; the system's reasons follow it.
 #include "platform/platform.h"
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <optional>
 #include <string>
+
+#include <locale.h>
 
 namespace {
 
@@ -68,6 +71,36 @@ TEST(UserPrefersChinese, FollowsTheFirstLocaleVariableSet) {
             << "LC_ALL=" << (c.lc_all ? c.lc_all : "(unset)")
             << " LC_MESSAGES=" << (c.lc_messages ? c.lc_messages : "(unset)")
             << " LANG=" << (c.lang ? c.lang : "(unset)");
+    }
+}
+
+// The system's reason for a failure follows the same variables, in UTF-8; a locale that is not
+// installed gives the C library's own (English) text.
+TEST(LastErrorText, IsInTheLanguageOfTheUsersLocale) {
+    const locale_t chinese = newlocale(LC_ALL_MASK, "zh_CN.UTF-8", static_cast<locale_t>(0));
+    if (chinese == static_cast<locale_t>(0))
+        GTEST_SKIP() << "the zh_CN.UTF-8 locale is not installed";
+    freelocale(chinese);
+    struct Case {
+        const char* lc_all;
+        const char* lang;
+        int error;
+        const char* text;
+    } const cases[] = {
+        {"zh_CN.UTF-8", nullptr, ENOENT, "没有那个文件或目录"},
+        {nullptr, "zh_CN.UTF-8", EACCES, "权限不够"},
+        {"C", "zh_CN.UTF-8", ENOENT, "No such file or directory"},
+        {"en_US.UTF-8", nullptr, EACCES, "Permission denied"},
+        {"xx_YY.UTF-8", nullptr, ENOENT, "No such file or directory"}, // not installed
+        {nullptr, nullptr, ENOTEMPTY, "Directory not empty"},
+        {"zh_CN.UTF-8", nullptr, ENOTEMPTY, "目录非空"},
+    };
+    for (const Case& c : cases) {
+        const ScopedLocale locale(c.lc_all, nullptr, c.lang);
+        errno = c.error;
+        EXPECT_EQ(platform::LastErrorText(), c.text)
+            << "LC_ALL=" << (c.lc_all ? c.lc_all : "(unset)") << " LANG=" << (c.lang ? c.lang : "(unset)");
+        EXPECT_EQ(errno, c.error);
     }
 }
 

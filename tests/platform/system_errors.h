@@ -1,5 +1,5 @@
 // The system's own error codes and texts, read the system's way, independent of the code under
-// test: system_errors_posix.cpp (errno, strerror) or system_errors_win32.cpp (GetLastError,
+// test: system_errors_posix.cpp (errno, strerror_l) or system_errors_win32.cpp (GetLastError,
 // FormatMessageW), picked by the build.
 #pragma once
 

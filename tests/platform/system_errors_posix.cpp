@@ -1,8 +1,10 @@
-// The system's errors on POSIX systems: errno and strerror.
+// The system's errors on POSIX systems: errno and strerror_l.
 #include "tests/platform/system_errors.h"
 
 #include <cerrno>
 #include <cstring>
+
+#include <locale.h>
 
 namespace testing_support {
 namespace {
@@ -26,7 +28,15 @@ int Code(SystemError error) {
 
 } // namespace
 
-std::string ExpectedErrorText(SystemError error) { return std::strerror(Code(error)); }
+// In the language of the locale the test runs in, as the C library has it.
+std::string ExpectedErrorText(SystemError error) {
+    const locale_t user = newlocale(LC_CTYPE_MASK | LC_MESSAGES_MASK, "", static_cast<locale_t>(0));
+    if (user == static_cast<locale_t>(0))
+        return std::strerror(Code(error));
+    const std::string text = strerror_l(Code(error), user);
+    freelocale(user);
+    return text;
+}
 void SetSystemError(SystemError error) { errno = Code(error); }
 void ClearSystemError() { errno = 0; }
 long LastErrorCode() { return errno; }
