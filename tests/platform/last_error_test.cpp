@@ -144,7 +144,8 @@ TEST(LastErrorText, KeepsTheFailureThroughTheCleanUpOfALinkCopy) {
     std::filesystem::create_symlink("target", testing_support::Fs(dir / "link"));
     testing_support::ClearSystemError();
     ASSERT_FALSE(CopyInto(dir, "link", CancelAtOnce));
-    EXPECT_EQ(platform::LastErrorText(), ExpectedErrorText(SystemError::kCancelled));
+    const std::string text = platform::LastErrorText(); // before anything else can set the error
+    EXPECT_EQ(text, ExpectedErrorText(SystemError::kCancelled));
     EXPECT_FALSE(Exists(dir / "copy.partial"));
 }
 
