@@ -35,7 +35,8 @@ void StartJob() {
     SetControlProperty(MainWindowControl(kWatchTimer), kTimerPeriod, kWatchPeriodMs);
     StartSyncJob(g_remote, g_local, MainWindowControl(kOverallBar), MainWindowControl(kFileBar),
                  MainWindowControl(kCountLabel), MainWindowControl(kFilePercentLabel),
-                 MainWindowControl(kStatusLabel), MainWindowControl(kFileNameLabel), kNoControl, g_transfers);
+                 MainWindowControl(kStatusLabel), MainWindowControl(kFileNameLabel), kNoControl,
+                 RunOptions{g_transfers});
 }
 
 void WatchForEnd() {

@@ -12,7 +12,7 @@ void CopyChangedFiles(std::string& remote, std::string& local, const RemoteDirec
     remote += platform::kSeparator;
     if (run.Halt())
         return;
-    MakeDirectory(local);
+    run.local.MakeDirectory(local);
     local += platform::kSeparator;
     if (remote_directory.status() != RemoteDirectory::Status::kListed)
         return;
@@ -35,11 +35,12 @@ void CopyChangedFiles(std::string& remote, std::string& local, const RemoteDirec
             return;
         run.copies->ShowProgress();
         const std::string name(remote_directory.Name(entry));
-        if (QueryFileSize(local + name) == entry.size)
+        const std::int64_t local_size = run.local.QueryFileSize(local + name);
+        if (local_size == entry.size)
             continue;
         // The source is copied as it is when its copy starts: should it have changed since the
         // snapshot, the copy holds what is there, or fails and is counted.
-        run.copies->Copy(local, name, remote + name, local + name, entry.attributes);
+        run.copies->Copy(local, name, remote + name, local + name, entry, local_size >= 0);
     }
 }
 
@@ -53,11 +54,16 @@ void ShowFilePercent(const SyncJob& job, std::int32_t percent) {
     SetControlProperty(job.FilePercentLabel, kLabelCaption, IntToText(percent) + "%");
 }
 
-void ShowCopyEnded(SyncRun& run, bool copied) {
+void ShowCopyEnded(SyncRun& run, const CopyOutcome& outcome) {
+    if (outcome.copied) // it landed, whatever comes now
+        run.local.Report(outcome.replacing ? ChangeKind::kCopiedReplacing : ChangeKind::kCopiedNew,
+                         outcome.destination, outcome.size);
     if (run.Halt())
         return; // cancelled, or finished as the stop came: the run ends at once either way
-    if (!copied)
+    if (!outcome.copied) {
         ++run.failed_copies;
+        run.local.Report(ChangeKind::kFailed, outcome.destination, 0, outcome.reason);
+    }
     const SyncJob& job = run.job;
     SetControlProperty(job.OverallBar, kBarPosition, GetControlInteger(job.OverallBar, kBarPosition) + 1);
     SetControlProperty(job.CountLabel, kLabelCaption,
@@ -65,8 +71,18 @@ void ShowCopyEnded(SyncRun& run, bool copied) {
                                           GetControlInteger(job.OverallBar, kBarMaximum)));
 }
 
+void CopyProgress::TellBytes(std::int64_t transferred) {
+    ChangeObserver* observer = run.local.observer();
+    if (observer == nullptr || transferred <= told)
+        return;
+    observer->OnBytesCopied(transferred - told);
+    told = transferred;
+}
+
 std::uint32_t OnCopyProgress(std::int64_t total_size, std::int64_t transferred, void* data) {
-    const SyncRun& run = *static_cast<const SyncRun*>(data);
+    CopyProgress& progress = *static_cast<CopyProgress*>(data);
+    const SyncRun& run = progress.run;
+    progress.TellBytes(transferred);
     ShowFilePercent(run.job, FilePercent(total_size, transferred));
     return run.StopRequested() ? 1 : 0; // a stop cancels the copy, which then lands nothing
 }

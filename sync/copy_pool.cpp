@@ -31,7 +31,7 @@ CopyPool::CopyPool(SyncRun& run, std::int32_t transfers)
 CopyPool::~CopyPool() { Finish(); }
 
 void CopyPool::Copy(const std::string& directory, const std::string& name, std::string source,
-                    std::string destination, std::uint32_t source_attributes) {
+                    std::string destination, const RemoteEntry& entry, bool replacing) {
     std::unique_lock lock(mutex_);
     ShowUntil(lock, [this] { return in_flight_ < transfers_; });
     const std::uint64_t id = latest_.load(std::memory_order_relaxed) + 1;
@@ -39,7 +39,7 @@ void CopyPool::Copy(const std::string& directory, const std::string& name, std::
     progress_.store(0, std::memory_order_relaxed); // an earlier copy's progress is no longer shown
     lock.unlock();
     ShowCopyStarting(run_.job, directory, name);
-    Pending copy{id, std::move(source), std::move(destination), source_attributes};
+    Pending copy{id, std::move(source), std::move(destination), entry.attributes, entry.size, replacing};
     if (transfers_ == 1) {
         CopyOnThisThread(copy);
         return;
@@ -90,14 +90,21 @@ template <typename Done> void CopyPool::ShowUntil(std::unique_lock<std::mutex>& 
 }
 
 void CopyPool::CopyOnThisThread(const Pending& copy) {
-    const bool copied =
-        CopyFileWithProgress(copy.source, copy.destination, OnCopyProgress, &run_, copy.source_attributes);
-    ShowCopyEnded(run_, copied);
+    CopyProgress progress{run_};
+    ShowCopyEnded(run_, RunCopy(copy, OnCopyProgress, &progress));
+}
+
+CopyOutcome CopyPool::RunCopy(const Pending& copy, platform::CopyProgressRoutine routine, void* data) {
+    CopyOutcome outcome{false, copy.replacing, copy.size, copy.destination, {}};
+    outcome.copied = run_.local.CopyFile(copy.source, copy.destination, routine, data, copy.source_attributes,
+                                         copy.size, &outcome.reason);
+    return outcome;
 }
 
 std::uint32_t CopyPool::OnProgress(std::int64_t total_size, std::int64_t transferred, void* data) {
-    const Progress& progress = *static_cast<const Progress*>(data);
+    Progress& progress = *static_cast<Progress*>(data);
     CopyPool& pool = *progress.pool;
+    progress.copy.TellBytes(transferred);
     // A copy that is no longer the latest reports nothing; should it have been overtaken just now,
     // the pass's thread sees the old id and shows nothing.
     if (progress.id == pool.latest_.load(std::memory_order_relaxed))
@@ -117,18 +124,18 @@ void CopyPool::CopyThread() {
         const Pending copy = std::move(pending_.front());
         pending_.pop_front();
         lock.unlock();
-        Progress progress{this, copy.id};
-        bool copied = false;
+        Progress progress{CopyProgress{run_}, this, copy.id};
+        CopyOutcome outcome{false, copy.replacing, copy.size, copy.destination, {}};
         try {
-            // A stop starts no new copy.
-            copied = !run_.StopRequested() && CopyFileWithProgress(copy.source, copy.destination, OnProgress,
-                                                                   &progress, copy.source_attributes);
-        } catch (const std::exception&) {
-            copied = false; // out of memory: a failed copy, counted like any other
+            if (!run_.StopRequested()) // a stop starts no new copy
+                outcome = RunCopy(copy, OnProgress, &progress);
+        } catch (const std::exception& error) {
+            outcome.copied = false; // out of memory: a failed copy, counted like any other
+            outcome.reason = error.what();
         }
         lock.lock();
         --in_flight_;
-        outcomes_.push_back(copied);
+        outcomes_.push_back(std::move(outcome));
         any_ended_.store(true, std::memory_order_relaxed);
         if (pass_waits_)
             ended_.notify_one();
@@ -148,7 +155,7 @@ bool CopyPool::StartThreadIfNeeded() {
 }
 
 void CopyPool::ShowReported(std::unique_lock<std::mutex>& lock) {
-    const std::vector<bool> ended = std::exchange(outcomes_, {});
+    const std::vector<CopyOutcome> ended = std::exchange(outcomes_, {});
     any_ended_.store(false, std::memory_order_relaxed);
     const std::uint64_t progress = progress_.exchange(0, std::memory_order_relaxed);
     if (ended.empty() && progress == 0)
@@ -158,8 +165,8 @@ void CopyPool::ShowReported(std::unique_lock<std::mutex>& lock) {
     // step of the overall bar, as with one copy at a time.
     if (progress >> 32 == latest_.load(std::memory_order_relaxed) && !run_.Halt())
         ShowFilePercent(run_.job, static_cast<std::int32_t>(static_cast<std::uint32_t>(progress)));
-    for (const bool copied : ended)
-        ShowCopyEnded(run_, copied);
+    for (const CopyOutcome& outcome : ended)
+        ShowCopyEnded(run_, outcome);
     lock.lock();
 }
 

@@ -7,6 +7,8 @@
 // another.
 #pragma once
 
+#include "platform/platform.h"
+
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
@@ -19,6 +21,23 @@
 namespace brenvale {
 
 struct SyncRun;
+struct RemoteEntry;
+
+// One copy's progress as its routine sees it: the run, and the bytes told to the observer so far.
+struct CopyProgress {
+    SyncRun& run;
+    std::int64_t told = 0;
+    void TellBytes(std::int64_t transferred);
+};
+
+// How one copy ended, as the copy pass shows and tells it.
+struct CopyOutcome {
+    bool copied = false;
+    bool replacing = false; // there was a local entry of the name
+    std::int64_t size = 0;
+    std::string destination;
+    std::string reason; // a failure's
+};
 
 // The default number of copies in flight: enough to hide a network share's round trips behind one
 // another, few enough not to thrash a local disk (see the README for the measurements).
@@ -34,8 +53,9 @@ class CopyPool {
 
     // Once fewer than N copies are in flight, shows the copy (标签7 := directory, 标签8 := name) and
     // starts it. source_attributes are the remote listing's, so the copy need not look again.
+    // replacing: there is a local entry of the name.
     void Copy(const std::string& directory, const std::string& name, std::string source,
-              std::string destination, std::uint32_t source_attributes);
+              std::string destination, const RemoteEntry& entry, bool replacing);
     // Shows what the copies in flight did since the last call. Cheap when nothing happened.
     void ShowProgress();
     // Waits for every copy in flight to end, showing each end, and ends the pool's threads.
@@ -46,14 +66,19 @@ class CopyPool {
         std::uint64_t id;
         std::string source, destination;
         std::uint32_t source_attributes;
+        std::int64_t size;
+        bool replacing;
     };
     struct Progress {
+        CopyProgress copy;
         CopyPool* pool;
         std::uint64_t id;
     };
 
     static std::uint32_t OnProgress(std::int64_t total_size, std::int64_t transferred, void* data);
     void CopyOnThisThread(const Pending& copy);
+    // Runs the copy on the calling thread with the given progress routine.
+    CopyOutcome RunCopy(const Pending& copy, platform::CopyProgressRoutine routine, void* data);
     void CopyThread();
     bool StartThreadIfNeeded(); // false when no thread could take the copy
     // Shows what the copies reported until done() holds, waiting for copies to end meanwhile. The
@@ -69,8 +94,8 @@ class CopyPool {
     std::condition_variable work_;  // copy threads wait here for a copy or the end
     std::condition_variable ended_; // the pass's thread waits here for a copy to end
     std::deque<Pending> pending_;
-    std::vector<bool> outcomes_; // of the copies that ended and are not shown yet, in that order
-    std::int32_t in_flight_ = 0; // handed over and not yet ended
+    std::vector<CopyOutcome> outcomes_; // of the copies that ended and are not shown yet, in that order
+    std::int32_t in_flight_ = 0;        // handed over and not yet ended
     std::int32_t idle_threads_ = 0;
     bool pass_waits_ = false; // the pass's thread waits on ended_
     bool closing_ = false;

@@ -16,24 +16,38 @@ std::int32_t CountMissingFiles(std::string& remote, std::string& local,
     local += platform::kSeparator;
     if (run.Halt())
         return 0;
+    LocalTree& tree = run.local;
     // A directory made just now is empty: every remote file of this level is missing from it.
-    const bool made_empty = MakeDirectory(local);
-    if (!made_empty && !IsDirectory(local))
+    std::string reason;
+    const bool made_empty = tree.MakeDirectory(local, &reason);
+    if (!made_empty && !tree.IsDirectory(local)) {
         ++run.unmade_directories; // its files cannot arrive either; each failed copy is counted too
-    if (remote_directory.status() != RemoteDirectory::Status::kListed)
-        return 0; // its files cannot be synced; the snapshot counted the failure
+        tree.Report(ChangeKind::kFailed, local, 0, std::move(reason));
+    }
+    if (remote_directory.status() != RemoteDirectory::Status::kListed) {
+        // Its files cannot be synced; the snapshot counted the failure.
+        if (remote_directory.status() == RemoteDirectory::Status::kUnreadable)
+            tree.Report(ChangeKind::kRemoteUnreadable, local);
+        return 0;
+    }
 
     std::int32_t count = 0;
     std::optional<DirectoryNames> local_names; // listed when the first file needs it
     for (const RemoteEntry& entry : remote_directory.entries()) {
+        if (entry.state == RemoteEntryState::kUnreadable || entry.state == RemoteEntryState::kUnsafeLink)
+            tree.Report(entry.state == RemoteEntryState::kUnreadable ? ChangeKind::kRemoteUnreadable
+                                                                     : ChangeKind::kSkippedLink,
+                        local + std::string(remote_directory.Name(entry)));
         if (!IsFileLoopEntry(entry))
             continue;
         if (run.Halt())
             return count;
         if (!made_empty && !local_names)
-            local_names.emplace(local);
-        if (made_empty || !local_names->Contains(std::string(remote_directory.Name(entry))))
+            local_names.emplace(tree.Names(local));
+        if (made_empty || !local_names->Contains(std::string(remote_directory.Name(entry)))) {
             ++count;
+            run.missing_bytes += entry.size;
+        }
     }
     for (const RemoteEntry& entry : remote_directory.entries()) {
         if (!IsDirectoryLoopEntry(entry))

@@ -15,21 +15,23 @@ bool IsRealDirectory(std::uint32_t attributes) {
     return (attributes & platform::kDirectory) != 0 && !IsLink(attributes);
 }
 
-// Removes the entry itself, never what a link points to: a directory link is removed as a
-// directory, anything else is deleted as a file.
-bool RemoveEntryItself(const std::string& path, std::uint32_t attributes) {
-    return (attributes & platform::kDirectory) != 0 ? platform::RemoveEmptyDirectory(path)
-                                                    : platform::DeleteOneFile(path);
-}
-
-// What one removal of a tree counts and obeys.
+// What one removal of a tree counts, obeys and uses to take entries away.
 struct TreeRemoval {
     std::int32_t* failed;
     const std::function<bool()>& stop_requested;
+    EntryRemover& remover;
     bool Stopped() const { return stop_requested && stop_requested(); }
-    void Fail() const {
+    // Removes the entry itself, never what a link points to, and tells the remover how it went.
+    bool Remove(const std::string& path, std::uint32_t attributes) const {
+        const bool folder = IsRealDirectory(attributes);
+        if (remover.Remove(path, attributes)) {
+            remover.Removed(path, folder);
+            return true;
+        }
+        remover.Stayed(path, folder);
         if (failed != nullptr)
             ++*failed;
+        return false;
     }
 };
 
@@ -44,13 +46,9 @@ enum class Emptied {
 // Removes a folder that was emptied, and says how that went: a folder that keeps what the rule
 // keeps, or what failed inside it, is not a failure of its own.
 Emptied RemoveEmptied(const std::string& directory, Emptied emptied, const TreeRemoval& removal) {
-    if (emptied == Emptied::kStopped || platform::RemoveEmptyDirectory(directory))
-        return emptied == Emptied::kStopped ? Emptied::kStopped : Emptied::kEmpty;
-    if (emptied == Emptied::kEmpty) {
-        removal.Fail();
-        return Emptied::kFailed;
-    }
-    return emptied;
+    if (emptied != Emptied::kEmpty)
+        return emptied; // it holds what stayed, so it stays too
+    return removal.Remove(directory, platform::kDirectory) ? Emptied::kEmpty : Emptied::kFailed;
 }
 
 Emptied EmptyDirectory(const std::string& directory, const TreeRemoval& removal) {
@@ -83,8 +81,7 @@ Emptied EmptyDirectory(const std::string& directory, const TreeRemoval& removal)
                 return Emptied::kStopped;
             kept = kept || child == Emptied::kKeptByRule;
             failed = failed || child == Emptied::kFailed;
-        } else if (!RemoveEntryItself(item.path, item.attributes)) {
-            removal.Fail();
+        } else if (!removal.Remove(item.path, item.attributes)) {
             failed = true;
         }
     }
@@ -153,11 +150,13 @@ bool EntryExists(const std::string& path) {
     return platform::LookUpEntry(path, entry);
 }
 
-DirectoryNames::DirectoryNames(const std::string& directory) : directory_(directory) {
+DirectoryNames::DirectoryNames(const std::string& directory,
+                               const std::function<bool(const std::string&)>& keep)
+    : directory_(directory), keep_(keep) {
     platform::DirectorySearch search;
     platform::FoundEntry entry;
     for (bool found = listed_ = search.Start(directory, entry); found; found = search.Next(entry))
-        if (entry.name != "." && entry.name != "..")
+        if (entry.name != "." && entry.name != ".." && (!keep || keep(entry.name)))
             names_.push_back(std::move(entry.name));
     const auto less = [](const std::string& a, const std::string& b) {
         return platform::CompareEntryNames(a, b) < 0;
@@ -168,7 +167,7 @@ DirectoryNames::DirectoryNames(const std::string& directory) : directory_(direct
 
 bool DirectoryNames::Contains(const std::string& name) const {
     if (!listed_)
-        return EntryExists(directory_ + name);
+        return (!keep_ || keep_(name)) && EntryExists(directory_ + name);
     const auto place =
         std::lower_bound(names_.begin(), names_.end(), name, [](const std::string& a, const std::string& b) {
             return platform::CompareEntryNames(a, b) < 0;
@@ -190,8 +189,20 @@ bool MakeDirectory(const std::string& path) { return platform::CreateOneDirector
 
 bool RemoveFile(const std::string& path) { return platform::DeleteOneFile(path); }
 
+bool EntryRemover::Remove(const std::string& path, std::uint32_t attributes) {
+    // A link to a directory is removed as a directory entry, anything else deleted as a file.
+    return (attributes & platform::kDirectory) != 0 ? platform::RemoveEmptyDirectory(path)
+                                                    : platform::DeleteOneFile(path);
+}
+
 bool RemoveDirectoryTree(const std::string& path, std::int32_t* failed,
                          const std::function<bool()>& stop_requested) {
+    EntryRemover remover;
+    return RemoveDirectoryTree(path, failed, stop_requested, remover);
+}
+
+bool RemoveDirectoryTree(const std::string& path, std::int32_t* failed,
+                         const std::function<bool()>& stop_requested, EntryRemover& remover) {
     const std::size_t start = path.find_first_not_of(' ');
     if (start == std::string::npos)
         return false;
@@ -201,14 +212,10 @@ bool RemoveDirectoryTree(const std::string& path, std::int32_t* failed,
     // Without trailing separators the path names the entry itself, so a link is seen as a link.
     while (platform::FindLastSeparator(directory) == directory.size() - 1)
         directory.pop_back();
-    const TreeRemoval removal{failed, stop_requested};
+    const TreeRemoval removal{failed, stop_requested, remover};
     platform::FoundEntry self;
-    if (platform::LookUpEntry(directory, self) && IsLink(self.attributes)) {
-        if (RemoveEntryItself(directory, self.attributes))
-            return true;
-        removal.Fail();
-        return false;
-    }
+    if (platform::LookUpEntry(directory, self) && IsLink(self.attributes))
+        return removal.Remove(directory, self.attributes);
     if (removal.Stopped())
         return false;
     return RemoveEmptied(directory, EmptyDirectory(directory, removal), removal) == Emptied::kEmpty;

@@ -46,11 +46,14 @@ bool EntryExists(const std::string& path);
 class DirectoryNames {
   public:
     // directory ends with a separator. When it cannot be listed, each question looks the name up.
-    explicit DirectoryNames(const std::string& directory);
+    // Names keep() refuses are left out, as if they were not there.
+    explicit DirectoryNames(const std::string& directory,
+                            const std::function<bool(const std::string&)>& keep = {});
     bool Contains(const std::string& name) const;
 
   private:
     std::string directory_;
+    std::function<bool(const std::string&)> keep_;
     bool listed_ = false;
     std::vector<std::string> names_; // in the order of platform::CompareEntryNames
 };
@@ -74,6 +77,20 @@ bool RemoveFile(const std::string& path);
 // and answers true, nothing more is deleted and the result is false.
 bool RemoveDirectoryTree(const std::string& path, std::int32_t* failed = nullptr,
                          const std::function<bool()>& stop_requested = {});
+
+// How RemoveDirectoryTree takes entries away. This one deletes them on the file system.
+class EntryRemover {
+  public:
+    virtual ~EntryRemover() = default;
+    // Removes one file or link, or one folder the removal has emptied (a link to a folder as a link).
+    virtual bool Remove(const std::string& path, std::uint32_t attributes);
+    // Told after each entry that went, and right after each one that should have gone and stayed
+    // (the system's reason for it is still the last error then).
+    virtual void Removed(const std::string&, bool /*folder*/) {}
+    virtual void Stayed(const std::string&, bool /*folder*/) {}
+};
+bool RemoveDirectoryTree(const std::string& path, std::int32_t* failed,
+                         const std::function<bool()>& stop_requested, EntryRemover& remover);
 // True for the paths RemoveDirectoryTree refuses: only separators, or a drive with at most one.
 bool IsRootOrBareDrive(std::string_view path);
 

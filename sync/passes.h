@@ -4,6 +4,7 @@
 #pragma once
 
 #include "sync/copy_pool.h"
+#include "sync/local_tree.h"
 #include "sync/remote_snapshot.h"
 #include "sync/sync_job.h"
 
@@ -18,7 +19,9 @@ struct SyncRun {
     const SyncJob& job;
     std::uint64_t generation; // the start this run belongs to
     const RemoteSnapshot& snapshot;
-    CopyPool* copies = nullptr; // the copy pass's copies, while it runs
+    LocalTree& local;
+    CopyPool* copies = nullptr;     // the copy pass's copies, while it runs
+    std::int64_t missing_bytes = 0; // the size of the files the count pass counted
 
     std::int32_t failed_copies = 0;
     std::int32_t undeleted_extras = 0;   // local files and folders without a remote counterpart that stayed
@@ -73,7 +76,8 @@ std::int32_t CountMissingFiles(std::string& remote, std::string& local,
 // Copies every remote file whose local size differs, subdirectories first, showing its progress.
 void CopyChangedFiles(std::string& remote, std::string& local, const RemoteDirectory& remote_directory,
                       SyncRun& run);
-// The copy's progress routine: the per-file bar and percentage. data is the SyncRun.
+// The copy's progress routine: the per-file bar and percentage, and the bytes told to the observer.
+// data is the copy's CopyProgress.
 std::uint32_t OnCopyProgress(std::int64_t total_size, std::int64_t transferred, void* data);
 
 // The copy pass's display writes, made on the pass's thread only.
@@ -81,7 +85,8 @@ std::uint32_t OnCopyProgress(std::int64_t total_size, std::int64_t transferred, 
 void ShowCopyStarting(const SyncJob& job, const std::string& directory, const std::string& name);
 // The copy shown progressed: 进度条2 and 标签6.
 void ShowFilePercent(const SyncJob& job, std::int32_t percent);
-// A copy ended: a failure is counted and the overall bar and 标签5 step on, unless a stop has come.
-void ShowCopyEnded(SyncRun& run, bool copied);
+// A copy ended: it is told to the observer, a failure is counted, and the overall bar and 标签5
+// step on, unless a stop has come.
+void ShowCopyEnded(SyncRun& run, const CopyOutcome& outcome);
 
 } // namespace brenvale

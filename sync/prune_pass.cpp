@@ -15,27 +15,33 @@ void PruneLocalTree(std::string& remote, std::string& local, const RemoteDirecto
     local += platform::kSeparator;
     if (run.Halt())
         return;
-    MakeDirectory(local);
+    LocalTree& tree = run.local;
+    tree.MakeDirectory(local);
 
     SearchHandle handle;
-    std::string name = ListEntries(local, 0, false, handle);
+    std::string name = tree.ListEntries(local, 0, false, handle);
     // Nothing listed: no files, or a folder that cannot be listed, whose extras then stay.
-    if (name.empty() && IsDirectory(local) && !platform::IsListableDirectory(local))
+    if (name.empty() && tree.IsDirectory(local) && !tree.IsListableDirectory(local)) {
         ++run.unlistable_local;
-    for (; !name.empty(); name = ListEntries("", 0, false, handle)) {
+        tree.Report(ChangeKind::kFailed, local, 0, platform::LastErrorText());
+    }
+    for (; !name.empty(); name = tree.ListEntries("", 0, false, handle)) {
         if (run.Halt())
             return;
         const RemoteEntry* remote_entry = remote_directory.FindFile(name);
         if (remote_entry != nullptr && RemoteSnapshot::KeepsLocalNamesake(*remote_entry))
             continue; // unknown, or a link left out: the local entry of this name stays
         const std::int64_t remote_size = remote_entry != nullptr ? remote_entry->size : -1;
-        if (QueryFileSize(local + name) != remote_size && !RemoveFile(local + name))
+        std::string reason;
+        if (tree.QueryFileSize(local + name) != remote_size && !tree.RemoveFile(local + name, &reason)) {
             ++(remote_size < 0 ? run.undeleted_extras : run.undeleted_changed);
+            tree.Report(ChangeKind::kFailed, local + name, 0, std::move(reason));
+        }
     }
 
     std::uint32_t attributes = 0;
-    for (std::string name = ListEntries(local, kDirectoryMask, true, handle, &attributes); !name.empty();
-         name = ListEntries("", kDirectoryMask, true, handle, &attributes)) {
+    for (std::string name = tree.ListEntries(local, kDirectoryMask, true, handle, &attributes); !name.empty();
+         name = tree.ListEntries("", kDirectoryMask, true, handle, &attributes)) {
         if (IsDotOrDotDot(name))
             continue;
         if (run.Halt())
@@ -50,7 +56,8 @@ void PruneLocalTree(std::string& remote, std::string& local, const RemoteDirecto
                            run);
         } else {
             // A link goes as a link. A stop ends the removal before its next deletion.
-            RemoveDirectoryTree(local + name, &run.undeleted_extras, [&run] { return run.StopRequested(); });
+            tree.RemoveDirectoryTree(local + name, &run.undeleted_extras,
+                                     [&run] { return run.StopRequested(); });
             if (run.Halt())
                 return; // the removal may have been cut short
         }

@@ -37,6 +37,21 @@ const std::string& FailuresPrefix() { return platform::Literal<"同步结束，�
 
 const std::string& FailuresSuffix() { return platform::Literal<" 个文件未能同步!">(); }
 
+const std::string& TooManyDeletionsPrefix() { return platform::Literal<"将删除 ">(); }
+const std::string& TooManyDeletionsMiddle() { return platform::Literal<" 个文件和目录，超过上限 ">(); }
+const std::string& TooManyDeletionsSuffix() { return platform::Literal<"，未做任何更改!">(); }
+
+// The number between prefix and suffix in text, when text is exactly that; -1 otherwise.
+std::int64_t NumberBetween(const std::string& text, const std::string& prefix, const std::string& suffix) {
+    if (text.size() <= prefix.size() + suffix.size() || text.compare(0, prefix.size(), prefix) != 0 ||
+        text.compare(text.size() - suffix.size(), suffix.size(), suffix) != 0)
+        return -1;
+    const std::string digits = text.substr(prefix.size(), text.size() - prefix.size() - suffix.size());
+    if (digits.size() > 10 || digits.find_first_not_of("0123456789") != std::string::npos)
+        return -1;
+    return std::stoll(digits);
+}
+
 std::string EndTextOf(const SyncRun& run) {
     if (run.cut_short)
         return StoppedText();
@@ -75,13 +90,39 @@ void RunPasses(SyncJob& job, SyncRun& run) {
         SetControlProperty(job.OverallBar, kBarPosition, 0);
         SetControlProperty(job.FileBar, kBarPosition, 0);
         SetControlProperty(job.OverallBar, kBarMaximum, missing);
-        CopyPool copies(run, job.Transfers);
+        if (ChangeObserver* observer = run.local.observer())
+            observer->OnCopiesPlanned(missing, run.missing_bytes);
+        // A plan's copies are only records: one at a time, in the walk's order.
+        CopyPool copies(run, run.local.planned() ? 1 : job.Transfers);
         run.copies = &copies;
         CopyChangedFiles(job.RemoteDir, job.LocalDir, run.snapshot.Root(), run);
         copies.Finish(); // every copy has ended before the run's end is shown
         run.copies = nullptr;
         run.copy_pass_ran = true;
     }
+}
+
+// Counts the files and folders a run would delete.
+class DeletionCounter final : public ChangeObserver {
+  public:
+    void OnChange(const Change& change) override {
+        count += change.kind == ChangeKind::kDeletedFile || change.kind == ChangeKind::kRemovedFolder;
+    }
+    void OnCopiesPlanned(std::int32_t, std::int64_t) override {}
+    void OnBytesCopied(std::int64_t) override {}
+    std::int32_t count = 0;
+};
+
+// The deletions the prune pass would make on the run's snapshot, changing nothing (all a run
+// deletes, the copy pass only replacing what the prune pass has deleted).
+std::int32_t PlannedDeletions(const SyncJob& job, SyncRun& run) {
+    DeletionCounter counter;
+    LocalTree plan(job.LocalDir, &counter, true);
+    SyncRun planning{job, run.generation, run.snapshot, plan};
+    std::string remote = job.RemoteDir, local = job.LocalDir; // the pass appends to its own texts
+    PruneLocalTree(remote, local, run.snapshot.Root(), planning);
+    run.cut_short = planning.cut_short;
+    return counter.count;
 }
 
 // Takes the lock on an existing local folder for the rest of the run. False when a run of another
@@ -116,10 +157,17 @@ std::string RunToEnd(SyncJob& job, SyncRun& run, RemoteSnapshot& snapshot) {
         return RemoteUnreadableText();
     if (!snapshot.complete())
         return StoppedText();
+    if (job.MaxDelete >= 0) {
+        const std::int32_t deletions = PlannedDeletions(job, run);
+        if (run.cut_short)
+            return StoppedText();
+        if (deletions > job.MaxDelete)
+            return TooManyDeletionsText(deletions, job.MaxDelete);
+    }
     if (!local_exists) {
         // The run's first change: the local folder itself, locked before anything goes into it.
-        platform::CreateOneDirectory(job.LocalDir);
-        if (!LockLocalFolder(job.LocalDir, lock))
+        run.local.MakeDirectory(job.LocalDir);
+        if (!run.local.planned() && !LockLocalFolder(job.LocalDir, lock))
             return LocalBusyText();
     }
     RunPasses(job, run);
@@ -129,7 +177,8 @@ std::string RunToEnd(SyncJob& job, SyncRun& run, RemoteSnapshot& snapshot) {
 void RunSyncJob(SyncJob& job, std::uint64_t start) {
     std::lock_guard run_lock(g_run_mutex); // an earlier job ends first
     RemoteSnapshot snapshot;
-    SyncRun run{job, start, snapshot};
+    LocalTree local(job.LocalDir, job.Changes, job.Plan);
+    SyncRun run{job, start, snapshot, local};
     if (run.Superseded())
         return;
     SetControlProperty(job.StatusLabel, kLabelCaption, CalculatingText());
@@ -207,6 +256,11 @@ const std::string& LocalParentMissingText() { return platform::Literal<"本地�
 
 const std::string& LocalBusyText() { return platform::Literal<"本地目录正在被另一个程序同步！">(); }
 
+std::string TooManyDeletionsText(std::int32_t planned, std::int32_t limit) {
+    return TooManyDeletionsPrefix() + IntToText(planned) + TooManyDeletionsMiddle() + IntToText(limit) +
+           TooManyDeletionsSuffix();
+}
+
 std::string FailuresText(std::int32_t count) {
     return FailuresPrefix() + IntToText(count) + FailuresSuffix();
 }
@@ -214,21 +268,23 @@ std::string FailuresText(std::int32_t count) {
 bool IsCleanEndText(const std::string& status) { return status == CompletionText(); }
 
 bool IsRefusalText(const std::string& status) {
-    return status == RemoteUnreadableText() || status == OverlapText() || status == EmptyRemoteText() ||
-           status == EmptyLocalText() || status == LocalNotFolderText() ||
-           status == LocalParentMissingText() || status == LocalBusyText();
+    if (status == RemoteUnreadableText() || status == OverlapText() || status == EmptyRemoteText() ||
+        status == EmptyLocalText() || status == LocalNotFolderText() || status == LocalParentMissingText() ||
+        status == LocalBusyText())
+        return true;
+    // "将删除 N 个文件和目录，超过上限 M，未做任何更改!"
+    const std::size_t middle = status.find(TooManyDeletionsMiddle());
+    return middle != std::string::npos &&
+           NumberBetween(status.substr(0, middle + TooManyDeletionsMiddle().size()), TooManyDeletionsPrefix(),
+                         TooManyDeletionsMiddle()) >= 0 &&
+           NumberBetween(TooManyDeletionsMiddle() + status.substr(middle + TooManyDeletionsMiddle().size()),
+                         TooManyDeletionsMiddle(), TooManyDeletionsSuffix()) >= 0;
 }
 
 bool IsEndText(const std::string& status) {
     if (status == CompletionText() || status == StoppedText() || IsRefusalText(status))
         return true;
-    const std::string& prefix = FailuresPrefix();
-    const std::string& suffix = FailuresSuffix();
-    if (status.size() <= prefix.size() + suffix.size() || status.compare(0, prefix.size(), prefix) != 0 ||
-        status.compare(status.size() - suffix.size(), suffix.size(), suffix) != 0)
-        return false;
-    const std::string digits = status.substr(prefix.size(), status.size() - prefix.size() - suffix.size());
-    return digits.find_first_not_of("0123456789") == std::string::npos;
+    return NumberBetween(status, FailuresPrefix(), FailuresSuffix()) >= 0;
 }
 
 bool SyncRun::Superseded() const { return g_latest_start.load(std::memory_order_relaxed) != generation; }
@@ -241,13 +297,24 @@ SyncJob& TheSyncJob() {
 void StartSyncJob(const std::string& remote, const std::string& local, ControlRef overall_bar,
                   ControlRef file_bar, ControlRef count_label, ControlRef file_percent_label,
                   ControlRef status_label, ControlRef file_name_label, ControlRef count_display,
-                  std::int32_t transfers) {
+                  const RunOptions& options) {
     StopFlag.store(0, std::memory_order_relaxed);
     const std::uint64_t start = g_latest_start.fetch_add(1) + 1;
     // The record is written here, on the UI thread, only; each worker runs on a copy of it.
     SyncJob& job = TheSyncJob();
-    job = SyncJob{remote,       local,           overall_bar,   file_bar, count_label, file_percent_label,
-                  status_label, file_name_label, count_display, transfers};
+    job = SyncJob{remote,
+                  local,
+                  overall_bar,
+                  file_bar,
+                  count_label,
+                  file_percent_label,
+                  status_label,
+                  file_name_label,
+                  count_display,
+                  options.transfers,
+                  options.changes,
+                  options.plan,
+                  options.max_delete};
     SyncJob copy = job;
     {
         std::lock_guard lock(g_workers_mutex);

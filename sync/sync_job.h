@@ -3,6 +3,7 @@
 #pragma once
 
 #include "controls/control_ref.h"
+#include "sync/changes.h"
 #include "sync/copy_pool.h"
 
 #include <atomic>
@@ -15,14 +16,25 @@ namespace brenvale {
 struct SyncJob {
     std::string RemoteDir;
     std::string LocalDir;
-    ControlRef OverallBar;       // 进度条1
-    ControlRef FileBar;          // 进度条2
-    ControlRef CountLabel;       // 标签5: the missing-file count, then the overall percentage
-    ControlRef FilePercentLabel; // 标签6
-    ControlRef StatusLabel;      // 标签7: status texts and the directory being copied into
-    ControlRef FileNameLabel;    // 标签8
-    ControlRef CountDisplay;     // optional second place for the count
-    std::int32_t Transfers = 1;  // copies in flight at once, 1 to kMaxTransfers
+    ControlRef OverallBar;             // 进度条1
+    ControlRef FileBar;                // 进度条2
+    ControlRef CountLabel;             // 标签5: the missing-file count, then the overall percentage
+    ControlRef FilePercentLabel;       // 标签6
+    ControlRef StatusLabel;            // 标签7: status texts and the directory being copied into
+    ControlRef FileNameLabel;          // 标签8
+    ControlRef CountDisplay;           // optional second place for the count
+    std::int32_t Transfers = 1;        // copies in flight at once, 1 to kMaxTransfers
+    ChangeObserver* Changes = nullptr; // told every change, if given; outlives the run
+    bool Plan = false;                 // change nothing: tell what a run would do
+    std::int32_t MaxDelete = -1;       // when 0 or more: refuse a run that would delete more entries
+};
+
+// How a start runs, beyond its paths and controls.
+struct RunOptions {
+    std::int32_t transfers = kDefaultTransfers;
+    ChangeObserver* changes = nullptr;
+    bool plan = false;
+    std::int32_t max_delete = -1;
 };
 
 // The process's job record, written by StartSyncJob. Each worker runs on its own copy of it, so a
@@ -35,11 +47,12 @@ extern std::atomic<std::int32_t> StopFlag;
 // [UI] Clears the stop request, fills the job record and starts one worker thread, without waiting
 // for it. A worker still running from an earlier start is told to give up: it ends its work as soon
 // as it can, writes nothing more to the display, and the new worker waits for it before its first
-// write, so two jobs never run at once. transfers: how many copies the copy pass keeps in flight.
+// write, so two jobs never run at once. options: how many copies the copy pass keeps in flight,
+// who is told each change, whether the run only plans, and the most deletions it may make.
 void StartSyncJob(const std::string& remote, const std::string& local, ControlRef overall_bar,
                   ControlRef file_bar, ControlRef count_label, ControlRef file_percent_label,
                   ControlRef status_label, ControlRef file_name_label, ControlRef count_display = kNoControl,
-                  std::int32_t transfers = kDefaultTransfers);
+                  const RunOptions& options = {});
 
 // Tells every running worker to give up at its next check, as a newer start would, so that it
 // writes nothing more. For the program's end.
@@ -82,6 +95,8 @@ const std::string& LocalNotFolderText();      // "本地目录不是文件夹！
 const std::string& LocalParentMissingText();  // "本地目录的上级目录不存在！"
 const std::string& LocalBusyText();           // "本地目录正在被另一个程序同步！"
 const std::string& CalculatingText();         // "正在计算更新...": the first status text of a run
+// "将删除 N 个文件和目录，超过上限 M，未做任何更改!": more deletions planned than the job allows.
+std::string TooManyDeletionsText(std::int32_t planned, std::int32_t limit);
 
 bool IsEndText(const std::string& status);
 bool IsCleanEndText(const std::string& status);

@@ -127,7 +127,7 @@ class EngineTest : public testing::Test {
         StartSyncJob(remote_path, local_path, MainWindowControl(kOverallBar), MainWindowControl(kFileBar),
                      MainWindowControl(kCountLabel), MainWindowControl(kFilePercentLabel),
                      MainWindowControl(kStatusLabel), MainWindowControl(kFileNameLabel), kNoControl,
-                     transfers);
+                     RunOptions{transfers, changes, plan, max_delete});
     }
 
     std::string Status() {
@@ -173,6 +173,9 @@ class EngineTest : public testing::Test {
     // Copies in flight: one at a time unless a test asks for more, so that display sequences are
     // exactly those of one copy after another.
     std::int32_t transfers = 1;
+    ChangeObserver* changes = nullptr;
+    bool plan = false;
+    std::int32_t max_delete = -1;
 
   private:
     WindowDefinition definition_;

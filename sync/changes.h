@@ -1,0 +1,41 @@
+// What a run tells a front end about each change it makes to the local tree, and about each entry
+// it could not sync or left out, as it happens (or, in a plan, as it would happen).
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace brenvale {
+
+enum class ChangeKind : std::uint8_t {
+    kDeletedFile,      // a file or link deleted
+    kRemovedFolder,    // a folder removed (after everything in it)
+    kCreatedFolder,    // a folder made
+    kCopiedNew,        // a file copied where there was none
+    kCopiedReplacing,  // a file copied over one of another size
+    kFailed,           // something that should have been deleted, made or copied and was not
+    kRemoteUnreadable, // a remote entry or folder could not be read: its local namesake stays
+    kSkippedLink,      // a remote link whose target leaves the remote tree: left out
+};
+
+struct Change {
+    ChangeKind kind;
+    // Relative to the local folder, names joined with "/", each name as the system gave it; "." is
+    // the local folder itself.
+    std::string path;
+    std::int64_t bytes = 0; // a copy's size
+    std::string reason;     // a failure's, in the system's words
+};
+
+// Told on the run's worker thread, in the order the changes happen (copies in the order they end).
+class ChangeObserver {
+  public:
+    virtual ~ChangeObserver() = default;
+    virtual void OnChange(const Change& change) = 0;
+    // The copy pass begins: this many files of this many bytes in all are to be copied.
+    virtual void OnCopiesPlanned(std::int32_t files, std::int64_t bytes) = 0;
+    // Bytes copied since the last call, from any copying thread, as the copies move.
+    virtual void OnBytesCopied(std::int64_t bytes) = 0;
+};
+
+} // namespace brenvale
