@@ -14,8 +14,9 @@
 namespace brenvale {
 
 struct ConsoleOptions {
-    bool quiet = false; // nothing but errors
-    bool live = false;  // one status line on stderr, redrawn in place (stderr is a terminal)
+    bool quiet = false;   // nothing but errors
+    bool live = false;    // one status line on stderr, redrawn in place (stderr is a terminal)
+    bool verbose = false; // change lines on stdout take the place of the status lines
 };
 
 // What the terminal toolkit draws on. [UI]

@@ -21,7 +21,16 @@ std::string BuildLiveLine(const LiveLineState& state) {
     return "[" + std::string(static_cast<std::size_t>(filled), '#') +
            std::string(static_cast<std::size_t>(kWidth - filled), '-') + "] " +
            std::to_string(state.overall_position) + "/" + std::to_string(state.overall_high) + " " + percent +
-           "  " + state.file_percent + "  " + state.file_name;
+           "  " + state.file_percent + "  " + (state.transfer.empty() ? "" : state.transfer + "  ") +
+           state.file_name;
+}
+
+void ConsoleView::SetTransfer(const std::string& text) {
+    if (text == state_.transfer)
+        return;
+    state_.transfer = text;
+    if (surface_ != nullptr)
+        surface_->LiveLineChanged();
 }
 
 void ConsoleView::WriteLine(platform::Stream stream, const std::string& text) {
@@ -38,8 +47,8 @@ void ConsoleView::ControlText(std::uint32_t control, const std::string& text) {
         state_.status = text;
         // Without a live line each status text is one stdout line, once; the end text is main's
         // to print, as the run's last line.
-        if (!options_.live && !options_.quiet && !text.empty() && text != last_status_line_ &&
-            !IsEndText(text)) {
+        if (!options_.live && !options_.quiet && !options_.verbose && !text.empty() &&
+            text != last_status_line_ && !IsEndText(text)) {
             last_status_line_ = text;
             WriteLine(platform::Stream::kOut, text);
         }

@@ -16,11 +16,12 @@ struct LiveLineState {
     std::string count_text;   // 标签5: the overall percentage ("42%") or a count
     std::string file_percent; // 标签6: the file's percentage
     int overall_low = 0, overall_high = 100, overall_position = 0; // 进度条1
+    std::string transfer; // bytes per second and time left, once the copies move; may be empty
 };
 
 // The live line for `state`: the status text until the first copy, then a bar of 20 cells, the
-// files done of all, the overall percentage, the file's percentage and the file's name. Not cut
-// to any width: the toolkit does that.
+// files done of all, the overall percentage, the file's percentage, the transfer rate and time left
+// when known, and the file's name. Not cut to any width: the toolkit does that.
 std::string BuildLiveLine(const LiveLineState& state);
 
 class ConsoleView final : public ConsoleFrontEnd {
@@ -32,6 +33,8 @@ class ConsoleView final : public ConsoleFrontEnd {
     void WriteLine(platform::Stream stream, const std::string& text);
 
     const LiveLineState& state() const { return state_; }
+    // The rate and time left shown on the live line. [UI]
+    void SetTransfer(const std::string& text);
 
     // ---- ConsoleFrontEnd
     void Attach(ConsoleSurface* surface) override { surface_ = surface; }

@@ -235,6 +235,24 @@ bool CopyFileWhole(const std::string& source, const std::string& destination, co
                    CopyProgressRoutine routine, void* data,
                    std::uint32_t source_attributes = kAttributesNotKnown);
 
+// ---- Log files ---------------------------------------------------------------------------------
+
+// A file that texts are appended to, made when missing (a log). Each Write lands at the file's end
+// as a whole, even with other writers appending to it.
+class AppendFile {
+  public:
+    // Null when the file cannot be opened or made for appending; the reason is then the last error.
+    static std::unique_ptr<AppendFile> Open(const std::string& path);
+    ~AppendFile();
+    AppendFile(const AppendFile&) = delete;
+    AppendFile& operator=(const AppendFile&) = delete;
+    bool Write(std::string_view text); // false when not all of it could be written
+
+  private:
+    explicit AppendFile(std::intptr_t handle) : handle_(handle) {}
+    std::intptr_t handle_; // a descriptor; a HANDLE on Windows
+};
+
 // ---- Errors and language ----------------------------------------------------------------------
 
 // The system's one-line text for the calling thread's last error in the user's language (errno

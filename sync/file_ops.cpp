@@ -175,14 +175,17 @@ bool DirectoryNames::Contains(const std::string& name) const {
     return place != names_.end() && platform::CompareEntryNames(*place, name) == 0;
 }
 
-bool IsDirectory(const std::string& path) {
+std::string EntryPath(const std::string& path) {
     std::string entry = path;
-    // A drive's root ("D:\\") keeps its separator: without it, it names the drive's current folder.
     while (entry.size() > 1 && platform::FindLastSeparator(entry) == entry.size() - 1 &&
            entry[entry.size() - 2] != ':')
         entry.pop_back();
+    return entry;
+}
+
+bool IsDirectory(const std::string& path) {
     platform::FoundEntry found;
-    return platform::LookUpEntry(entry, found) && IsRealDirectory(found.attributes);
+    return platform::LookUpEntry(EntryPath(path), found) && IsRealDirectory(found.attributes);
 }
 
 bool MakeDirectory(const std::string& path) { return platform::CreateOneDirectory(path); }

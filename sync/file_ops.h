@@ -63,6 +63,9 @@ inline bool IsLink(std::uint32_t attributes) { return (attributes & platform::kR
 
 // True when the path (a separator at its end allowed) names a directory, not a link to one.
 bool IsDirectory(const std::string& path);
+// The path without the separators at its end, so that a lookup finds the entry itself; a drive's
+// root ("D:\\") keeps its separator, without which it names the drive's current folder.
+std::string EntryPath(const std::string& path);
 
 // Creates the last level of the path; an existing directory or a missing parent changes nothing.
 bool MakeDirectory(const std::string& path);

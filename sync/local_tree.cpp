@@ -69,7 +69,7 @@ LocalTree::Planned LocalTree::PlannedAt(const Components& relative, std::int64_t
 bool LocalTree::PlannedExists(const std::string& path) const {
     switch (PlannedAt(RelativeComponents(path))) {
     case Planned::kNothing:
-        return EntryExists(path);
+        return EntryExists(EntryPath(path));
     case Planned::kAbsent:
         return false;
     default:
@@ -140,9 +140,7 @@ bool LocalTree::MakeDirectory(const std::string& path, std::string* reason) {
     if (plan_) {
         // Made when nothing is there and the folder above is one, as the system would.
         Components relative = RelativeComponents(path);
-        std::string parent = path;
-        while (parent.size() > 1 && platform::FindLastSeparator(parent) == parent.size() - 1)
-            parent.pop_back();
+        std::string parent = EntryPath(path);
         const std::size_t separator = platform::FindLastSeparator(parent);
         parent = separator == std::string::npos ? std::string() : parent.substr(0, separator + 1);
         made = !PlannedExists(path) && (relative.empty() || IsDirectory(parent));

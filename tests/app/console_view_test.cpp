@@ -21,14 +21,16 @@ TEST(BuildLiveLine, ShowsTheStatusUntilTheFirstCopyThenBarCountsPercentagesAndNa
         LiveLineState state;
         std::string expected;
     } const cases[] = {
-        {{"正在计算更新...", "", "", "", 0, 100, 0}, "正在计算更新..."},
-        {{"", "", "", "", 0, 100, 0}, ""},
-        {{"正在复制", "资料/报告.doc", "42%", "7%", 0, 50, 21},
+        {{"正在计算更新...", "", "", "", 0, 100, 0, ""}, "正在计算更新..."},
+        {{"", "", "", "", 0, 100, 0, ""}, ""},
+        {{"正在复制", "资料/报告.doc", "42%", "7%", 0, 50, 21, ""},
          "[########------------] 21/50 42%  7%  资料/报告.doc"},
-        {{"x", "a.bin", "100%", "100%", 0, 3, 3}, "[####################] 3/3 100%  100%  a.bin"},
-        {{"x", "a.bin", "12", "0%", 0, 10, 0}, "[--------------------] 0/10 0%  0%  a.bin"}, // a count, not %
-        {{"x", "a.bin", "", "", 0, 0, 0}, "[####################] 0/0 0%    a.bin"}, // an empty range is full
-        {{"x", "a.bin", "50%", "1%", 10, 30, 20}, "[##########----------] 20/30 50%  1%  a.bin"},
+        {{"x", "a.bin", "100%", "100%", 0, 3, 3, ""}, "[####################] 3/3 100%  100%  a.bin"},
+        {{"x", "a.bin", "12", "0%", 0, 10, 0, ""}, "[--------------------] 0/10 0%  0%  a.bin"}, // a count, not %
+        {{"x", "a.bin", "", "", 0, 0, 0, ""}, "[####################] 0/0 0%    a.bin"}, // an empty range is full
+        {{"x", "a.bin", "50%", "1%", 10, 30, 20, ""}, "[##########----------] 20/30 50%  1%  a.bin"},
+        {{"x", "a.bin", "50%", "1%", 0, 2, 1, "3.0 MiB/s 0:12 left"},
+         "[##########----------] 1/2 50%  1%  3.0 MiB/s 0:12 left  a.bin"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(BuildLiveLine(c.state), c.expected) << "file " << c.state.file_name;
@@ -47,7 +49,7 @@ class RecordingSurface final : public ConsoleSurface {
 };
 
 TEST(ConsoleView, FollowsTheControlsItIsToldAbout) {
-    ConsoleView view(ConsoleOptions{false, true});
+    ConsoleView view(ConsoleOptions{false, true, false});
     view.ControlText(kStatusLabel, "正在复制");
     view.ControlText(kFileNameLabel, "目录/文件.txt");
     view.ControlText(kCountLabel, "25%");

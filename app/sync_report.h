@@ -1,0 +1,77 @@
+// What brenvale-sync tells about a run beyond its display: one line per change (for --verbose and
+// the log), the totals, the bytes copied as they move, and the summary at the end.
+#pragma once
+
+#include "platform/platform.h"
+#include "sync/changes.h"
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <mutex>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace brenvale {
+
+// A path or reason as a line can hold it: every byte that is not part of valid UTF-8, every control
+// character (U+0000 to U+001F, U+007F to U+009F) and "\" itself become "\xHH", so that a line is
+// one line and can be read back exactly.
+std::string EscapedText(std::string_view text);
+
+// The line for a change: a fixed tag, a space and the path relative to LOCAL ("/" between names and
+// after a folder's name), escaped; for a failure then a tab and the reason. Tags: deleted, removed,
+// created, copied, replaced, failed, skipped.
+std::string ChangeLine(const Change& change, bool chinese);
+
+struct RunTotals {
+    std::int32_t files_copied = 0, files_deleted = 0, folders_created = 0, folders_removed = 0;
+    std::int32_t failed = 0, skipped = 0;
+    std::int64_t bytes_copied = 0;
+};
+
+// The summary's lines, in Chinese or English: what was (or, in a plan, would be) copied, deleted,
+// made and removed, the failures, the skipped entries, the time and the throughput.
+std::vector<std::string> SummaryLines(const RunTotals& totals, double seconds, bool plan, bool chinese);
+
+// "1.5 MiB", "12 B": a size with a binary unit.
+std::string SizeText(double bytes);
+
+class SyncReport final : public ChangeObserver {
+  public:
+    // keep_lines: the change lines are kept for TakeLines. log: where each line is appended, or null.
+    SyncReport(bool keep_lines, platform::AppendFile* log, bool chinese)
+        : keep_lines_(keep_lines), log_(log), chinese_(chinese) {}
+
+    void OnChange(const Change& change) override;
+    void OnCopiesPlanned(std::int32_t files, std::int64_t bytes) override;
+    void OnBytesCopied(std::int64_t bytes) override;
+
+    // The change lines since the last call, in the order of the changes.
+    std::vector<std::string> TakeLines();
+    RunTotals Totals() const;
+    // Bytes moved by the copies so far, the bytes planned (-1 before the copies begin) and the moment
+    // they began.
+    std::int64_t bytes_moved() const { return bytes_moved_.load(std::memory_order_relaxed); }
+    std::int64_t planned_bytes() const { return planned_bytes_.load(std::memory_order_relaxed); }
+    std::chrono::steady_clock::time_point copies_began() const;
+    bool log_failed() const { return log_failed_; }
+
+  private:
+    const bool keep_lines_;
+    platform::AppendFile* const log_;
+    const bool chinese_;
+    mutable std::mutex mutex_;
+    std::vector<std::string> lines_;
+    RunTotals totals_;
+    std::set<std::string>
+        failed_paths_; // a path that failed twice (a deletion, then its copy) is one failure
+    std::chrono::steady_clock::time_point copies_began_{};
+    bool log_failed_ = false;
+    std::atomic<std::int64_t> bytes_moved_{0};
+    std::atomic<std::int64_t> planned_bytes_{-1};
+};
+
+} // namespace brenvale

@@ -1,0 +1,149 @@
+// brenvale-sync's texts in its two languages.
+#include "app/sync_texts.h"
+
+#include "sync/copy_pool.h"
+#include "sync/sync_job.h"
+
+#include <cstdio>
+#include <utility>
+#include <vector>
+
+namespace brenvale {
+
+std::string HelpText(bool chinese) {
+    const std::string transfers = std::to_string(kDefaultTransfers);
+    const std::string most = std::to_string(kMaxTransfers);
+    if (chinese)
+        return "用法: brenvale-sync [选项]... 远程目录 本地目录\n"
+               "让本地目录与远程目录保持一致: 删除大小不同或远程没有的本地文件, 删除远程没有的本地目录,\n"
+               "新建缺少的目录, 复制缺少或大小不同的文件. 远程目录只读不写.\n"
+               "\n"
+               "选项:\n"
+               "  -n, --dry-run        预演: 不做任何更改, 只显示同步将做什么 (加 -v 逐行列出)\n"
+               "  -v, --verbose        每个更改在标准输出上写一行 (格式见下)\n"
+               "  -q, --quiet          只输出错误: 不显示状态和摘要\n"
+               "      --log 文件       把各更改行和摘要追加到文件 (UTF-8)\n"
+               "      --max-delete N   若将删除的文件和目录多于 N 个, 拒绝同步, 不做任何更改\n"
+               "      --transfers N    同时复制 N 个文件 (1 到 " +
+               most + ", 默认 " + transfers +
+               ")\n"
+               "  -h, --help           显示本帮助\n"
+               "      --version        显示版本\n"
+               "\n"
+               "更改行:\n"
+               "  标记 空格 路径. 路径相对于本地目录, 名字之间和目录末尾用 \"/\". 标记为 deleted "
+               "(删除文件),\n"
+               "  removed (删除目录), created (新建目录), copied (复制新文件), replaced (覆盖文件),\n"
+               "  failed (失败, 其后是制表符和原因), skipped (跳过指向远程目录之外的链接).\n"
+               "  路径中不是 UTF-8 的字节, 控制字符和 \"\\\" 写作 \\xHH.\n"
+               "\n"
+               "退出状态:\n"
+               "  0    同步完成\n"
+               "  1    未能全部同步 (有失败) 或已停止\n"
+               "  2    未开始, 未做任何更改 (参数错误, 本地目录不可用或正被另一个程序同步, 目录重叠,\n"
+               "       远程目录无法访问, 将删除的多于 --max-delete)\n"
+               "  130  再按一次 Ctrl-C 立即退出\n"
+               "Ctrl-C 停止同步.\n";
+    return "Usage: brenvale-sync [OPTION]... REMOTE LOCAL\n"
+           "Make the folder LOCAL follow REMOTE: delete local files whose size differs from the remote\n"
+           "file of the same name or that REMOTE lacks, remove local folders that REMOTE lacks, make the\n"
+           "missing folders and copy what is missing or differs in size. REMOTE is only read.\n"
+           "\n"
+           "Options:\n"
+           "  -n, --dry-run        change nothing: show what a run would do (with -v, line by line)\n"
+           "  -v, --verbose        one line per change on standard output (see below)\n"
+           "  -q, --quiet          print nothing but errors: no status, no summary\n"
+           "      --log FILE       append the change lines and the summary to FILE (UTF-8)\n"
+           "      --max-delete N   refuse the run, changing nothing, when it would delete more than N\n"
+           "                       files and folders\n"
+           "      --transfers N    copy up to N files at once (1 to " +
+           most + ", default " + transfers +
+           ")\n"
+           "  -h, --help           show this help\n"
+           "      --version        show the version\n"
+           "\n"
+           "Change lines:\n"
+           "  TAG, a space, PATH. PATH is relative to LOCAL, with \"/\" between names and after a\n"
+           "  folder's name. TAG is deleted (a file), removed (a folder), created (a folder), copied (a\n"
+           "  new file), replaced (a file of another size), failed (then a tab and the reason) or\n"
+           "  skipped (a link whose target leaves REMOTE). Bytes of PATH that are not UTF-8, control\n"
+           "  characters and \"\\\" are written as \\xHH.\n"
+           "\n"
+           "Exit status:\n"
+           "  0    the run is complete\n"
+           "  1    the run did not do everything (failures) or was stopped\n"
+           "  2    the run was refused and changed nothing (bad arguments, a LOCAL that cannot be used\n"
+           "       or that another run holds, nested folders, an unreadable REMOTE, more deletions than\n"
+           "       --max-delete)\n"
+           "  130  a second Ctrl-C ended the program at once\n"
+           "Ctrl-C stops the run.\n";
+}
+
+std::string UnknownOptionText(bool chinese, const std::string& option) {
+    return chinese ? "未知选项 " + option + " (见 --help)" : "unknown option " + option + " (see --help)";
+}
+
+std::string MissingValueText(bool chinese, const std::string& option) {
+    return chinese ? option + " 需要一个值 (见 --help)" : option + " needs a value (see --help)";
+}
+
+std::string BadNumberText(bool chinese, const std::string& option, const std::string& value, std::int64_t low,
+                          std::int64_t high) {
+    const std::string range = std::to_string(low) + (chinese ? " 到 " : " to ") + std::to_string(high);
+    return chinese ? option + " 需要 " + range + " 之间的整数, 而不是 \"" + value + "\""
+                   : option + " needs a whole number from " + range + ", not \"" + value + "\"";
+}
+
+std::string TwoFoldersText(bool chinese) {
+    return chinese ? "需要两个目录: 远程目录 本地目录 (见 --help)"
+                   : "two folders are needed: REMOTE LOCAL (see --help)";
+}
+
+std::string LogNotOpenedText(bool chinese, const std::string& file, const std::string& reason) {
+    return chinese ? "无法打开日志文件 " + file + ": " + reason
+                   : "cannot open the log file " + file + ": " + reason;
+}
+
+std::string LogNotWrittenText(bool chinese, const std::string& file) {
+    return chinese ? "日志文件 " + file + " 未能写全"
+                   : "the log file " + file + " could not be written in full";
+}
+
+std::string RefusalReasonText(bool chinese, const std::string& end_text) {
+    if (chinese)
+        return end_text;
+    const std::pair<const std::string&, const char*> known[] = {
+        {RemoteUnreadableText(), "the remote folder cannot be read; nothing was changed"},
+        {OverlapText(), "the remote and local folders are the same, or one is inside the other"},
+        {EmptyRemoteText(), "the remote folder is not given"},
+        {EmptyLocalText(), "the local folder is not given"},
+        {LocalNotFolderText(), "the local path is not a folder"},
+        {LocalParentMissingText(), "the folder above the local folder does not exist"},
+        {LocalBusyText(), "the local folder is being synced by another program"},
+    };
+    for (const auto& [text, words] : known)
+        if (end_text == text)
+            return words;
+    // "将删除 N 个文件和目录，超过上限 M，未做任何更改!": its two numbers.
+    std::vector<std::string> numbers;
+    for (std::size_t i = 0; i < end_text.size(); ++i)
+        if (end_text[i] >= '0' && end_text[i] <= '9' &&
+            (i == 0 || end_text[i - 1] < '0' || end_text[i - 1] > '9'))
+            numbers.push_back(end_text.substr(i, end_text.find_first_not_of("0123456789", i) - i));
+    if (numbers.size() == 2)
+        return "the run would delete " + numbers[0] + " files and folders, more than --max-delete " +
+               numbers[1] + "; nothing was changed";
+    return end_text;
+}
+
+std::string TimeLeftText(bool chinese, double seconds) {
+    const auto whole = static_cast<long long>(seconds + 0.5);
+    char text[48];
+    if (whole >= 3600)
+        std::snprintf(text, sizeof text, "%lld:%02lld:%02lld", whole / 3600, whole / 60 % 60, whole % 60);
+    else
+        std::snprintf(text, sizeof text, "%lld:%02lld", whole / 60, whole % 60);
+    return chinese ? std::string("剩余 ") + text : std::string(text) + " left";
+}
+
+} // namespace brenvale

@@ -1,0 +1,26 @@
+// brenvale-sync's own texts, in Chinese or in English as the user reads: its help, its reasons for
+// refusing a run, the time left on its live line. The job's end texts are the job's own and the
+// same in both.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace brenvale {
+
+std::string HelpText(bool chinese);
+std::string UnknownOptionText(bool chinese, const std::string& option);
+std::string MissingValueText(bool chinese, const std::string& option);
+// A value that is not a whole number from low to high.
+std::string BadNumberText(bool chinese, const std::string& option, const std::string& value, std::int64_t low,
+                          std::int64_t high);
+std::string TwoFoldersText(bool chinese);
+std::string LogNotOpenedText(bool chinese, const std::string& file, const std::string& reason);
+std::string LogNotWrittenText(bool chinese, const std::string& file);
+// Why a run was refused, from the job's text for it: that text itself in Chinese, its English words
+// otherwise.
+std::string RefusalReasonText(bool chinese, const std::string& end_text);
+// "0:42 left", "1:02:03 left"; "剩余 0:42".
+std::string TimeLeftText(bool chinese, double seconds);
+
+} // namespace brenvale
