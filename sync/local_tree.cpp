@@ -63,7 +63,10 @@ LocalTree::Planned LocalTree::PlannedAt(const Components& relative, std::int64_t
         if (removed_.count(prefix))
             return Planned::kAbsent;
     }
-    return created_.count(prefix) ? Planned::kFolder : Planned::kNothing; // the local folder itself
+    // The local folder itself, which the plan may have made (and then holds only what it made).
+    if (created_.count(prefix))
+        return relative.empty() ? Planned::kFolder : Planned::kAbsent;
+    return Planned::kNothing;
 }
 
 bool LocalTree::PlannedExists(const std::string& path) const {

@@ -1,0 +1,201 @@
+// What a run tells its observer, on both systems: every change as it happens, each failure with the
+// system's reason, and in a plan exactly the changes a run then makes, with nothing changed; a limit
+// on deletions that refuses a run before it changes anything.
+#include "sync/changes.h"
+#include "sync/file_ops.h"
+#include "tests/sync/engine_fixture.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace brenvale::engine_test {
+namespace {
+
+using platform::FileOperation;
+using testing::ElementsAre;
+using testing::UnorderedElementsAreArray;
+
+class RecordingObserver final : public ChangeObserver {
+  public:
+    void OnChange(const Change& change) override {
+        static const char* const kNames[] = {"deleted",  "removed", "created",    "copied",
+                                             "replaced", "failed",  "unreadable", "skipped"};
+        std::lock_guard lock(mutex_);
+        lines_.push_back(std::string(kNames[static_cast<int>(change.kind)]) + " " + change.path);
+        if (change.kind == ChangeKind::kFailed)
+            reasons_.push_back(change.reason);
+        if (change.kind == ChangeKind::kCopiedNew || change.kind == ChangeKind::kCopiedReplacing)
+            copied_bytes_ += change.bytes;
+    }
+    void OnCopiesPlanned(std::int32_t files, std::int64_t bytes) override {
+        std::lock_guard lock(mutex_);
+        planned_files_ = files;
+        planned_bytes_ = bytes;
+    }
+    void OnBytesCopied(std::int64_t bytes) override {
+        std::lock_guard lock(mutex_);
+        moved_bytes_ += bytes;
+    }
+    std::vector<std::string> lines() const {
+        std::lock_guard lock(mutex_);
+        return lines_;
+    }
+    std::vector<std::string> reasons() const {
+        std::lock_guard lock(mutex_);
+        return reasons_;
+    }
+    std::int64_t copied_bytes() const { return copied_bytes_; }
+    std::int64_t moved_bytes() const { return moved_bytes_; }
+    std::int64_t planned_bytes() const { return planned_bytes_; }
+    std::int32_t planned_files() const { return planned_files_; }
+
+  private:
+    mutable std::mutex mutex_;
+    std::vector<std::string> lines_, reasons_;
+    std::int64_t copied_bytes_ = 0, moved_bytes_ = 0, planned_bytes_ = -1;
+    std::int32_t planned_files_ = -1;
+};
+
+// A remote tree and a local one with something of every kind to do: files to delete (another size,
+// no remote namesake, a leftover temporary), folders to remove (one that keeps a dot entry, so only
+// what it holds besides goes), a file where the remote has a folder, folders to make, files to copy
+// anew and over others.
+const TreeSpec kRemote = {
+    {"same", "same"}, {"other size", "remote"}, {"new file", "n"},   {"empty", ""},
+    {"keep/a", "a"},  {"keep/deep/b", "bb"},    {"was file/c", "c"}, {"made/inner/d", "ddd"},
+};
+const TreeSpec kLocal = {
+    {"same", "same"},
+    {"other size", "local, longer"},
+    {"extra", "x"},
+    {"keep/a", "a"},
+    {"keep/stale", "s"},
+    {"gone/1", "1"},
+    {"gone/sub/2", "2"},
+    {"kept/.git/config", "c"},
+    {"kept/junk", "j"},
+    {"was file", "a file"},
+    {std::string(kTemporaryFilePrefix) + "1-1.partial", "half"},
+};
+
+class PlanTest : public EngineTest, public testing::WithParamInterface<std::int32_t> {};
+
+TEST_P(PlanTest, APlanChangesNothingAndTellsExactlyWhatTheRunThenDoes) {
+    Build(kRemote, kLocal);
+    const Snapshot before = TakeSnapshot(local);
+    RecordingObserver planned;
+    changes = &planned;
+    plan = true;
+    const std::string plan_end = Sync();
+    EXPECT_EQ(TakeSnapshot(local), before) << "a plan changes nothing, and leaves no temporary file";
+
+    RecordingObserver done;
+    changes = &done;
+    plan = false;
+    transfers = GetParam();
+    EXPECT_EQ(Sync(), plan_end);
+    EXPECT_EQ(plan_end, CompletionText());
+    Snapshot expected = TakeSnapshot(remote);
+    expected["kept"] = "dir";
+    expected["kept/.git"] = "dir";
+    expected["kept/.git/config"] = "file:c";
+    EXPECT_EQ(TakeSnapshot(local), expected);
+
+    EXPECT_THAT(done.lines(), UnorderedElementsAreArray(planned.lines()));
+    EXPECT_THAT(planned.lines(), UnorderedElementsAreArray(std::vector<std::string>{
+                                     "deleted other size",
+                                     "deleted extra",
+                                     "deleted " + std::string(kTemporaryFilePrefix) + "1-1.partial",
+                                     "deleted keep/stale",
+                                     "deleted was file",
+                                     "deleted gone/1",
+                                     "deleted gone/sub/2",
+                                     "removed gone/sub",
+                                     "removed gone",
+                                     "deleted kept/junk",
+                                     "created was file",
+                                     "created keep/deep",
+                                     "created made",
+                                     "created made/inner",
+                                     "copied new file",
+                                     "copied empty",
+                                     "copied other size",
+                                     "copied keep/deep/b",
+                                     "copied was file/c",
+                                     "copied made/inner/d",
+                                 }));
+    EXPECT_EQ(done.planned_files(), 6);
+    EXPECT_EQ(done.planned_bytes(), 1 + 6 + 2 + 1 + 3);
+    EXPECT_EQ(done.copied_bytes(), done.planned_bytes());
+    EXPECT_EQ(done.moved_bytes(), done.planned_bytes()) << "every byte is told as it moves";
+}
+
+INSTANTIATE_TEST_SUITE_P(OneAndEightCopies, PlanTest, testing::Values(1, 8));
+
+TEST_F(EngineTest, APlanIntoAMissingFolderMakesNothing) {
+    Build({{"a", "a"}, {"sub/b", "b"}});
+    RecordingObserver planned;
+    changes = &planned;
+    plan = true;
+    const std::string missing = local + sep + "new";
+    testing_support::BuildTree(local, {{"other/", ""}});
+    Start(remote, missing);
+    EXPECT_EQ(WaitForEnd(), CompletionText());
+    EXPECT_FALSE(platform::IsListableDirectory(missing + sep));
+    EXPECT_THAT(planned.lines(), ElementsAre("created .", "created sub", "copied sub/b", "copied a"));
+}
+
+TEST_F(EngineTest, ALimitOnDeletionsRefusesARunThatWouldPassItBeforeAnyChange) {
+    // Four deletions: two files, and a folder with one file in it.
+    Build({{"new", "n"}}, {{"x", "x"}, {"y", "y"}, {"old/z", "z"}});
+    const Snapshot before = TakeSnapshot(local);
+    RecordingObserver told;
+    changes = &told;
+    max_delete = 3;
+    EXPECT_EQ(Sync(), TooManyDeletionsText(4, 3));
+    EXPECT_TRUE(IsRefusalText(Status()));
+    EXPECT_EQ(TakeSnapshot(local), before);
+    EXPECT_TRUE(told.lines().empty()) << testing::PrintToString(told.lines());
+
+    max_delete = 4; // at the limit: the run goes ahead
+    EXPECT_EQ(Sync(), CompletionText());
+    EXPECT_EQ(TakeSnapshot(local), TakeSnapshot(remote));
+    const std::vector<std::string> lines = told.lines();
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                            [](const std::string& line) {
+                                return line.rfind("deleted ", 0) == 0 || line.rfind("removed ", 0) == 0;
+                            }),
+              4);
+}
+
+TEST_F(EngineTest, EachFailureIsToldWithTheSystemsReason) {
+    Build({{"refused", "new"}, {"folder/f", "f"}},
+          {{"refused", "old!"}, {"stuck", "s"}, {"folder", "a file"}});
+    hooks.on_operation = [&](FileOperation operation, const std::string& path) {
+        return (operation == FileOperation::kDeleteFile && !SamePath(path, local + sep + "folder")) ||
+               (operation == FileOperation::kReplace && SamePath(path, local + sep + "refused"));
+    };
+    RecordingObserver told;
+    changes = &told;
+    // "refused" cannot be deleted nor replaced, "stuck" cannot be deleted; "folder" (a file) goes,
+    // and the remote folder of its name is made.
+    EXPECT_EQ(Sync(), FailuresText(2));
+    EXPECT_THAT(told.lines(), testing::IsSupersetOf({"failed refused", "failed stuck", "deleted folder",
+                                                     "created folder", "copied folder/f"}));
+    const std::vector<std::string> lines = told.lines();
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "failed refused"), 2) << "its deletion and its copy";
+    const std::vector<std::string> reasons = told.reasons();
+    ASSERT_EQ(reasons.size(), 3u);
+    for (const std::string& reason : reasons) {
+        EXPECT_FALSE(reason.empty());
+        EXPECT_EQ(reason, reasons.front()) << "each was refused the same way";
+    }
+}
+
+} // namespace
+} // namespace brenvale::engine_test
