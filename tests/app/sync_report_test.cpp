@@ -1,0 +1,97 @@
+// brenvale-sync's change lines, summary and sizes: the escaping that keeps a line one line and
+// readable back, each tag, and the summary's counts in both languages.
+#include "app/sync_report.h"
+#include "app/sync_texts.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+namespace brenvale {
+namespace {
+
+TEST(EscapedText, KeepsValidTextAndWritesEveryOtherByteAsHex) {
+    const struct {
+        std::string text, escaped;
+    } cases[] = {
+        {"plain name.txt", "plain name.txt"},
+        {"资料/报告 😀.doc", "资料/报告 😀.doc"},
+        {"tab\there", "tab\\x09here"},
+        {"new\nline", "new\\x0Aline"},
+        {"back\\slash", "back\\x5Cslash"},
+        {"del\x7F", "del\\x7F"},
+        {"latin1 caf\xE9", "latin1 caf\\xE9"},                   // a lone lead byte
+        {"cut \xE4\xBD", "cut \\xE4\\xBD"},                      // a sequence cut short
+        {"overlong \xC0\xAF", "overlong \\xC0\\xAF"},            // "/" spelt long
+        {"surrogate \xED\xA0\x80", "surrogate \\xED\\xA0\\x80"}, // U+D800
+        {"c1 \xC2\x85", "c1 \\xC2\\x85"},                        // U+0085, a control character
+        {std::string("nul\0x", 5), "nul\\x00x"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(EscapedText(c.text), c.escaped) << c.escaped;
+}
+
+TEST(ChangeLine, TagSpacePathAndForAFailureTabAndReason) {
+    const struct {
+        Change change;
+        std::string line;
+    } cases[] = {
+        {{ChangeKind::kDeletedFile, "a/b.txt", 0, ""}, "deleted a/b.txt"},
+        {{ChangeKind::kRemovedFolder, "a/old", 0, ""}, "removed a/old/"},
+        {{ChangeKind::kCreatedFolder, ".", 0, ""}, "created ./"},
+        {{ChangeKind::kCopiedNew, "new file", 12, ""}, "copied new file"},
+        {{ChangeKind::kCopiedReplacing, "x", 3, ""}, "replaced x"},
+        {{ChangeKind::kFailed, "odd\tname", 0, "Permission denied"},
+         "failed odd\\x09name\tPermission denied"},
+        {{ChangeKind::kSkippedLink, "link", 0, ""}, "skipped link"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ChangeLine(c.change, false), c.line);
+    EXPECT_EQ(ChangeLine({ChangeKind::kRemoteUnreadable, "r", 0, ""}, false),
+              "failed r\tthe remote entry could not be read");
+    EXPECT_EQ(ChangeLine({ChangeKind::kRemoteUnreadable, "r", 0, ""}, true), "failed r\t远程项目无法读取");
+}
+
+TEST(SyncReport, CountsEachKindAndAPathThatFailedTwiceOnce) {
+    SyncReport report(true, nullptr, false);
+    const Change changes[] = {
+        {ChangeKind::kDeletedFile, "a", 0, ""},      {ChangeKind::kDeletedFile, "b", 0, ""},
+        {ChangeKind::kRemovedFolder, "d", 0, ""},    {ChangeKind::kCreatedFolder, "e", 0, ""},
+        {ChangeKind::kCopiedNew, "e/f", 100, ""},    {ChangeKind::kCopiedReplacing, "g", 2048, ""},
+        {ChangeKind::kFailed, "h", 0, "no"},         {ChangeKind::kFailed, "h", 0, "no"},
+        {ChangeKind::kRemoteUnreadable, "i", 0, ""}, {ChangeKind::kSkippedLink, "j", 0, ""},
+    };
+    for (const Change& change : changes)
+        report.OnChange(change);
+    const RunTotals totals = report.Totals();
+    EXPECT_EQ(totals.files_deleted, 2);
+    EXPECT_EQ(totals.folders_removed, 1);
+    EXPECT_EQ(totals.folders_created, 1);
+    EXPECT_EQ(totals.files_copied, 2);
+    EXPECT_EQ(totals.bytes_copied, 2148);
+    EXPECT_EQ(totals.failed, 2);
+    EXPECT_EQ(totals.skipped, 1);
+    EXPECT_EQ(report.TakeLines().size(), std::size(changes));
+    EXPECT_TRUE(report.TakeLines().empty()) << "each line is taken once";
+
+    EXPECT_THAT(SummaryLines(totals, 2.0, false, false),
+                testing::ElementsAre("Files copied:   2 (2.1 KiB)", "Files deleted:  2",
+                                     "Folders:        1 created, 1 removed", "Failed:         2",
+                                     "Skipped:        1", "Time:           2.00 s, 1.0 KiB/s"));
+    EXPECT_THAT(SummaryLines(totals, 2.0, true, true),
+                testing::ElementsAre(testing::HasSubstr("预演"), "复制文件: 2 个, 2.1 KiB", "删除文件: 2 个",
+                                     "目录: 新建 1 个, 删除 1 个", "失败: 2 个", "跳过: 1 个",
+                                     "用时: 2.00 秒, 1.0 KiB/s"));
+}
+
+TEST(SizeAndTimeTexts, UseBinaryUnitsAndMinutesAndHours) {
+    EXPECT_EQ(SizeText(0), "0 B");
+    EXPECT_EQ(SizeText(1023), "1023 B");
+    EXPECT_EQ(SizeText(1536), "1.5 KiB");
+    EXPECT_EQ(SizeText(3.0 * 1024 * 1024 * 1024), "3.0 GiB");
+    EXPECT_EQ(TimeLeftText(false, 42), "0:42 left");
+    EXPECT_EQ(TimeLeftText(false, 3723), "1:02:03 left");
+    EXPECT_EQ(TimeLeftText(true, 61), "剩余 1:01");
+}
+
+} // namespace
+} // namespace brenvale
