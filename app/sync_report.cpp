@@ -92,8 +92,11 @@ std::string ChangeLine(const Change& change, bool chinese) {
     std::string line = std::string(Tag(change.kind)) + " " + EscapedText(change.path);
     if (IsFolder(change.kind) && line.back() != '/')
         line += '/';
-    if (change.kind == ChangeKind::kFailed)
+    if (change.kind == ChangeKind::kFailed && !change.reason.empty())
         line += "\t" + EscapedText(change.reason);
+    else if (change.kind == ChangeKind::kFailed)
+        line +=
+            chinese ? "\t本地项目无法替换为远程项目" : "\tthe local entry cannot make way for the remote one";
     else if (change.kind == ChangeKind::kRemoteUnreadable)
         line += chinese ? "\t远程项目无法读取" : "\tthe remote entry could not be read";
     return line;

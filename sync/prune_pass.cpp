@@ -56,10 +56,17 @@ void PruneLocalTree(std::string& remote, std::string& local, const RemoteDirecto
                            run);
         } else {
             // A link goes as a link. A stop ends the removal before its next deletion.
-            tree.RemoveDirectoryTree(local + name, &run.undeleted_extras,
-                                     [&run] { return run.StopRequested(); });
+            const bool removed = tree.RemoveDirectoryTree(local + name, &run.undeleted_extras,
+                                                          [&run] { return run.StopRequested(); });
             if (run.Halt())
                 return; // the removal may have been cut short
+            // A folder that stays (for what the dot rule keeps in it, or what could not go) where the
+            // remote side has a file keeps that file out: a local entry that differs and stayed.
+            const RemoteEntry* remote_file = remote_directory.FindFile(name);
+            if (!removed && remote_file != nullptr && IsFileLoopEntry(*remote_file)) {
+                ++run.undeleted_changed;
+                tree.Report(ChangeKind::kFailed, local + name);
+            }
         }
     }
 }

@@ -16,7 +16,18 @@ failures=0
 # Texts as the program writes them into a file or a pipe: UTF-8, from either build.
 text() { printf '%s' "$1"; }
 path() { if [ "$mode" = wine ]; then winepath -w "$1" 2>/dev/null; else printf '%s' "$1"; fi; }
-run() { "${runner[@]}" "$program" "$@"; }
+# Runs the program in a locale: English natively unless told, as Wine's prefix is set up (Chinese)
+# under Wine unless told.
+run_in() { # LOCALE ARGS...; LOCALE empty: the default
+    local locale=$1
+    shift
+    if [ "$mode" = wine ]; then
+        BRENVALE_WINE_LOCALE=${locale:-${BRENVALE_WINE_LOCALE:-zh_CN.UTF-8}} "${runner[@]}" "$program" "$@"
+    else
+        LC_ALL=${locale:-C.UTF-8} "$program" "$@"
+    fi
+}
+run() { run_in "" "$@"; }
 
 pass() { echo "ok   $1"; }
 fail() { echo "FAIL $1"; failures=$((failures + 1)); }
@@ -64,9 +75,10 @@ make_tree "$work/remote"
 run "$(path "$work/remote")" "$(path "$work/local")" >"$out" 2>"$err"
 expect_status "first run" 0 $?
 expect_same_trees "first run" "$work/remote" "$work/local"
-# Every line before the end text is a status text the display showed: the first status, or the
+# Every line before the summary is a status text the display showed: the first status, or the
 # local directory a file is being copied into.
-odd=$(head -n -1 "$out" | grep -v -x -F "$(text '正在计算更新...')" | grep -v -F "$(path "$work/local")")
+odd=$(awk '/^(Files copied:|复制文件:)/ { exit } { print }' "$out" | grep -v -x -F "$(text '正在计算更新...')" |
+    grep -v -F "$(path "$work/local")")
 [ -z "$odd" ] && pass "first run: status lines" || fail "first run: unexpected lines '$odd'"
 expect_last_line "first run" "$out" "文件同步完成!"
 if grep -q $'[\r\x1b]' "$out" "$err"; then fail "first run: control characters in the output"; else pass "first run: plain lines"; fi
@@ -90,6 +102,111 @@ for bad in 0 65 x ""; do
     [ -e "$work/local bad" ] && fail "--transfers '$bad': the local directory was made" || pass "--transfers '$bad': nothing made"
 done
 
+# --dry-run and --verbose: the plan lists exactly what the run then does, and changes nothing
+change_lines() { grep -a -E '^(deleted|removed|created|copied|replaced|failed|skipped) ' "$1" | LC_ALL=C sort; }
+digest() { # a folder's entries, kinds, sizes and contents
+    (cd "$1" && find . -printf '%p %y %s\n' | LC_ALL=C sort && find . -type f -print0 | LC_ALL=C sort -z |
+        xargs -0 cat | md5sum)
+}
+plan_trees() { # remote local: something of every kind to do
+    rm -rf "$1" "$2"
+    mkdir -p "$1/keep" "$1/made/inner" "$2/keep" "$2/gone/sub"
+    printf 'same' >"$1/same.txt"
+    printf 'same' >"$2/same.txt"
+    printf 'remote' >"$1/other.txt"
+    printf 'local, longer' >"$2/other.txt"
+    printf 'n' >"$1/new.txt"
+    printf 'a' >"$1/keep/a"
+    printf 'a' >"$2/keep/a"
+    printf 's' >"$2/keep/stale"
+    printf 'ddd' >"$1/made/inner/d"
+    printf 'cjk' >"$1/名字 😀.txt"
+    printf 'x' >"$2/extra.txt"
+    printf '1' >"$2/gone/1"
+    printf '2' >"$2/gone/sub/2"
+}
+plan_trees "$work/plan remote" "$work/plan local"
+before=$(digest "$work/plan local")
+run -n -v "$(path "$work/plan remote")" "$(path "$work/plan local")" >"$work/plan.out" 2>"$err"
+expect_status "dry run" 0 $?
+[ "$before" = "$(digest "$work/plan local")" ] && pass "dry run: nothing changed" || fail "dry run: the local tree changed"
+expected_lines=$(printf '%s\n' "deleted other.txt" "deleted extra.txt" "deleted keep/stale" "deleted gone/1" \
+    "deleted gone/sub/2" "removed gone/sub/" "removed gone/" "created made/" "created made/inner/" \
+    "copied new.txt" "copied other.txt" "copied made/inner/d" "copied 名字 😀.txt" | LC_ALL=C sort)
+[ "$(change_lines "$work/plan.out")" = "$expected_lines" ] && pass "dry run: the plan's lines" ||
+    fail "dry run: lines '$(change_lines "$work/plan.out")'"
+grep -q -E '^(Dry run|预演)' "$work/plan.out" && pass "dry run: said in the summary" || fail "dry run: not said"
+run -v "$(path "$work/plan remote")" "$(path "$work/plan local")" >"$out" 2>"$err"
+expect_status "run after the dry run" 0 $?
+[ "$(change_lines "$out")" = "$(change_lines "$work/plan.out")" ] && pass "run after the dry run: the lines planned" ||
+    fail "run after the dry run: '$(change_lines "$out")'"
+expect_same_trees "run after the dry run" "$work/plan remote" "$work/plan local"
+# The summary's counts on this tree, in English and in Chinese
+plan_trees "$work/plan remote" "$work/plan local"
+run_in en_US.UTF-8 "$(path "$work/plan remote")" "$(path "$work/plan local")" >"$out" 2>"$err"
+for line in "Files copied:   4 (13 B)" "Files deleted:  5" "Folders:        2 created, 2 removed" "Failed:         0"; do
+    grep -q -x -F "$line" "$out" && pass "summary: '$line'" || fail "summary: no '$line' in '$(cat "$out")'"
+done
+plan_trees "$work/plan remote" "$work/plan local"
+run_in zh_CN.UTF-8 "$(path "$work/plan remote")" "$(path "$work/plan local")" >"$out" 2>"$err"
+for line in "复制文件: 4 个, 13 B" "删除文件: 5 个" "目录: 新建 2 个, 删除 2 个" "失败: 0 个"; do
+    grep -q -x -F "$line" "$out" && pass "summary in Chinese: '$line'" || fail "summary in Chinese: no '$line'"
+done
+
+# --max-delete: seven entries would go; six refuses the run before it changes anything, seven lets it
+plan_trees "$work/plan remote" "$work/plan local"
+before=$(digest "$work/plan local")
+run --max-delete 6 "$(path "$work/plan remote")" "$(path "$work/plan local")" >"$out" 2>"$err"
+expect_status "--max-delete 6" 2 $?
+grep -q -E '(delete 7 |删除 7 )' "$err" && pass "--max-delete 6: the planned number given" || fail "--max-delete 6: '$(cat "$err")'"
+[ "$before" = "$(digest "$work/plan local")" ] && pass "--max-delete 6: nothing changed" || fail "--max-delete 6: changed"
+run --max-delete=7 "$(path "$work/plan remote")" "$(path "$work/plan local")" >"$out" 2>"$err"
+expect_status "--max-delete 7" 0 $?
+expect_same_trees "--max-delete 7" "$work/plan remote" "$work/plan local"
+
+# A failure and its reason: a local folder holding a dot entry stays where the remote has a file
+rm -rf "$work/fail remote" "$work/fail local"
+mkdir -p "$work/fail remote" "$work/fail local/blocked"
+printf 'x' >"$work/fail remote/blocked"
+printf 'k' >"$work/fail local/blocked/.keep"
+run -v "$(path "$work/fail remote")" "$(path "$work/fail local")" >"$out" 2>"$err"
+expect_status "a failure" 1 $?
+grep -q -P '^failed blocked\t.+' "$out" && pass "a failure: its line and reason" || fail "a failure: '$(cat "$out")'"
+expect_last_line "a failure" "$err" "同步结束，有 1 个文件未能同步!"
+
+# --log appends the lines, the summary and the end text, run after run
+rm -f "$work/sync.log"
+plan_trees "$work/plan remote" "$work/plan local"
+run -q --log "$(path "$work/sync.log")" "$(path "$work/plan remote")" "$(path "$work/plan local")" >"$out" 2>"$err"
+expect_status "--log, first run" 0 $?
+[ -s "$out" ] && fail "--log, first run: printed '$(cat "$out")'" || pass "--log, first run: quiet"
+run -q --log="$(path "$work/sync.log")" "$(path "$work/plan remote")" "$(path "$work/plan local")" >"$out" 2>"$err"
+expect_status "--log, second run" 0 $?
+[ "$(grep -c '^# brenvale-sync ' "$work/sync.log")" -eq 2 ] && pass "--log: two runs appended" || fail "--log: '$(cat "$work/sync.log")'"
+[ "$(grep -c -x -F "$(text '文件同步完成!')" "$work/sync.log")" -eq 2 ] && pass "--log: two end texts" || fail "--log: end texts"
+[ "$(change_lines "$work/sync.log")" = "$expected_lines" ] && pass "--log: the change lines" ||
+    fail "--log: lines '$(change_lines "$work/sync.log")'"
+
+# Help in the user's language
+run_in en_US.UTF-8 --help >"$out" 2>"$err"
+head -n 1 "$out" | grep -q '^Usage: brenvale-sync' && pass "help in English" || fail "help in English: '$(head -n 1 "$out")'"
+grep -q -- '--max-delete' "$out" && pass "help names --max-delete" || fail "help lacks --max-delete"
+run_in zh_CN.UTF-8 --help >"$out" 2>"$err"
+head -n 1 "$out" | grep -q '^用法: brenvale-sync' && pass "help in Chinese" || fail "help in Chinese: '$(head -n 1 "$out")'"
+
+if [ "$mode" = native ]; then
+    # Names a line must escape, and a link left out
+    rm -rf "$work/odd remote" "$work/odd local"
+    mkdir -p "$work/odd remote"
+    printf 't' >"$work/odd remote/tab"$'\t'"name"
+    printf 'b' >"$work/odd remote/bad"$'\xff'"byte"
+    ln -s /etc/passwd "$work/odd remote/outside"
+    run -v "$(path "$work/odd remote")" "$(path "$work/odd local")" >"$out" 2>"$err"
+    expect_status "odd names" 0 $?
+    expected=$(printf '%s\n' 'copied bad\xFFbyte' 'copied tab\x09name' 'created ./' 'skipped outside' | LC_ALL=C sort)
+    [ "$(change_lines "$out")" = "$expected" ] && pass "odd names: escaped lines" || fail "odd names: '$(change_lines "$out")'"
+fi
+
 # Folders and files whose names no legacy code page holds, named on the command line
 mkdir -p "$work/远程 😀 한국/sub ü"
 printf 'emoji' >"$work/远程 😀 한국/a😀.txt"
@@ -103,10 +220,10 @@ expect_status "names of any script, a missing remote" 2 $?
 # Refused runs touch nothing
 tree_listing() { (cd "$work" && find remote local -printf '%p %s\n' | sort); }
 before=$(tree_listing)
-run "$(path "$work/remote")" "$(path "$work/remote/sub")" >"$out" 2>"$err"
+run_in zh_CN.UTF-8 "$(path "$work/remote")" "$(path "$work/remote/sub")" >"$out" 2>"$err"
 expect_status "overlap" 2 $?
 expect_last_line "overlap" "$err" "brenvale-sync: 远程目录和本地目录不能相同或互相包含！"
-run "$(path "$work/no remote")" "$(path "$work/new local")" >"$out" 2>"$err"
+run_in zh_CN.UTF-8 "$(path "$work/no remote")" "$(path "$work/new local")" >"$out" 2>"$err"
 expect_status "remote missing" 2 $?
 expect_last_line "remote missing" "$err" "brenvale-sync: 远程目录无法访问，未做任何更改!"
 [ "$before" = "$(tree_listing)" ] && pass "refused runs: nothing touched" || fail "refused runs: the trees changed"
@@ -117,7 +234,7 @@ printf 'a file' >"$work/local file"
 for case in "local file|本地目录不是文件夹！" "no parent/local|本地目录的上级目录不存在！"; do
     name=${case%%|*}
     before=$(cd "$work" && find . ! -path ./out ! -path ./err -printf '%p %s\n' | sort)
-    run "$(path "$work/remote")" "$(path "$work/$name")" >"$out" 2>"$err"
+    run_in zh_CN.UTF-8 "$(path "$work/remote")" "$(path "$work/$name")" >"$out" 2>"$err"
     expect_status "local '$name'" 2 $?
     expect_last_line "local '$name'" "$err" "brenvale-sync: ${case#*|}"
     [ "$(wc -l <"$err")" -eq 1 ] && pass "local '$name': one line" || fail "local '$name': stderr '$(cat "$err")'"
@@ -135,9 +252,9 @@ if [ "$mode" = native ] && command -v flock >/dev/null; then
     (exec 9<"$work/locked" && flock 9 && exec sleep 60) &
     holder=$!
     for _ in $(seq 100); do flock -n "$work/locked" true && sleep 0.05 || break; done
-    run "$(path "$work/remote")" "$(path "$work/locked")" >"$out" 2>"$err"
+    run_in zh_CN.UTF-8 "$(path "$work/remote")" "$(path "$work/locked")" >"$out" 2>"$err"
     expect_status "locked local" 2 $?
-    expect_last_line "locked local" "$err" "本地目录正在被另一个程序同步！"
+    expect_last_line "locked local" "$err" "brenvale-sync: 本地目录正在被另一个程序同步！"
     [ "$(ls -A "$work/locked")" = "extra.txt" ] && pass "locked local: nothing touched" ||
         fail "locked local: the folder changed: $(ls -A "$work/locked")"
     kill -KILL "$holder" 2>/dev/null
@@ -197,7 +314,7 @@ if [ "$mode" = native ] && [ -e /etc/fstab ] && unshare -m --propagation private
     printf '//server/share %s cifs noauto 0 0\n' "${work// /\\040}/share" >"$work/fstab"
     listing4() { (cd "$work" && find l4 -printf '%p %s\n' | sort); }
     before4=$(listing4)
-    unshare -m --propagation private sh -c 'mount --bind "$1" /etc/fstab && shift && exec "$@"' sh \
+    LC_ALL=zh_CN.UTF-8 unshare -m --propagation private sh -c 'mount --bind "$1" /etc/fstab && shift && exec "$@"' sh \
         "$work/fstab" "$program" "$work/share" "$work/l4" >"$out" 2>"$err"
     expect_status "unmounted share" 2 $?
     expect_last_line "unmounted share" "$err" "brenvale-sync: 远程目录无法访问，未做任何更改!"

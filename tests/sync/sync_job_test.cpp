@@ -289,6 +289,14 @@ TEST_F(EngineTest, ADifferingFileThatCannotBeDeletedFailsEvenWithNothingMissing)
     EXPECT_EQ(Sync(), FailuresText(1));
 }
 
+// The folder stays for what the dot rule keeps in it, so the remote file of its name cannot arrive:
+// a failure whether or not anything else is missing (then the copy pass tries it and counts it).
+TEST_F(EngineTest, AFolderThatStaysWhereTheRemoteHasAFileFailsEvenWithNothingMissing) {
+    Build({{"blocked", "x"}}, {{"blocked/.keep", ""}});
+    EXPECT_EQ(Sync(), FailuresText(1));
+    EXPECT_EQ(TakeSnapshot(local).at("blocked/.keep"), "file:");
+}
+
 TEST_F(EngineTest, LeftoverTemporaryFilesAreCleanedUp) {
     const std::string leftover = std::string(kTemporaryFilePrefix) + "0000abcd-7.partial";
     Build({{"a", "a"}, {"sub/b", "bb"}}, {{leftover, "half a copy"}, {"sub/" + leftover, ""}});
