@@ -148,7 +148,8 @@ std::vector<std::string> SummaryLines(const RunTotals& totals, double seconds, b
 }
 
 void SyncReport::OnChange(const Change& change) {
-    const std::string line = ChangeLine(change, chinese_);
+    // A line is made only for someone to read: a run without -v or a log only counts.
+    const std::string line = keep_lines_ || log_ != nullptr ? ChangeLine(change, chinese_) : std::string();
     std::lock_guard lock(mutex_);
     switch (change.kind) {
     case ChangeKind::kDeletedFile:
