@@ -526,6 +526,8 @@ TEST_F(QtScaleTest, ControlRectanglesScaleInDevicePixels) {
         EXPECT_EQ(widget->grab().size(), QSize(control.width, control.height) * scale) << control.name;
         EXPECT_TRUE(main->rect().contains(widget->geometry())) << control.name << " lies inside the window";
     }
+    EXPECT_TRUE(main->windowIcon().availableSizes().contains(QSize(24, 24) * scale))
+        << "an icon picture drawn for this scale";
     // Sharp: the label's text is drawn at the device's resolution, not stretched from 1x.
     auto* label = Item<qt::LabelWidget>(kLabel1);
     const QImage picture = label->grab().toImage();
