@@ -579,7 +579,7 @@ class Win32Toolkit final : public Toolkit {
             Scaled(control.left, state_.dpi), Scaled(control.top, state_.dpi),
             Scaled(control.width, state_.dpi), Scaled(control.height, state_.dpi), state_.main,
             reinterpret_cast<HMENU>(static_cast<UINT_PTR>(control.number)), GetModuleHandleW(nullptr),
-            &state_);
+            control.kind == ControlKind::kLabel ? &state_ : nullptr); // a label keeps the state
         if (!hwnd)
             ReportFatalAndExit("a control could not be created");
         SendMessageW(hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(state_.font), FALSE);
