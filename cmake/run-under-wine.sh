@@ -4,11 +4,15 @@
 # The prefix belongs to the build folder; the first run creates it, under a lock so that parallel
 # test runs do not race. BRENVALE_WINE_LOCALE picks another locale (en_US.UTF-8: code page 1252);
 # Wine takes the code page from each program's locale, so one prefix serves every locale.
+# BRENVALE_WINE_DPI (say 144 or 192) runs the program on a screen of that DPI: the screen's DPI
+# (LogPixels) belongs to the prefix, so each DPI but 96 has a prefix of its own beside the first.
 set -eu
 wine=$1
 prefix=$2
 shift 2
 locale=${BRENVALE_WINE_LOCALE:-zh_CN.UTF-8}
+dpi=${BRENVALE_WINE_DPI:-96}
+[ "$dpi" = 96 ] || prefix="$prefix-dpi$dpi"
 export WINEPREFIX="$prefix" WINEDEBUG=-all LANG="$locale" LC_ALL="$locale"
 export WINEDLLOVERRIDES="mscoree,mshtml=" # no Mono or Gecko installer prompts
 mkdir -p "$prefix"
@@ -16,6 +20,12 @@ mkdir -p "$prefix"
     flock 9
     if [ ! -f "$prefix/system.reg" ]; then
         "$wine" wineboot --init >/dev/null 2>&1 || true
+        if [ "$dpi" != 96 ]; then
+            value=$dpi
+            for key in 'HKCU\Control Panel\Desktop' 'HKCC\Software\Fonts'; do
+                "$wine" reg add "$key" /v LogPixels /t REG_DWORD /d "$value" /f >/dev/null 2>&1 || true
+            done
+        fi
         wineserver -w 2>/dev/null || true
     fi
 ) 9>"$prefix.lock"

@@ -22,9 +22,12 @@ struct ControlDefinition {
     const char* name; // for people and tests: "标签7"
     ControlKind kind;
     std::uint32_t number;
-    int left, top, width, height; // pixels, in the window's client area
+    int left, top, width, height; // pixels of a 96-DPI screen, in the window's client area
     const char* initial_text;     // UTF-8
     bool word_wrap = false;       // labels: break lines between words instead of one centred line
+    // Labels on one line that the program writes into: the widest text it writes (UTF-8), which the
+    // window's font must fit without moving the label. Null: the initial text is the widest.
+    const char* widest_text = nullptr;
 };
 
 struct EventBinding {

@@ -1,6 +1,8 @@
 #!/usr/bin/env python3
 """Draws Brenvale's window icon and writes it as an .ico with two 24 x 24 images: one with 256
-colours (8 bits per pixel, with a palette) and one with 32-bit colour and alpha.
+colours (8 bits per pixel, with a palette) and one with 32-bit colour and alpha; then the same
+picture at 36 x 36 and 48 x 48 in 32-bit colour, each pixel made 1.5 and 2 pixels wide, so that a
+screen at 150 % and 200 % shows the icon sharp instead of stretched.
 The picture: two folders, the back one blue (remote), the front one green (local), with a white
 arrow from one to the other.
 usage: make-icon.py OUTPUT.ico"""
@@ -36,23 +38,30 @@ def draw():
     return img
 
 
+def scaled(img, size):
+    return [[img[y * SIZE // size][x * SIZE // size] for x in range(size)] for y in range(size)]
+
+
 def and_mask(img):
+    size = len(img)
     rows = []
-    for y in range(SIZE - 1, -1, -1):  # bottom-up
+    for y in range(size - 1, -1, -1):  # bottom-up
         bits = 0
         row = b""
-        for x in range(SIZE):
+        for x in range(size):
             bits = (bits << 1) | (1 if img[y][x] is TRANSPARENT else 0)
             if x % 8 == 7:
                 row += bytes([bits])
                 bits = 0
+        if size % 8:
+            row += bytes([bits << (8 - size % 8)])
         rows.append(row + b"\0" * ((4 - len(row) % 4) % 4))
     return b"".join(rows)
 
 
-def header(bpp, colours):
+def header(size, bpp, colours):
     # BITMAPINFOHEADER; the height counts the XOR and the AND mask together
-    return struct.pack("<IiiHHIIiiII", 40, SIZE, SIZE * 2, 1, bpp, 0, 0, 0, 0, colours, 0)
+    return struct.pack("<IiiHHIIiiII", 40, size, size * 2, 1, bpp, 0, 0, 0, 0, colours, 0)
 
 
 def image_256(img):
@@ -65,25 +74,26 @@ def image_256(img):
     pal = b"".join(bytes([b, g, r, 0]) for (r, g, b) in palette)
     pixels = b"".join(
         bytes(0 if c is TRANSPARENT else palette.index(c) for c in img[y]) for y in range(SIZE - 1, -1, -1))
-    return header(8, 256) + pal + pixels + and_mask(img)
+    return header(SIZE, 8, 256) + pal + pixels + and_mask(img)
 
 
 def image_32(img):
     pixels = b"".join(
         b"".join(b"\0\0\0\0" if c is TRANSPARENT else bytes([c[2], c[1], c[0], 255]) for c in img[y])
-        for y in range(SIZE - 1, -1, -1))
-    return header(32, 0) + pixels + and_mask(img)
+        for y in range(len(img) - 1, -1, -1))
+    return header(len(img), 32, 0) + pixels + and_mask(img)
 
 
 def main():
     img = draw()
-    images = [(image_256(img), 0, 8), (image_32(img), 0, 32)]
+    images = [(image_256(img), SIZE, 0, 8), (image_32(img), SIZE, 0, 32)]
+    images += [(image_32(scaled(img, size)), size, 0, 32) for size in (36, 48)]
     out = struct.pack("<HHH", 0, 1, len(images))
     offset = 6 + 16 * len(images)
-    for data, colours, bpp in images:
-        out += struct.pack("<BBBBHHII", SIZE, SIZE, colours, 0, 1, bpp, len(data), offset)
+    for data, size, colours, bpp in images:
+        out += struct.pack("<BBBBHHII", size, size, colours, 0, 1, bpp, len(data), offset)
         offset += len(data)
-    out += b"".join(data for data, _, _ in images)
+    out += b"".join(data for data, _, _, _ in images)
     with open(sys.argv[1], "wb") as f:
         f.write(out)
 

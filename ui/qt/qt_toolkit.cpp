@@ -21,6 +21,8 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFontInfo>
+#include <QFontMetricsF>
 #include <QIcon>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -50,6 +52,30 @@ std::string FolderPathFromDialog(const QString& chosen) {
     if (!platform::IsListableDirectory(path))
         return {};
     return path;
+}
+
+QFont WindowFont(const WindowDefinition& definition) {
+    constexpr int kLargest = 12, kSmallest = 9;
+    QFont font = QApplication::font();
+    font.setFamilies({QStringLiteral("WenQuanYi Micro Hei"), QStringLiteral("Noto Sans CJK SC"),
+                      QStringLiteral("Source Han Sans SC"), QStringLiteral("Droid Sans Fallback"),
+                      QApplication::font().family()});
+    font.setStyleHint(QFont::SansSerif);
+    for (int size = kLargest; size >= kSmallest; --size) {
+        font.setPixelSize(size);
+        const QFontMetricsF metrics(font);
+        bool fits = true;
+        for (const ControlDefinition& control : definition.controls) {
+            if (control.kind != ControlKind::kLabel || control.word_wrap)
+                continue;
+            for (const char* text : {control.initial_text, control.widest_text})
+                if (text && metrics.horizontalAdvance(QString::fromUtf8(text)) > control.width - 1)
+                    fits = false;
+        }
+        if (fits)
+            break;
+    }
+    return font;
 }
 
 namespace {
@@ -83,6 +109,10 @@ class QtToolkit final : public Toolkit {
   public:
     QtToolkit() : ui_thread_(std::this_thread::get_id()) {
         if (QApplication::instance() == nullptr) {
+            // The desktop's scale as it is (1.5 stays 1.5): every size is in device-independent
+            // pixels and Qt draws text, lines and the icon sharp at any factor.
+            QGuiApplication::setHighDpiScaleFactorRoundingPolicy(
+                Qt::HighDpiScaleFactorRoundingPolicy::PassThrough);
             static int argc = 1;
             static char name[] = "brenvale";
             static char* argv[] = {name, nullptr};
@@ -126,6 +156,7 @@ class QtToolkit final : public Toolkit {
                              Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                              Qt::WindowCloseButtonHint);
         main->setFixedSize(definition.client_width, definition.client_height);
+        main->setFont(qt::WindowFont(definition)); // every control takes it from the window
         QPalette palette = main->palette();
         palette.setColor(QPalette::Window, palette.color(QPalette::Button));
         main->setPalette(palette);

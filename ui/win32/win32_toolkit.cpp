@@ -7,7 +7,14 @@
 // Post and PostDelayed are the only calls from other threads, and they only queue work and post a
 // message. Labels are self-drawn windows of their own class; the timer control is a Win32 timer of
 // the main window whose id is the control's number; delayed work uses timer id kDelayedWorkTimer.
-// Each message goes to one small function; all state lives in one struct.
+// Each message goes to one small function; all state lives in one struct, which the main window
+// and every label carry in GWLP_USERDATA.
+//
+// The program is aware of each monitor's DPI (its manifest says PerMonitorV2): every place and size
+// of the definition, given for 96 DPI, is scaled by the window's DPI / 96 with MulDiv (rounded to
+// nearest, as the system scales dialogs), the default GUI font is taken at that DPI and the icon
+// at the matching size; WM_DPICHANGED lays the window out again for its new screen. At 96 DPI the
+// window is exactly the definition's.
 #include "ui/win32/win32_toolkit.h"
 #include "app/window_front_end.h"
 #include "controls/toolkit_support.h"
@@ -32,6 +39,14 @@ constexpr UINT kRunPostedWork = WM_APP + 1;
 constexpr UINT_PTR kDelayedWorkTimer = 1; // control numbers are far above it
 constexpr wchar_t kMainClass[] = L"BrenvaleMainWindow";
 constexpr wchar_t kLabelClass[] = L"BrenvaleLabel";
+#ifndef WM_DPICHANGED // declared for Windows 8.1 and 10 and later; the program targets 7
+constexpr UINT WM_DPICHANGED = 0x02E0;
+#endif
+#ifndef WM_GETDPISCALEDSIZE
+constexpr UINT WM_GETDPISCALEDSIZE = 0x02E4;
+#endif
+constexpr UINT kBaseDpi = 96; // the DPI the definition's places and sizes are given for
+constexpr DWORD kMainStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX;
 using Clock = std::chrono::steady_clock;
 using platform::win32::Narrow;
 using platform::win32::Widen;
@@ -45,7 +60,10 @@ struct State {
     const WindowDefinition* definition = nullptr;
     EventSink* events = nullptr;
     HWND main = nullptr;
-    HFONT font = nullptr;
+    UINT dpi = kBaseDpi;        // the DPI the window is laid out for
+    HFONT font = nullptr;       // the default GUI font at that DPI
+    HFONT owned_font = nullptr; // font when it is not the stock object; deleted with the window
+    HICON icon = nullptr;       // the window icon at that DPI
     DWORD ui_thread = 0;
     std::map<std::uint32_t, ControlWindow> controls;
     std::map<HWND, std::uint32_t> numbers; // child window -> control number
@@ -54,7 +72,112 @@ struct State {
     bool destroyed = false;
 };
 
-State* g_state = nullptr; // the one window's state, for the window procedures
+// The state a window of the toolkit carries; null for any other window.
+State* StateOf(HWND hwnd) { return reinterpret_cast<State*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA)); }
+
+// Keeps the state given to CreateWindowExW with the window, from its first message on.
+void KeepStateOnCreate(HWND hwnd, UINT message, LPARAM lparam) {
+    if (message == WM_NCCREATE)
+        SetWindowLongPtrW(
+            hwnd, GWLP_USERDATA,
+            reinterpret_cast<LONG_PTR>(reinterpret_cast<CREATESTRUCTW*>(lparam)->lpCreateParams));
+}
+
+// The state of the toolkit window a message is for (the main window or one of its children).
+State* StateOfMessage(const MSG& msg) {
+    const HWND root = msg.hwnd ? GetAncestor(msg.hwnd, GA_ROOT) : nullptr;
+    wchar_t class_name[32] = {};
+    if (!root || !GetClassNameW(root, class_name, 32) || lstrcmpW(class_name, kMainClass) != 0)
+        return nullptr;
+    State* state = StateOf(root);
+    return state && state->main == root ? state : nullptr;
+}
+
+// The DPI functions of Windows 10 (1607 and later), looked up when first needed so that the program
+// still starts on older systems, where every window has the system's DPI.
+struct DpiFunctions {
+    UINT(WINAPI* dpi_for_window)(HWND) = nullptr;
+    UINT(WINAPI* dpi_for_system)() = nullptr;
+    BOOL(WINAPI* adjust_rect_for_dpi)(RECT*, DWORD, BOOL, DWORD, UINT) = nullptr;
+};
+
+template <typename Function> void LookUp(HMODULE module, const char* name, Function& function) {
+    // Through the generic function type, which converts to any other.
+    function = reinterpret_cast<Function>(reinterpret_cast<void (*)()>(GetProcAddress(module, name)));
+}
+
+const DpiFunctions& Dpi() {
+    static const DpiFunctions functions = [] {
+        DpiFunctions found;
+        if (const HMODULE user = GetModuleHandleW(L"user32.dll")) {
+            LookUp(user, "GetDpiForWindow", found.dpi_for_window);
+            LookUp(user, "GetDpiForSystem", found.dpi_for_system);
+            LookUp(user, "AdjustWindowRectExForDpi", found.adjust_rect_for_dpi);
+        }
+        return found;
+    }();
+    return functions;
+}
+
+UINT SystemDpi() {
+    if (Dpi().dpi_for_system)
+        return Dpi().dpi_for_system();
+    const HDC screen = GetDC(nullptr);
+    const int dpi = GetDeviceCaps(screen, LOGPIXELSY);
+    ReleaseDC(nullptr, screen);
+    return dpi > 0 ? static_cast<UINT>(dpi) : kBaseDpi;
+}
+
+UINT WindowDpi(HWND hwnd) {
+    const UINT dpi = Dpi().dpi_for_window ? Dpi().dpi_for_window(hwnd) : 0;
+    return dpi ? dpi : SystemDpi();
+}
+
+// A length of the definition (pixels at 96 DPI) at `dpi`.
+int Scaled(int length, UINT dpi) { return MulDiv(length, static_cast<int>(dpi), static_cast<int>(kBaseDpi)); }
+
+// The frame's thickness around the client area at `dpi`: left and top as negatives, right and
+// bottom as positives.
+RECT FrameAt(UINT dpi) {
+    RECT frame{0, 0, 0, 0};
+    if (Dpi().adjust_rect_for_dpi)
+        Dpi().adjust_rect_for_dpi(&frame, kMainStyle, FALSE, 0, dpi);
+    else
+        AdjustWindowRectEx(&frame, kMainStyle, FALSE, 0);
+    return frame;
+}
+
+// The client area at `dpi`: the one the definition's outer size leaves at 96 DPI, scaled.
+SIZE ClientSizeAt(const WindowDefinition& definition, UINT dpi) {
+    const RECT base = FrameAt(kBaseDpi);
+    return {Scaled(definition.outer_width - (base.right - base.left), dpi),
+            Scaled(definition.outer_height - (base.bottom - base.top), dpi)};
+}
+
+// The window's outer size at `dpi`, in the frame the system draws at that DPI: at 96 DPI the
+// definition's own.
+SIZE OuterSizeAt(const WindowDefinition& definition, UINT dpi) {
+    const SIZE client = ClientSizeAt(definition, dpi);
+    const RECT frame = FrameAt(dpi);
+    return {client.cx + frame.right - frame.left, client.cy + frame.bottom - frame.top};
+}
+
+// Sizes the window so that its client area is the one of `dpi`, in the frame it has now (a system
+// may draw the frame at another DPI than the one asked for), at `left`, `top`; centred on the
+// primary screen when `centre`.
+void SizeWindowFor(HWND main, const WindowDefinition& definition, UINT dpi, int left, int top, bool centre) {
+    RECT outer, client;
+    GetWindowRect(main, &outer);
+    GetClientRect(main, &client);
+    const SIZE wanted = ClientSizeAt(definition, dpi);
+    const int width = wanted.cx + (outer.right - outer.left) - client.right;
+    const int height = wanted.cy + (outer.bottom - outer.top) - client.bottom;
+    if (centre) {
+        left = (GetSystemMetrics(SM_CXSCREEN) - width) / 2;
+        top = (GetSystemMetrics(SM_CYSCREEN) - height) / 2;
+    }
+    SetWindowPos(main, nullptr, left, top, width, height, SWP_NOZORDER | SWP_NOACTIVATE);
+}
 
 void RunPostedWork(State& state) {
     if (const auto next = state.posted->RunDue())
@@ -67,7 +190,17 @@ void MoveByCaption(HWND main) {
     PostMessageW(main, WM_NCLBUTTONDOWN, HTCAPTION, 0);
 }
 
-LRESULT PaintLabel(HWND hwnd) {
+bool WordWrapOf(const State* state, HWND label) {
+    if (!state)
+        return false;
+    const auto number = state->numbers.find(label);
+    if (number == state->numbers.end())
+        return false;
+    const auto control = state->controls.find(number->second);
+    return control != state->controls.end() && control->second.definition->word_wrap;
+}
+
+LRESULT PaintLabel(HWND hwnd, const State* state) {
     PAINTSTRUCT paint;
     HDC dc = BeginPaint(hwnd, &paint);
     FillRect(dc, &paint.rcPaint, GetSysColorBrush(COLOR_BTNFACE));
@@ -78,9 +211,7 @@ LRESULT PaintLabel(HWND hwnd) {
         text.resize(static_cast<std::size_t>(std::max(copied, 0)));
         RECT area;
         GetClientRect(hwnd, &area);
-        const auto number = g_state ? g_state->numbers[hwnd] : 0;
-        const ControlWindow* control = g_state ? &g_state->controls[number] : nullptr;
-        const bool wrap = control && control->definition && control->definition->word_wrap;
+        const bool wrap = WordWrapOf(state, hwnd);
         const auto font = reinterpret_cast<HGDIOBJ>(GetWindowLongPtrW(hwnd, 0));
         HGDIOBJ old_font = SelectObject(dc, font ? font : GetStockObject(DEFAULT_GUI_FONT));
         SetBkMode(dc, TRANSPARENT);
@@ -94,9 +225,10 @@ LRESULT PaintLabel(HWND hwnd) {
 }
 
 LRESULT CALLBACK LabelProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
+    KeepStateOnCreate(hwnd, message, lparam);
     switch (message) {
     case WM_PAINT:
-        return PaintLabel(hwnd);
+        return PaintLabel(hwnd, StateOf(hwnd));
     case WM_ERASEBKGND:
         return 1; // painted whole in WM_PAINT
     case WM_SETTEXT: {
@@ -145,11 +277,84 @@ void OnCommand(State& state, HWND control, WORD code) {
         state.events->Dispatch(found->second, EventKind::kClicked);
 }
 
+// The default GUI font at `dpi`: the stock object itself at the system's DPI, at which the system
+// made it; at any other DPI a font like it, its height scaled.
+void TakeFontAt(State& state, UINT dpi) {
+    const HFONT stock = static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
+    HFONT font = stock;
+    const UINT system_dpi = SystemDpi();
+    if (dpi != system_dpi) {
+        LOGFONTW description{};
+        GetObjectW(stock, sizeof description, &description);
+        description.lfHeight =
+            MulDiv(description.lfHeight, static_cast<int>(dpi), static_cast<int>(system_dpi));
+        description.lfWidth =
+            MulDiv(description.lfWidth, static_cast<int>(dpi), static_cast<int>(system_dpi));
+        font = CreateFontIndirectW(&description);
+        if (!font)
+            font = stock;
+    }
+    const HFONT old_owned = state.owned_font;
+    state.font = font;
+    state.owned_font = font == stock ? nullptr : font;
+    for (const auto& [number, control] : state.controls)
+        if (control.hwnd)
+            SendMessageW(control.hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE);
+    SendMessageW(state.main, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+    if (old_owned)
+        DeleteObject(old_owned); // no window uses it any more
+}
+
+// The window icon at `dpi`: the 24-pixel icon at the size it takes at that DPI.
+void TakeIconAt(State& state, UINT dpi) {
+    const int size = Scaled(24, dpi);
+    const HICON icon = static_cast<HICON>(
+        LoadImageW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(1), IMAGE_ICON, size, size, LR_DEFAULTCOLOR));
+    if (!icon)
+        return;
+    SendMessageW(state.main, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(icon));
+    SendMessageW(state.main, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(icon));
+    if (state.icon)
+        DestroyIcon(state.icon);
+    state.icon = icon;
+}
+
+// Places every control, and takes the font and icon, for `dpi`.
+void LayOutControls(State& state, UINT dpi) {
+    state.dpi = dpi;
+    for (const auto& [number, control] : state.controls) {
+        if (!control.hwnd)
+            continue;
+        const ControlDefinition& place = *control.definition;
+        SetWindowPos(control.hwnd, nullptr, Scaled(place.left, dpi), Scaled(place.top, dpi),
+                     Scaled(place.width, dpi), Scaled(place.height, dpi), SWP_NOZORDER | SWP_NOACTIVATE);
+    }
+    TakeFontAt(state, dpi);
+    TakeIconAt(state, dpi);
+}
+
+// The window moved to a screen of another DPI (or that screen's scale changed): the system
+// suggests a place; the size is the window's own at the new DPI.
+void OnDpiChanged(State& state, UINT dpi, const RECT& suggested) {
+    LayOutControls(state, dpi);
+    SizeWindowFor(state.main, *state.definition, dpi, suggested.left, suggested.top, false);
+    InvalidateRect(state.main, nullptr, TRUE);
+}
+
 LRESULT CALLBACK MainProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
-    State* state = g_state;
+    KeepStateOnCreate(hwnd, message, lparam);
+    State* state = StateOf(hwnd);
     if (state == nullptr || state->main != hwnd)
         return DefWindowProcW(hwnd, message, wparam, lparam);
     switch (message) {
+    case WM_GETDPISCALEDSIZE: {
+        // Asked before WM_DPICHANGED: the frame does not scale as the client area does.
+        *reinterpret_cast<SIZE*>(lparam) = OuterSizeAt(*state->definition, static_cast<UINT>(wparam));
+        return TRUE;
+    }
+    case WM_DPICHANGED:
+        OnDpiChanged(*state, LOWORD(wparam), *reinterpret_cast<const RECT*>(lparam));
+        return 0;
     case kRunPostedWork:
         RunPostedWork(*state);
         return 0;
@@ -215,7 +420,6 @@ class Win32Toolkit final : public Toolkit {
         state_.font = static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
         state_.posted =
             std::make_unique<PostedWorkQueue>([this] { PostMessageW(state_.main, kRunPostedWork, 0, 0); });
-        g_state = &state_;
     }
     ~Win32Toolkit() override {
         if (state_.main && !state_.destroyed)
@@ -224,7 +428,10 @@ class Win32Toolkit final : public Toolkit {
         MSG quit;
         while (PeekMessageW(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) {
         }
-        g_state = nullptr;
+        if (state_.owned_font)
+            DeleteObject(state_.owned_font);
+        if (state_.icon)
+            DestroyIcon(state_.icon);
         OleUninitialize();
     }
 
@@ -240,24 +447,25 @@ class Win32Toolkit final : public Toolkit {
         state_.definition = &definition;
         state_.events = &events;
         RegisterClasses();
-        const DWORD style = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX;
-        const int left = (GetSystemMetrics(SM_CXSCREEN) - definition.outer_width) / 2;
-        const int top = (GetSystemMetrics(SM_CYSCREEN) - definition.outer_height) / 2;
+        // The window opens on the primary screen, whose DPI is the system's; should the system
+        // give it another, it is laid out again for that one.
+        UINT dpi = SystemDpi();
+        const SIZE outer = OuterSizeAt(definition, dpi);
         state_.main = CreateWindowExW(0, kMainClass, Widen(definition.title ? definition.title : "").c_str(),
-                                      style, left, top, definition.outer_width, definition.outer_height,
-                                      nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
+                                      kMainStyle, (GetSystemMetrics(SM_CXSCREEN) - outer.cx) / 2,
+                                      (GetSystemMetrics(SM_CYSCREEN) - outer.cy) / 2, outer.cx, outer.cy,
+                                      nullptr, nullptr, GetModuleHandleW(nullptr), &state_);
         if (!state_.main)
             ReportFatalAndExit("the main window could not be created");
         state_.posted->Open();
-        SendMessageW(state_.main, WM_SETFONT, reinterpret_cast<WPARAM>(state_.font), FALSE);
-        const HICON icon = static_cast<HICON>(
-            LoadImageW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(1), IMAGE_ICON, 24, 24, LR_DEFAULTCOLOR));
-        if (icon) {
-            SendMessageW(state_.main, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(icon));
-            SendMessageW(state_.main, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(icon));
-        }
+        state_.dpi = dpi;
         for (const ControlDefinition& control : definition.controls)
             CreateControl(control);
+        if (const UINT actual = WindowDpi(state_.main); actual != dpi) {
+            dpi = actual;
+            SizeWindowFor(state_.main, definition, dpi, 0, 0, true);
+        }
+        LayOutControls(state_, dpi);
     }
 
     void ShowBuiltWindow() override {
@@ -368,9 +576,10 @@ class Win32Toolkit final : public Toolkit {
         }
         const HWND hwnd = CreateWindowExW(
             extended, window_class, Widen(control.initial_text ? control.initial_text : "").c_str(), style,
-            control.left, control.top, control.width, control.height, state_.main,
+            Scaled(control.left, state_.dpi), Scaled(control.top, state_.dpi),
+            Scaled(control.width, state_.dpi), Scaled(control.height, state_.dpi), state_.main,
             reinterpret_cast<HMENU>(static_cast<UINT_PTR>(control.number)), GetModuleHandleW(nullptr),
-            nullptr);
+            control.kind == ControlKind::kLabel ? &state_ : nullptr); // a label keeps the state
         if (!hwnd)
             ReportFatalAndExit("a control could not be created");
         SendMessageW(hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(state_.font), FALSE);
@@ -434,10 +643,12 @@ bool PumpWin32MessagesUntil(const std::function<bool()>& done, std::chrono::mill
         while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
             if (msg.message == WM_QUIT)
                 return done();
-            if (g_state)
-                Deliver(*g_state, msg);
-            else
+            if (State* state = StateOfMessage(msg)) {
+                Deliver(*state, msg);
+            } else {
+                TranslateMessage(&msg);
                 DispatchMessageW(&msg);
+            }
         }
         if (done())
             return true;

@@ -16,8 +16,12 @@
 #include <QApplication>
 #include <QFile>
 #include <QFileDialog>
+#include <QFontDatabase>
+#include <QFontInfo>
+#include <QFontMetricsF>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPainter>
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
@@ -29,6 +33,8 @@
 
 #include <atomic>
 #include <chrono>
+#include <cmath>
+#include <cstdlib>
 #include <thread>
 
 namespace brenvale {
@@ -173,7 +179,7 @@ TEST_F(QtWindowTest, FrameControlsAndTextsAreAsDefined) {
         EXPECT_EQ(widget->geometry(), QRect(control.left, control.top, control.width, control.height))
             << control.name;
         EXPECT_TRUE(widget->isVisible() && widget->isEnabled()) << control.name;
-        EXPECT_EQ(widget->font(), QApplication::font()) << control.name;
+        EXPECT_EQ(widget->font(), qt::WindowFont(definition)) << control.name;
         const std::string initial = control.initial_text ? control.initial_text : "";
         switch (control.kind) {
         case ControlKind::kLabel:
@@ -465,6 +471,114 @@ TEST(QtFolderPathTest, TheDialogsChoiceBecomesAPathWithoutTrailingSlashButForThe
     };
     for (const auto& [chosen, path] : cases)
         EXPECT_EQ(qt::FolderPathFromDialog(chosen), path) << chosen.toStdString();
+}
+
+// The window at the desktop's scale. The test command runs these cases at scale 1 with the others,
+// and again with QT_SCALE_FACTOR 1.5 and 2 (BRENVALE_TEST_SCALE says which).
+class QtScaleTest : public QtWindowTest {
+  protected:
+    static double ExpectedScale() {
+        const char* asked = std::getenv("BRENVALE_TEST_SCALE");
+        return asked ? std::atof(asked) : 1.0;
+    }
+    // The rightmost column of dark pixels in an image, or -1 for none.
+    static int RightmostInk(const QImage& image) {
+        for (int x = image.width() - 1; x >= 0; --x)
+            for (int y = 0; y < image.height(); ++y)
+                if (qGray(image.pixel(x, y)) < 128)
+                    return x;
+        return -1;
+    }
+    // The text drawn as a label draws it, in the label's font and scale, with room to spare: where
+    // its ink ends in device pixels.
+    static int InkEndUncut(const qt::LabelWidget& label, const QString& text) {
+        const qreal scale = label.devicePixelRatioF();
+        QImage image(QSize(label.width() * 4, label.height()) * scale, QImage::Format_RGB32);
+        image.setDevicePixelRatio(scale);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        painter.setFont(label.font());
+        painter.setPen(Qt::black);
+        painter.drawText(QRect(0, 0, label.width() * 4, label.height()),
+                         Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, text);
+        painter.end();
+        return RightmostInk(image);
+    }
+};
+
+TEST_F(QtScaleTest, ControlRectanglesScaleInDevicePixels) {
+    const double scale = ExpectedScale();
+    ASSERT_DOUBLE_EQ(main->devicePixelRatioF(), scale) << "the scale the run asked for";
+    const WindowDefinition definition = MainWindowDefinition({});
+    EXPECT_EQ(main->size(), QSize(definition.client_width, definition.client_height))
+        << "in device-independent pixels, the definition's";
+    EXPECT_EQ(main->grab().size(), QSize(definition.client_width, definition.client_height) * scale)
+        << "in device pixels, scaled";
+    for (const ControlDefinition& control : definition.controls) {
+        if (control.kind == ControlKind::kTimer)
+            continue;
+        QWidget* widget = Item(control.number);
+        ASSERT_NE(widget, nullptr) << control.name;
+        const QRect device(widget->mapTo(main, QPoint(0, 0)) * scale, widget->size() * scale);
+        EXPECT_EQ(device, QRect(QPoint(control.left, control.top) * scale,
+                                QSize(control.width, control.height) * scale))
+            << control.name << " at " << scale;
+        EXPECT_EQ(widget->grab().size(), QSize(control.width, control.height) * scale) << control.name;
+        EXPECT_TRUE(main->rect().contains(widget->geometry())) << control.name << " lies inside the window";
+    }
+    EXPECT_TRUE(main->windowIcon().availableSizes().contains(QSize(24, 24) * scale))
+        << "an icon picture drawn for this scale";
+    // Sharp: the label's text is drawn at the device's resolution, not stretched from 1x.
+    auto* label = Item<qt::LabelWidget>(kLabel1);
+    const QImage picture = label->grab().toImage();
+    EXPECT_EQ(picture.width(), qRound(label->width() * scale));
+    EXPECT_DOUBLE_EQ(picture.devicePixelRatio(), scale);
+}
+
+TEST_F(QtScaleTest, TheWidestTextOfEachOneLineLabelFitsInIt) {
+    const double scale = ExpectedScale();
+    const WindowDefinition definition = MainWindowDefinition({});
+    int checked = 0;
+    for (const ControlDefinition& control : definition.controls) {
+        if (control.kind != ControlKind::kLabel || control.word_wrap)
+            continue;
+        auto* label = Item<qt::LabelWidget>(control.number);
+        ASSERT_NE(label, nullptr) << control.name;
+        for (const char* text : {control.initial_text, control.widest_text}) {
+            if (!text || !*text)
+                continue;
+            const QString shown = QString::fromUtf8(text);
+            SetControlProperty(MainWindowControl(control.number), kLabelCaption, text);
+            QApplication::processEvents();
+            EXPECT_LE(QFontMetricsF(label->font()).horizontalAdvance(shown), control.width - 1)
+                << control.name << " " << text;
+            const QImage drawn = label->grab().toImage();
+            const int ink = RightmostInk(drawn);
+            EXPECT_GT(ink, 0) << control.name << " shows " << text;
+            EXPECT_LT(ink, drawn.width() - 1)
+                << control.name << ": " << text << " reaches the label's edge at " << scale;
+            EXPECT_GE(ink, InkEndUncut(*label, shown)) << control.name << ": " << text << " is cut at "
+                                                       << scale << " (it ends further drawn freely)";
+            ++checked;
+        }
+    }
+    EXPECT_GE(checked, 8) << "the six captions and 100% in 标签5 and 标签6";
+    // Chinese shows in a CJK font where one is installed, not in boxes.
+    const QFont font = Item(kLabel4)->font();
+    if (QFontDatabase::families().contains(QStringLiteral("WenQuanYi Micro Hei"))) {
+        EXPECT_EQ(QFontInfo(font).family(), QStringLiteral("WenQuanYi Micro Hei"));
+    }
+    EXPECT_TRUE(QFontMetricsF(font).inFontUcs4(U'进') || QFontInfo(font).family() != font.families().front());
+
+    // The window as it ends a run, for the test's artifacts.
+    if (const char* artifacts = std::getenv("BRENVALE_TEST_ARTIFACTS")) {
+        SetControlProperty(MainWindowControl(kCountLabel), kLabelCaption, "100%");
+        SetControlProperty(MainWindowControl(kFilePercentLabel), kLabelCaption, "100%");
+        SetControlProperty(MainWindowControl(kStatusLabel), kLabelCaption, "文件同步完成!");
+        QApplication::processEvents();
+        main->grab().save(QString::fromUtf8(artifacts) + QStringLiteral("/brenvale-qt-scale-") +
+                          QString::number(scale) + QStringLiteral(".png"));
+    }
 }
 
 } // namespace

@@ -1,13 +1,19 @@
 #!/usr/bin/env bash
 # Black-box test of brenvale.exe under Wine on an X display: start it, type the two paths and press
 # the start button with xdotool, wait until the local tree equals the remote one and the window is
-# idle again, save a screenshot, close the window and expect exit code 0.
+# idle again, save a screenshot, close the window and expect exit code 0. With BRENVALE_WINE_DPI
+# (the runner's screen DPI) the clicks land where the window scaled its controls, and the
+# screenshot's name tells the DPI.
 # usage: window_blackbox_test.sh PROGRAM.exe ARTIFACT_DIR RUNNER...
 set -u
 program=$1
 artifacts=$2
 shift 2
 runner=("$@")
+dpi=${BRENVALE_WINE_DPI:-96}
+at() { echo $(($1 * dpi / 96)); } # a place of the 96-DPI layout on this screen
+shot="$artifacts/brenvale-windows-run.png"
+[ "$dpi" = 96 ] || shot="$artifacts/brenvale-windows-run-dpi$dpi.png"
 for tool in xdotool import winepath; do
     command -v "$tool" >/dev/null || { echo "needs $tool"; exit 1; }
 done
@@ -36,7 +42,7 @@ sleep 1.5
 eval "$(xdotool getwindowgeometry --shell "$window")" # X, Y: the client area's top left
 
 type_into() { # x y text: replaces what the box holds
-    xdotool mousemove $((X + $1)) $((Y + $2)) click 1
+    xdotool mousemove $((X + $(at "$1"))) $((Y + $(at "$2"))) click 1
     sleep 0.3
     xdotool key Home shift+End Delete
     xdotool type --delay 15 "$3"
@@ -47,7 +53,7 @@ for attempt in 1 2; do # a busy Wine may miss the first keys
     type_into 150 18 "$(winepath -w "$work/remote")"
     type_into 150 50 "$(winepath -w "$work/local")"
     sleep 0.3
-    xdotool mousemove $((X + 344)) $((Y + 222)) click 1
+    xdotool mousemove $((X + $(at 344))) $((Y + $(at 222))) click 1
     for _ in $(seq 1 150); do
         if [ -d "$work/local" ] && diff -r "$work/remote" "$work/local" >/dev/null 2>&1; then
             synced=yes
@@ -58,12 +64,12 @@ for attempt in 1 2; do # a busy Wine may miss the first keys
     echo "attempt $attempt: not synced yet"
 done
 sleep 2 # the watcher ticks once a second
-import -window root "$artifacts/brenvale-windows-run.png" 2>/dev/null
+import -window root "$shot" 2>/dev/null
 failures=0
 if [ "$synced" = yes ]; then echo "ok   the local tree follows the remote one"; else echo "FAIL trees differ"; failures=1; fi
 if [ -f "$work/bin/Ostrel.ini" ]; then echo "ok   settings file beside the program"; else echo "FAIL no Ostrel.ini"; failures=1; fi
 
-xdotool windowactivate --sync "$window" 2>/dev/null; xdotool mousemove $((X + 150)) $((Y + 18)) click 1 key alt+F4
+xdotool windowactivate --sync "$window" 2>/dev/null; xdotool mousemove $((X + $(at 150))) $((Y + $(at 18))) click 1 key alt+F4
 for _ in $(seq 1 100); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
 if kill -0 "$pid" 2>/dev/null; then
     echo "FAIL the program did not end"; kill "$pid"; failures=1
@@ -72,5 +78,5 @@ else
     status=$?
     if [ "$status" -eq 0 ]; then echo "ok   exit code 0"; else echo "FAIL exit code $status"; failures=1; fi
 fi
-echo "screenshot: $artifacts/brenvale-windows-run.png"
+echo "screenshot: $shot"
 exit $failures

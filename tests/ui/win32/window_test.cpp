@@ -542,5 +542,115 @@ TEST_F(WideTextTest, TheFolderBrowserGivesAFolderBeyondTheCodePageAsItIs) {
     EXPECT_THAT(user.ShownTexts(), testing::HasSubstr(L"请选择远程目录")) << "the prompt";
 }
 
+// The window at the screen's DPI. The test command runs these cases at 96 DPI with the other window
+// tests, and again in Wine prefixes whose screens have 144 and 192 DPI (BRENVALE_TEST_DPI says which).
+class DpiTest : public WindowTest {
+  protected:
+    static constexpr UINT kDpiChanged = 0x02E0; // WM_DPICHANGED, declared only for newer targets
+    static UINT ExpectedDpi() {
+        const char* asked = std::getenv("BRENVALE_TEST_DPI");
+        return asked ? static_cast<UINT>(std::atoi(asked)) : 96;
+    }
+    static int At(int length, UINT dpi) { return MulDiv(length, static_cast<int>(dpi), 96); }
+    static LOGFONTW FontOf(HWND hwnd) {
+        LOGFONTW font{};
+        GetObjectW(reinterpret_cast<HGDIOBJ>(SendMessageW(hwnd, WM_GETFONT, 0, 0)), sizeof font, &font);
+        return font;
+    }
+    static int IconWidth(HICON icon) {
+        ICONINFO info{};
+        if (!icon || !GetIconInfo(icon, &info))
+            return 0;
+        BITMAP picture{};
+        GetObjectW(info.hbmColor ? info.hbmColor : info.hbmMask, sizeof picture, &picture);
+        DeleteObject(info.hbmColor);
+        DeleteObject(info.hbmMask);
+        return picture.bmWidth;
+    }
+
+    // The client area, every control's rectangle, the font and the icon, laid out for `dpi`, with
+    // the default GUI font of the screen's DPI (`screen_dpi`) as its measure.
+    void ExpectLaidOutFor(UINT dpi, UINT screen_dpi) {
+        const WindowDefinition definition = MainWindowDefinition({});
+        if (GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_get_version")) {
+            RECT client;
+            GetClientRect(main, &client);
+            EXPECT_EQ(client.right, At(definition.client_width, dpi)) << dpi << " DPI";
+            EXPECT_EQ(client.bottom, At(definition.client_height, dpi)) << dpi << " DPI";
+        }
+        LOGFONTW stock{};
+        GetObjectW(GetStockObject(DEFAULT_GUI_FONT), sizeof stock, &stock);
+        const int font_height = MulDiv(stock.lfHeight, static_cast<int>(dpi), static_cast<int>(screen_dpi));
+        for (const ControlDefinition& control : definition.controls) {
+            if (control.kind == ControlKind::kTimer)
+                continue;
+            RECT box;
+            GetWindowRect(Item(control.number), &box);
+            MapWindowPoints(nullptr, main, reinterpret_cast<POINT*>(&box), 2);
+            const RECT expected{At(control.left, dpi), At(control.top, dpi),
+                                At(control.left, dpi) + At(control.width, dpi),
+                                At(control.top, dpi) + At(control.height, dpi)};
+            EXPECT_TRUE(EqualRect(&box, &expected))
+                << control.name << " at " << dpi << " DPI: " << box.left << "," << box.top << " "
+                << box.right - box.left << "x" << box.bottom - box.top;
+            const LOGFONTW font = FontOf(Item(control.number));
+            EXPECT_EQ(font.lfHeight, font_height) << control.name << " at " << dpi << " DPI";
+            EXPECT_EQ(std::wstring(font.lfFaceName), std::wstring(stock.lfFaceName)) << control.name;
+        }
+        for (WPARAM kind : {ICON_BIG, ICON_SMALL})
+            EXPECT_EQ(IconWidth(reinterpret_cast<HICON>(SendMessageW(main, WM_GETICON, kind, 0))),
+                      At(24, dpi))
+                << dpi << " DPI";
+    }
+};
+
+TEST_F(DpiTest, TheWindowIsLaidOutForTheScreensDpi) {
+    const HDC screen = GetDC(nullptr);
+    const UINT dpi = static_cast<UINT>(GetDeviceCaps(screen, LOGPIXELSY));
+    ReleaseDC(nullptr, screen);
+    ASSERT_EQ(dpi, ExpectedDpi()) << "the screen's DPI the run asked for (the program is DPI-aware)";
+    ExpectLaidOutFor(dpi, dpi);
+    RECT frame;
+    GetWindowRect(main, &frame);
+    EXPECT_EQ(frame.left, (GetSystemMetrics(SM_CXSCREEN) - (frame.right - frame.left)) / 2) << "centred";
+    EXPECT_EQ(frame.top, (GetSystemMetrics(SM_CYSCREEN) - (frame.bottom - frame.top)) / 2) << "centred";
+    if (dpi == 96) {
+        EXPECT_EQ(frame.right - frame.left, 405);
+        EXPECT_EQ(frame.bottom - frame.top, 275);
+    } else {
+        EXPECT_GT(frame.right - frame.left, At(399, dpi));
+    }
+}
+
+TEST_F(DpiTest, MovingToAScreenOfAnotherDpiLaysTheWindowOutAgain) {
+    const HDC screen = GetDC(nullptr);
+    const UINT screen_dpi = static_cast<UINT>(GetDeviceCaps(screen, LOGPIXELSY));
+    ReleaseDC(nullptr, screen);
+    SetControlProperty(MainWindowControl(kCountLabel), kLabelCaption, "100%");
+    for (const UINT dpi : {120u, 192u, 96u, 144u, screen_dpi}) {
+        RECT place;
+        GetWindowRect(main, &place);
+        // What the system sends when the window has moved onto a screen of that DPI: the new DPI
+        // and a suggested place; the size is the window's own.
+        SendMessageW(main, kDpiChanged, MAKEWPARAM(dpi, dpi), reinterpret_cast<LPARAM>(&place));
+        Pump(milliseconds(20));
+        ExpectLaidOutFor(dpi, screen_dpi);
+        RECT now;
+        GetWindowRect(main, &now);
+        EXPECT_EQ(now.left, place.left) << "the suggested place";
+        EXPECT_EQ(now.top, place.top) << "the suggested place";
+        if (dpi == 96 && screen_dpi == 96) {
+            EXPECT_EQ(now.right - now.left, 405);
+            EXPECT_EQ(now.bottom - now.top, 275);
+        }
+    }
+    EXPECT_EQ(TextOf(Item(kCountLabel)), "100%");
+    if (screen_dpi == 96) {
+        EXPECT_EQ(reinterpret_cast<HGDIOBJ>(SendMessageW(Item(kCountLabel), WM_GETFONT, 0, 0)),
+                  GetStockObject(DEFAULT_GUI_FONT))
+            << "back at 96 DPI: the stock font itself";
+    }
+}
+
 } // namespace
 } // namespace brenvale
