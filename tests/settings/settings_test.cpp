@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 namespace brenvale {
 namespace {
 
@@ -71,13 +73,17 @@ TEST_F(LoadSettingsTest, AWritableRunDirectoryKeepsTheFile) {
 }
 
 // An installed program cannot write beside itself: the file goes to the user's configuration
-// folder, which ctest points into the build tree (XDG_CONFIG_HOME; APPDATA under Wine), with the
-// same name and bytes, its folder made with the folders above it; the next start reads it back.
+// folder, which ctest points into the build tree (XDG_CONFIG_HOME, APPDATA; under Wine the profile
+// of the build's own Wine prefix), with the same name and bytes, its folder made with the folders
+// above it; the next start reads it back.
 TEST(UserSettingsFolder, TakesTheFileWhenTheRunDirectoryCannotBeWritten) {
     const std::string user_directory = platform::UserSettingsDirectory();
-    ASSERT_NE(user_directory.find("settings-test-config"), std::string::npos)
-        << user_directory << " is not the test's folder";
-    const std::string test_root = DirectoryPart(user_directory);
+    const bool in_wine_prefix = std::getenv("WINEPREFIX") && user_directory.rfind("C:\\users\\", 0) == 0;
+    ASSERT_TRUE(user_directory.find("settings-test-config") != std::string::npos || in_wine_prefix)
+        << user_directory << " is neither the test's folder nor inside the build's Wine prefix";
+    // The folder above the settings folder goes after the test; in a Wine prefix only the settings
+    // folder itself.
+    const std::string test_root = in_wine_prefix ? user_directory : DirectoryPart(user_directory);
     ScratchDir dir;
     const std::string unwritable = dir / "no such folder";
     SetRunDirectoryForTesting(unwritable);
