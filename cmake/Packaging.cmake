@@ -36,7 +36,9 @@ if(WIN32)
     # CPack's installer asks for administrator rights; with "highest" an administrator still
     # installs for all users (Program Files, the common Start menu), and a standard user installs
     # for himself without being asked for a password.
-    set(CPACK_NSIS_DEFINES "RequestExecutionLevel highest")
+    # The installer is a 64-bit program too, as the programs it installs: it runs on a 64-bit
+    # Windows (or Wine) without 32-bit support.
+    set(CPACK_NSIS_DEFINES "RequestExecutionLevel highest\nTarget amd64-unicode")
     # The zip holds the programs and the read-me at its top, not in a folder of their own.
     set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY OFF)
 else()

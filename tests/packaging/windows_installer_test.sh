@@ -5,7 +5,7 @@
 # version; the uninstaller, run silently, removes the folder.
 # usage: windows_installer_test.sh BUILD_DIR VERSION
 set -u
-build=$1
+build=$(cd "$1" && pwd)
 version=$2
 installer=$build/Brenvale-$version-win64.exe
 zip=$build/Brenvale-$version-win64.zip
