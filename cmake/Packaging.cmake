@@ -39,6 +39,12 @@ if(WIN32)
     # The installer is a 64-bit program too, as the programs it installs: it runs on a 64-bit
     # Windows (or Wine) without 32-bit support.
     set(CPACK_NSIS_DEFINES "RequestExecutionLevel highest\nTarget amd64-unicode")
+    # The installer's own version resource carries the version too.
+    string(APPEND CPACK_NSIS_DEFINES "\nVIProductVersion ${PROJECT_VERSION}.0"
+           "\nVIAddVersionKey /LANG=1033 ProductName Brenvale"
+           "\nVIAddVersionKey /LANG=1033 ProductVersion ${PROJECT_VERSION}"
+           "\nVIAddVersionKey /LANG=1033 FileVersion ${PROJECT_VERSION}"
+           "\nVIAddVersionKey /LANG=1033 FileDescription 'Brenvale ${PROJECT_VERSION} Setup'")
     # The zip holds the programs and the read-me at its top, not in a folder of their own.
     set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY OFF)
 else()

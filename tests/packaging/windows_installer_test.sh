@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Checks the Windows packages under Wine: the zip holds both programs and the read-me; the
 # installer, run silently (/S) into a scratch folder of the build's Wine prefix, installs both
-# programs, a Start menu shortcut and an uninstaller; the installed brenvale-sync.exe tells the
+# programs, a Start menu shortcut and an uninstaller, and carries the version in its version
+# resource; the installed brenvale-sync.exe tells the
 # version; the uninstaller, run silently, removes the folder.
 # usage: windows_installer_test.sh BUILD_DIR VERSION
 set -u
@@ -16,6 +17,10 @@ wine_run() { sh "$(dirname "$0")/../../cmake/run-under-wine.sh" wine "$build/win
 export WINEPREFIX=$build/wineprefix
 
 [ -f "$installer" ] && ok "installer $(basename "$installer")" || { echo "FAIL no $installer"; exit 1; }
+# The installer's version resource: the UTF-16 text after ProductVersion.
+product_version=$(strings -el "$installer" | grep -A1 -x ProductVersion | tail -n 1)
+[ "$product_version" = "$version" ] && ok "the installer's ProductVersion is $version" ||
+    fail "the installer's ProductVersion is '$product_version'"
 listing=$(unzip -Z1 "$zip" 2>&1)
 for name in brenvale.exe brenvale-sync.exe README.txt; do
     grep -qx "$name" <<<"$listing" && ok "the zip holds $name" || fail "the zip lacks $name: $listing"
