@@ -8,8 +8,9 @@
 set -u
 if [ -z "${BRENVALE_ON_OWN_DISPLAY:-}" ]; then
     command -v xvfb-run >/dev/null || { echo "FAIL needs xvfb-run"; exit 1; }
-    # -ac: the user nobody may use this private display without the root's X authority file.
-    exec env BRENVALE_ON_OWN_DISPLAY=1 xvfb-run -a -s "-ac -screen 0 1024x768x24" bash "$0" "$@"
+    # -ac: the user nobody may use this private display without the root's X authority file;
+    # -noreset: the server stays up between the window's two starts, when no client is connected.
+    exec env BRENVALE_ON_OWN_DISPLAY=1 xvfb-run -a -s "-ac -noreset -screen 0 1024x768x24" bash "$0" "$@"
 fi
 deb=$1
 failures=0
@@ -61,10 +62,6 @@ home=$work/home
 mkdir -p "$home" "$work/wremote" "$work/wlocal"
 printf 'from the window' >"$work/wremote/w.txt"
 chown -R nobody "$home" "$work/wlocal"
-as_nobody() {
-    setpriv --reuid=nobody --regid=nogroup --clear-groups env -i PATH=/usr/bin:/bin HOME="$home" \
-        DISPLAY="$DISPLAY" LANG=C.UTF-8 "$@"
-}
 settings=$home/.config/brenvale/Ostrel.ini
 start_window() {
     (cd / && exec setpriv --reuid=nobody --regid=nogroup --clear-groups env -i PATH=/usr/bin:/bin \
@@ -82,7 +79,7 @@ stop_window() {
     wait "$pid" 2>/dev/null
     pid=""
 }
-as_nobody true || fail "cannot run as nobody"
+setpriv --reuid=nobody --regid=nogroup --clear-groups true || fail "cannot run as nobody"
 start_window
 [ -n "$window" ] && ok "the window opened for nobody" || fail "no window for nobody"
 for _ in $(seq 1 50); do [ -f "$settings" ] && break; sleep 0.1; done
@@ -95,6 +92,7 @@ fi
 [ -e "$root/usr/bin/Ostrel.ini" ] && fail "a settings file beside the installed program" || ok "nothing beside the program"
 printf '[Ostrel]\r\n远程目录=%s\r\n本地目录=%s\r\n' "$work/wremote" "$work/wlocal" >"$settings"
 start_window
+[ -n "$window" ] && ok "the window opened again" || fail "no window at the second start"
 sleep 1
 xdotool mousemove --window "$window" 344 222 click 1 # the start button
 synced=no
