@@ -50,6 +50,14 @@ if(WIN32)
 else()
     include(GNUInstallDirs)
     install(TARGETS brenvale brenvale-sync RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+    # The compilers' names in the .comment section are of no use in an installed program
+    # (Debian's own packages leave them out too).
+    if(CMAKE_OBJCOPY)
+        foreach(program brenvale brenvale-sync)
+            install(CODE "execute_process(COMMAND \"${CMAKE_OBJCOPY}\" --remove-section=.comment
+                          \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/${program}\")")
+        endforeach()
+    endif()
 
     # Manual pages and the changelog, gzipped as Debian wants them (-n: no name or time inside,
     # so the bytes do not change from build to build).
