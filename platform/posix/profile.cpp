@@ -1,7 +1,8 @@
 // INI files on POSIX systems, with the rules of the Win32 profile functions for the files the
 // program writes: CRLF lines, [section], key=value, names compared without letter case, values
 // trimmed of blanks and one pair of quotes on reading, a missing key appended at the end of its
-// section, a missing section at the end of the file. Other lines are kept as they are.
+// section, a missing section at the end of the file. Other lines are kept as they are. Also the
+// module path, the current directory and where settings may be kept.
 #include "platform/platform.h"
 
 #include <cerrno>

@@ -1,4 +1,4 @@
-// INI files, the module path and the current directory on Windows. An INI file keeps the system's
+// INI files, the module path, the current directory and where settings may be kept on Windows. An INI file keeps the system's
 // ANSI code page: the wide profile functions convert at the file.
 #include "platform/platform.h"
 #include "platform/win32/wide.h"
@@ -9,7 +9,6 @@
 #include <shlobj.h>
 
 #include <string>
-
 #include <vector>
 
 namespace platform {
