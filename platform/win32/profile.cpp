@@ -1,5 +1,5 @@
-// INI files, the module path, the current directory and where settings may be kept on Windows. An INI file keeps the system's
-// ANSI code page: the wide profile functions convert at the file.
+// INI files, the module path, the current directory and where settings may be kept on Windows.
+// An INI file keeps the system's ANSI code page: the wide profile functions convert at the file.
 #include "platform/platform.h"
 #include "platform/win32/wide.h"
 
