@@ -15,6 +15,9 @@ int main() {
     using namespace brenvale;
     // Relative paths in the boxes are taken against the program's own directory.
     platform::SetCurrentDir(RunDirectory());
+    // Where the settings file lives is decided once, now: beside the program when it may write
+    // there, else in the user's configuration folder.
+    SettingsDirectory();
     TheSyncJob(); // the one job record, empty until the first start
     bool worker_left = false;
     {

@@ -20,15 +20,18 @@ if(CMAKE_CROSSCOMPILING AND WIN32)
         ${CMAKE_SOURCE_DIR}/cmake/run-under-wine.sh ${BRENVALE_WINE} ${CMAKE_BINARY_DIR}/wineprefix)
 endif()
 
-# brenvale_add_test(NAME SOURCES... LIBS ...): one test program. Natively every test case is its
-# own ctest entry; under Wine each program is one entry, since every Wine start costs a second.
+# brenvale_add_test(NAME SOURCES... LIBS ... [ENVIRONMENT VAR=VALUE]): one test program, with one
+# environment variable of its own if given. Natively every test case is its own ctest entry; under
+# Wine each program is one entry, since every Wine start costs a second.
 function(brenvale_add_test name)
-    cmake_parse_arguments(PARSE_ARGV 1 arg "" "" "SOURCES;LIBS")
+    cmake_parse_arguments(PARSE_ARGV 1 arg "" "ENVIRONMENT" "SOURCES;LIBS")
     add_executable(${name} ${arg_SOURCES})
     target_link_libraries(${name} PRIVATE ${arg_LIBS} brenvale_options gmock gtest_main)
     if(CMAKE_CROSSCOMPILING)
         add_test(NAME ${name} COMMAND ${name})
-        set_tests_properties(${name} PROPERTIES TIMEOUT 300 ENVIRONMENT BRENVALE_TEST_CODE_PAGE=936)
+        set_tests_properties(${name} PROPERTIES TIMEOUT 300 ENVIRONMENT "BRENVALE_TEST_CODE_PAGE=936;${arg_ENVIRONMENT}")
+    elseif(arg_ENVIRONMENT)
+        gtest_discover_tests(${name} DISCOVERY_TIMEOUT 30 PROPERTIES TIMEOUT 120 ENVIRONMENT ${arg_ENVIRONMENT})
     else()
         gtest_discover_tests(${name} DISCOVERY_TIMEOUT 30 PROPERTIES TIMEOUT 120)
     endif()

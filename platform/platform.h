@@ -352,6 +352,17 @@ std::string ModulePath();
 // Makes the directory the process's current directory (SetCurrentDirectoryW; chdir).
 bool SetCurrentDir(const std::string& directory);
 
+// True when the process may make files in the directory: on Linux the system's own check for the
+// effective user (write and search permission, a read-only mount, ACLs); on Windows a file made
+// there and deleted at once when closed, so that the folder's access rules answer.
+bool CanCreateFilesIn(const std::string& directory);
+// The folder for the program's settings in the user's own configuration folder, whether it
+// exists or not: Linux: $XDG_CONFIG_HOME/brenvale when that is an absolute path, else
+// $HOME/.config/brenvale (the home from the user database when HOME is not set); Windows:
+// %APPDATA%\Brenvale (the roaming application data folder when APPDATA is not set). Empty when
+// no such folder can be named.
+std::string UserSettingsDirectory();
+
 std::uint32_t CurrentProcessId();
 
 } // namespace platform

@@ -37,9 +37,26 @@ for preset in $presets; do
     fi
 done
 
+# The packages, from the builds above: the Debian package (lintian, unpacked and run) and the
+# Windows installer and zip (installed, run and uninstalled under Wine).
+version=$(sed -n 's/^project(Brenvale VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
+echo "=== packages $version"
+packages="failed"
+if cmake --build --preset linux --target package >"$logs/package-linux" 2>&1 &&
+    cmake --build --preset windows --target package >"$logs/package-windows" 2>&1; then
+    if bash tests/packaging/deb_test.sh "build/linux/brenvale_${version}_$(dpkg --print-architecture).deb" &&
+        bash tests/packaging/windows_installer_test.sh build/windows "$version"; then
+        packages="passed"
+    fi
+else
+    cat "$logs/package-linux" "$logs/package-windows" 2>/dev/null | tail -n 30
+fi
+[ "$packages" = passed ] || status=1
+
 echo
 echo "=== summary"
 for preset in $presets; do
     printf '%-12s %s\n' "$preset" "$(grep -E 'tests passed|build failed' "$logs/$preset.test" | tail -n 1)"
 done
+printf '%-12s %s\n' packages "$packages"
 exit $status

@@ -13,6 +13,39 @@ std::string& RunDirectoryOverride() {
     return directory;
 }
 
+struct DecidedDirectory {
+    bool decided = false;
+    bool in_user_folder = false;
+    std::string directory;
+};
+
+DecidedDirectory& Decided() {
+    static DecidedDirectory decided;
+    return decided;
+}
+
+const DecidedDirectory& Decide() {
+    DecidedDirectory& decided = Decided();
+    if (!decided.decided) {
+        const std::string run_directory = RunDirectory();
+        const std::string user_directory = platform::UserSettingsDirectory();
+        decided.in_user_folder = !platform::CanCreateFilesIn(run_directory) && !user_directory.empty();
+        decided.directory = decided.in_user_folder ? user_directory : run_directory;
+        decided.decided = true;
+    }
+    return decided;
+}
+
+// Makes the directory with every missing folder above it, the way `mkdir -p` does.
+void MakeDirectoryWithParents(const std::string& directory) {
+    if (directory.empty() || platform::IsListableDirectory(directory))
+        return;
+    const std::string parent = DirectoryPart(directory);
+    if (!parent.empty() && parent != directory)
+        MakeDirectoryWithParents(parent);
+    platform::CreateOneDirectory(directory);
+}
+
 const std::string& SectionName() { return platform::Literal<"Ostrel">(); }
 
 } // namespace
@@ -27,7 +60,9 @@ std::string RunDirectory() {
     return override_directory.empty() ? DirectoryPart(platform::ModulePath()) : override_directory;
 }
 
-std::string SettingsFilePath() { return RunDirectory() + platform::kSeparator + "Ostrel.ini"; }
+std::string SettingsDirectory() { return Decide().directory; }
+
+std::string SettingsFilePath() { return SettingsDirectory() + platform::kSeparator + "Ostrel.ini"; }
 
 const std::string& RemoteDirectoryKey() { return platform::Literal<"远程目录">(); }
 
@@ -38,6 +73,8 @@ std::string ReadSetting(const std::string& key) {
 }
 
 void WriteSetting(const std::string& key, const std::string& value) {
+    if (Decide().in_user_folder)
+        MakeDirectoryWithParents(Decide().directory);
     platform::WriteIniValue(SectionName(), key, value, SettingsFilePath());
 }
 
@@ -51,6 +88,9 @@ void LoadSettings(ControlRef remote_box, ControlRef local_box) {
     }
 }
 
-void SetRunDirectoryForTesting(const std::string& directory) { RunDirectoryOverride() = directory; }
+void SetRunDirectoryForTesting(const std::string& directory) {
+    RunDirectoryOverride() = directory;
+    Decided() = {};
+}
 
 } // namespace brenvale

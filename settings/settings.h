@@ -1,5 +1,8 @@
-// The settings file: the two directory paths, kept in "Ostrel.ini" beside the executable, in
-// section "Ostrel" under the keys "远程目录" and "本地目录". Used on the UI thread only.
+// The settings file: the two directory paths, kept in "Ostrel.ini" in section "Ostrel" under the
+// keys "远程目录" and "本地目录". The file lies beside the executable when the program may write
+// there (a portable copy, a build tree); an installed program (/usr/bin, C:\Program Files) keeps
+// it in the user's own configuration folder instead, with the same name, form and bytes. Used on
+// the UI thread only.
 #pragma once
 
 #include "controls/control_ref.h"
@@ -13,7 +16,11 @@ inline constexpr std::size_t kSettingValueBuffer = 10240; // a longer value come
 
 // The executable's directory without a trailing separator ("D:" for a program in D's root).
 std::string RunDirectory();
-// RunDirectory, the separator and "Ostrel.ini", worked out afresh on every call.
+// Where the settings file lives, decided once, at the first call: RunDirectory when the program
+// may make files there, or else the user's settings folder (platform::UserSettingsDirectory), or
+// RunDirectory again when the system names no such folder.
+std::string SettingsDirectory();
+// SettingsDirectory, the separator and "Ostrel.ini".
 std::string SettingsFilePath();
 // The directory part of a path: everything before its last separator, where a double-byte
 // character's trail byte is never a separator.
@@ -24,14 +31,16 @@ const std::string& LocalDirectoryKey();  // "本地目录"
 
 // The key's value in section "Ostrel" of the settings file; empty when anything is missing.
 std::string ReadSetting(const std::string& key);
-// Writes the key (an empty value stays as "key="); a failure is ignored.
+// Writes the key (an empty value stays as "key="); a failure is ignored. A settings folder in the
+// user's configuration folder is made first when missing, with the folders above it.
 void WriteSetting(const std::string& key, const std::string& value);
 
 // The handler of the main window's created event: fills both path boxes from the settings file
 // when anything exists at its path, or else creates the file with both keys empty.
 void LoadSettings(ControlRef remote_box, ControlRef local_box);
 
-// Tests point the run directory elsewhere; the empty text gives the real one back.
+// Tests point the run directory elsewhere; the empty text gives the real one back. Either way the
+// settings directory is decided again at its next use.
 void SetRunDirectoryForTesting(const std::string& directory);
 
 } // namespace brenvale

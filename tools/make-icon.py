@@ -5,8 +5,11 @@ picture at 36 x 36 and 48 x 48 in 32-bit colour, each pixel made 1.5 and 2 pixel
 screen at 150 % and 200 % shows the icon sharp instead of stretched.
 The picture: two folders, the back one blue (remote), the front one green (local), with a white
 arrow from one to the other.
-usage: make-icon.py OUTPUT.ico"""
-import struct, sys
+With --png SIZE it writes the same picture as a SIZE x SIZE PNG instead (for the desktop's icon
+theme), each of its 24 x 24 pixels a square of SIZE / 24 pixels; SIZE is a multiple of 24.
+usage: make-icon.py OUTPUT.ico
+       make-icon.py --png SIZE OUTPUT.png"""
+import struct, sys, zlib
 
 SIZE = 24
 TRANSPARENT = None
@@ -84,8 +87,33 @@ def image_32(img):
     return header(len(img), 32, 0) + pixels + and_mask(img)
 
 
+def png(img, size):
+    scale = size // SIZE
+
+    def chunk(kind, data):
+        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
+
+    rows = b""
+    for y in range(size):
+        row = img[y // scale]
+        rows += b"\0" + b"".join(
+            b"\0\0\0\0" if row[x // scale] is TRANSPARENT else bytes(row[x // scale]) + b"\xff"
+            for x in range(size))
+    # 8-bit RGBA, no interlace
+    header = struct.pack(">IIBBBBB", size, size, 8, 6, 0, 0, 0)
+    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IDAT", zlib.compress(rows, 9)) +
+            chunk(b"IEND", b""))
+
+
 def main():
     img = draw()
+    if sys.argv[1] == "--png":
+        size = int(sys.argv[2])
+        if size % SIZE != 0 or size <= 0:
+            sys.exit("make-icon.py: the PNG size must be a multiple of %d" % SIZE)
+        with open(sys.argv[3], "wb") as f:
+            f.write(png(img, size))
+        return
     images = [(image_256(img), SIZE, 0, 8), (image_32(img), SIZE, 0, 32)]
     images += [(image_32(scaled(img, size)), size, 0, 32) for size in (36, 48)]
     out = struct.pack("<HHH", 0, 1, len(images))

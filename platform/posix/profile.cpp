@@ -1,15 +1,19 @@
 // INI files on POSIX systems, with the rules of the Win32 profile functions for the files the
 // program writes: CRLF lines, [section], key=value, names compared without letter case, values
 // trimmed of blanks and one pair of quotes on reading, a missing key appended at the end of its
-// section, a missing section at the end of the file. Other lines are kept as they are.
+// section, a missing section at the end of the file. Other lines are kept as they are. Also the
+// module path, the current directory and where settings may be kept.
 #include "platform/platform.h"
 
 #include <cerrno>
 #include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <optional>
+#include <vector>
 
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -153,5 +157,32 @@ std::string ModulePath() {
 }
 
 bool SetCurrentDir(const std::string& directory) { return chdir(directory.c_str()) == 0; }
+
+bool CanCreateFilesIn(const std::string& directory) {
+    return !directory.empty() && faccessat(AT_FDCWD, directory.c_str(), W_OK | X_OK, AT_EACCESS) == 0;
+}
+
+std::string UserSettingsDirectory() {
+    // A relative XDG_CONFIG_HOME is invalid by the XDG base directory rules and is ignored.
+    const char* config_home = std::getenv("XDG_CONFIG_HOME");
+    if (config_home && config_home[0] == '/')
+        return std::string(config_home) + "/brenvale";
+    std::string home;
+    if (const char* variable = std::getenv("HOME"); variable && variable[0] == '/') {
+        home = variable;
+    } else {
+        struct passwd entry {};
+        struct passwd* found = nullptr;
+        std::vector<char> buffer(16384);
+        if (getpwuid_r(geteuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found &&
+            found->pw_dir && found->pw_dir[0] == '/')
+            home = found->pw_dir;
+    }
+    if (home.empty())
+        return {};
+    while (home.size() > 1 && home.back() == '/')
+        home.pop_back();
+    return (home == "/" ? std::string() : home) + "/.config/brenvale";
+}
 
 } // namespace platform

@@ -1,10 +1,14 @@
-// INI files, the module path and the current directory on Windows. An INI file keeps the system's
-// ANSI code page: the wide profile functions convert at the file.
+// INI files, the module path, the current directory and where settings may be kept on Windows.
+// An INI file keeps the system's ANSI code page: the wide profile functions convert at the file.
 #include "platform/platform.h"
 #include "platform/win32/wide.h"
 
 #include <windows.h>
 
+#include <knownfolders.h>
+#include <shlobj.h>
+
+#include <string>
 #include <vector>
 
 namespace platform {
@@ -44,6 +48,44 @@ std::string ModulePath() {
 
 bool SetCurrentDir(const std::string& directory) {
     return SetCurrentDirectoryW(Widen(directory).c_str()) != FALSE;
+}
+
+bool CanCreateFilesIn(const std::string& directory) {
+    if (directory.empty())
+        return false;
+    // The access rules of a folder are only told by trying: a file of a name no other run uses,
+    // which the system deletes when it is closed.
+    const std::string probe = directory + "\\.brenvale-write-test-" + std::to_string(GetCurrentProcessId()) +
+                              "-" + std::to_string(GetTickCount64());
+    const HANDLE file =
+        CreateFileW(win32::FileSystemPath(probe).c_str(), GENERIC_WRITE | DELETE, 0, nullptr, CREATE_NEW,
+                    FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return false;
+    CloseHandle(file);
+    return true;
+}
+
+std::string UserSettingsDirectory() {
+    std::string base;
+    const DWORD needed = GetEnvironmentVariableW(L"APPDATA", nullptr, 0);
+    if (needed > 1) {
+        std::vector<wchar_t> value(needed);
+        const DWORD length = GetEnvironmentVariableW(L"APPDATA", value.data(), needed);
+        if (length > 0 && length < needed)
+            base = Narrow(std::wstring_view(value.data(), length));
+    }
+    if (base.empty()) {
+        PWSTR folder = nullptr;
+        if (SUCCEEDED(SHGetKnownFolderPath(FOLDERID_RoamingAppData, 0, nullptr, &folder)) && folder)
+            base = Narrow(folder);
+        CoTaskMemFree(folder);
+    }
+    if (base.empty())
+        return {};
+    while (base.size() > 3 && (base.back() == '\\' || base.back() == '/'))
+        base.pop_back();
+    return base + "\\Brenvale";
 }
 
 } // namespace platform

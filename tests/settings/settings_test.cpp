@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 namespace brenvale {
 namespace {
 
@@ -64,6 +66,46 @@ class LoadSettingsTest : public testing::Test {
     const std::string file = dir / "Ostrel.ini";
     HeadlessToolkit toolkit;
 };
+
+TEST_F(LoadSettingsTest, AWritableRunDirectoryKeepsTheFile) {
+    EXPECT_EQ(SettingsDirectory(), dir.path());
+    EXPECT_EQ(SettingsFilePath(), file);
+}
+
+// An installed program cannot write beside itself: the file goes to the user's configuration
+// folder, which ctest points into the build tree (XDG_CONFIG_HOME, APPDATA; under Wine the profile
+// of the build's own Wine prefix), with the same name and bytes, its folder made with the folders
+// above it; the next start reads it back.
+TEST(UserSettingsFolder, TakesTheFileWhenTheRunDirectoryCannotBeWritten) {
+    const std::string user_directory = platform::UserSettingsDirectory();
+    const bool in_wine_prefix = std::getenv("WINEPREFIX") && user_directory.rfind("C:\\users\\", 0) == 0;
+    ASSERT_TRUE(user_directory.find("settings-test-config") != std::string::npos || in_wine_prefix)
+        << user_directory << " is neither the test's folder nor inside the build's Wine prefix";
+    // The folder above the settings folder goes after the test; in a Wine prefix only the settings
+    // folder itself.
+    const std::string test_root = in_wine_prefix ? user_directory : DirectoryPart(user_directory);
+    ScratchDir dir;
+    const std::string unwritable = dir / "no such folder";
+    SetRunDirectoryForTesting(unwritable);
+    EXPECT_EQ(SettingsDirectory(), user_directory);
+    EXPECT_EQ(SettingsFilePath(), user_directory + platform::kSeparator + "Ostrel.ini");
+    std::filesystem::remove_all(testing_support::Fs(test_root));
+
+    HeadlessToolkit toolkit;
+    LoadWindow(MainWindowDefinition({}), toolkit);
+    const ControlRef remote = MainWindowControl(main_window::kRemoteBox);
+    const ControlRef local = MainWindowControl(main_window::kLocalBox);
+    LoadSettings(remote, local);
+    EXPECT_EQ(ReadFile(SettingsFilePath()), platform::IniFileBytes("[Ostrel]\r\n远程目录=\r\n本地目录=\r\n"));
+    EXPECT_FALSE(testing_support::Exists(unwritable)) << "nothing is made where the program runs";
+    WriteSetting(LocalDirectoryKey(), T("D:\\数据"));
+
+    SetRunDirectoryForTesting(unwritable); // the next start decides again and reads the same file
+    LoadSettings(remote, local);
+    EXPECT_EQ(GetControlText(local, kEditContent), T("D:\\数据"));
+    SetRunDirectoryForTesting("");
+    std::filesystem::remove_all(testing_support::Fs(test_root));
+}
 
 TEST_F(LoadSettingsTest, FirstStartCreatesTheFileAndLeavesTheBoxes) {
     Load();

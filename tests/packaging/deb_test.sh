@@ -1,0 +1,106 @@
+#!/usr/bin/env bash
+# Checks the Debian package as a user gets it: lintian finds nothing, the unpacked tree holds the
+# programs, their manual pages, the desktop entry and the icons; the unpacked brenvale-sync tells
+# the package's version and syncs a small tree; the unpacked brenvale, started as the unprivileged
+# user nobody (who cannot write beside it), keeps its settings in that user's configuration folder
+# and reads them back at the next start (the paths it read are synced by its start button).
+# usage: deb_test.sh PACKAGE.deb        (as root, on a display of its own made by xvfb-run)
+set -u
+if [ -z "${BRENVALE_ON_OWN_DISPLAY:-}" ]; then
+    command -v xvfb-run >/dev/null || { echo "FAIL needs xvfb-run"; exit 1; }
+    # -ac: the user nobody may use this private display without the root's X authority file;
+    # -noreset: the server stays up between the window's two starts, when no client is connected.
+    exec env BRENVALE_ON_OWN_DISPLAY=1 xvfb-run -a -s "-ac -noreset -screen 0 1024x768x24" bash "$0" "$@"
+fi
+deb=$1
+failures=0
+ok() { echo "ok   $*"; }
+fail() { echo "FAIL $*"; failures=$((failures + 1)); }
+work=$(mktemp -d)
+pid=""
+cleanup() {
+    [ -n "$pid" ] && kill "$pid" 2>/dev/null
+    rm -rf "$work"
+}
+trap cleanup EXIT
+chmod 755 "$work"
+
+if lintian --fail-on error,warning "$deb" >"$work/lintian" 2>&1; then
+    ok "lintian: no error or warning"
+else
+    fail "lintian: $(cat "$work/lintian")"
+fi
+
+version=$(dpkg-deb -f "$deb" Version)
+[[ $(basename "$deb") == brenvale_${version}_*.deb ]] && ok "file name carries version $version" ||
+    fail "file name $(basename "$deb") against version $version"
+root=$work/unpacked
+dpkg-deb -x "$deb" "$root" || { echo "FAIL dpkg-deb -x"; exit 1; }
+for file in usr/bin/brenvale usr/bin/brenvale-sync usr/share/man/man1/brenvale.1.gz \
+    usr/share/man/man1/brenvale-sync.1.gz usr/share/applications/brenvale.desktop \
+    usr/share/icons/hicolor/48x48/apps/brenvale.png usr/share/doc/brenvale/copyright; do
+    [ -f "$root/$file" ] && ok "holds /$file" || fail "no /$file"
+done
+desktop=$root/usr/share/applications/brenvale.desktop
+grep -qx 'Categories=Utility;' "$desktop" && grep -q '^Comment\[zh_CN\]=' "$desktop" && grep -qx 'Icon=brenvale' "$desktop" &&
+    ok "desktop entry: Utility, Chinese comment, icon" || fail "desktop entry: $(cat "$desktop")"
+
+said=$("$root/usr/bin/brenvale-sync" --version 2>&1)
+[[ $said == *"$version"* ]] && ok "brenvale-sync --version: $version" || fail "brenvale-sync --version said: $said"
+mkdir -p "$work/remote/sub" "$work/local"
+printf 'alpha' >"$work/remote/a.txt"
+printf '数据' >"$work/remote/sub/数据.txt"
+printf 'stale' >"$work/local/old.txt"
+"$root/usr/bin/brenvale-sync" -q "$work/remote" "$work/local"
+status=$?
+[ "$status" -eq 0 ] && diff -r "$work/remote" "$work/local" >/dev/null &&
+    ok "the unpacked brenvale-sync synced a tree" || fail "sync: status $status, trees differ"
+
+# The window program as nobody, with a home of its own; the unpacked /usr/bin stays root's.
+for tool in setpriv xdotool; do command -v "$tool" >/dev/null || { echo "FAIL needs $tool"; exit 1; }; done
+home=$work/home
+mkdir -p "$home" "$work/wremote" "$work/wlocal"
+printf 'from the window' >"$work/wremote/w.txt"
+chown -R nobody "$home" "$work/wlocal"
+settings=$home/.config/brenvale/Ostrel.ini
+start_window() {
+    (cd / && exec setpriv --reuid=nobody --regid=nogroup --clear-groups env -i PATH=/usr/bin:/bin \
+        HOME="$home" DISPLAY="$DISPLAY" LANG=C.UTF-8 "$root/usr/bin/brenvale") &
+    pid=$!
+    window=""
+    for _ in $(seq 1 100); do
+        window=$(xdotool search --onlyvisible --name '^Brenvale$' 2>/dev/null | head -n 1)
+        [ -n "$window" ] && break
+        sleep 0.1
+    done
+}
+stop_window() {
+    kill "$pid" 2>/dev/null
+    wait "$pid" 2>/dev/null
+    pid=""
+}
+setpriv --reuid=nobody --regid=nogroup --clear-groups true || fail "cannot run as nobody"
+start_window
+[ -n "$window" ] && ok "the window opened for nobody" || fail "no window for nobody"
+for _ in $(seq 1 50); do [ -f "$settings" ] && break; sleep 0.1; done
+stop_window
+if [ -f "$settings" ] && [ "$(stat -c %U "$settings")" = nobody ]; then
+    ok "settings file made in nobody's ~/.config/brenvale"
+else
+    fail "no settings file at $settings"
+fi
+[ -e "$root/usr/bin/Ostrel.ini" ] && fail "a settings file beside the installed program" || ok "nothing beside the program"
+printf '[Ostrel]\r\n远程目录=%s\r\n本地目录=%s\r\n' "$work/wremote" "$work/wlocal" >"$settings"
+start_window
+[ -n "$window" ] && ok "the window opened again" || fail "no window at the second start"
+sleep 1
+xdotool mousemove --window "$window" 344 222 click 1 # the start button
+synced=no
+for _ in $(seq 1 100); do
+    diff -r "$work/wremote" "$work/wlocal" >/dev/null 2>&1 && { synced=yes; break; }
+    sleep 0.1
+done
+stop_window
+[ "$synced" = yes ] && ok "the next start read both paths back and synced them" || fail "the stored paths were not used"
+
+[ "$failures" -eq 0 ]
