@@ -45,9 +45,14 @@ LocalTree::Components LocalTree::RelativeComponents(const std::string& path) con
     return components;
 }
 
-LocalTree::Planned LocalTree::PlannedAt(const Components& relative, std::int64_t* size) const {
-    if (!plan_)
+LocalTree::Planned LocalTree::PlannedAt(const std::string& path, std::int64_t* size) const {
+    // Outside a plan, or before it changed anything, the file system answers: no path is split.
+    if (!plan_ || (removed_.empty() && created_.empty() && copied_.empty()))
         return Planned::kNothing;
+    return PlannedAt(RelativeComponents(path), size);
+}
+
+LocalTree::Planned LocalTree::PlannedAt(const Components& relative, std::int64_t* size) const {
     // The deepest place on the way to the path that the plan changed decides: below a removed
     // entry, a new folder or a new file there is nothing the plan did not make itself.
     Components prefix = relative;
@@ -70,7 +75,7 @@ LocalTree::Planned LocalTree::PlannedAt(const Components& relative, std::int64_t
 }
 
 bool LocalTree::PlannedExists(const std::string& path) const {
-    switch (PlannedAt(RelativeComponents(path))) {
+    switch (PlannedAt(path)) {
     case Planned::kNothing:
         return EntryExists(EntryPath(path));
     case Planned::kAbsent:
@@ -85,7 +90,7 @@ std::string LocalTree::ListEntries(const std::string& directory, std::uint32_t a
     // A folder the plan made or removed holds nothing on disk that counts. The passes list no other
     // folder after a change in it that a listing would show (a removal they make while they list
     // concerns a name already listed).
-    if (!directory.empty() && PlannedAt(RelativeComponents(directory)) != Planned::kNothing) {
+    if (!directory.empty() && PlannedAt(directory) != Planned::kNothing) {
         CloseSearch(handle);
         return {};
     }
@@ -94,7 +99,7 @@ std::string LocalTree::ListEntries(const std::string& directory, std::uint32_t a
 
 std::int64_t LocalTree::QueryFileSize(const std::string& path) const {
     std::int64_t size = -1;
-    switch (PlannedAt(RelativeComponents(path), &size)) {
+    switch (PlannedAt(path, &size)) {
     case Planned::kNothing:
         return brenvale::QueryFileSize(path);
     case Planned::kFolder:
@@ -105,7 +110,7 @@ std::int64_t LocalTree::QueryFileSize(const std::string& path) const {
 }
 
 bool LocalTree::IsDirectory(const std::string& path) const {
-    switch (PlannedAt(RelativeComponents(path))) {
+    switch (PlannedAt(path)) {
     case Planned::kNothing:
         return brenvale::IsDirectory(path);
     case Planned::kFolder:
@@ -116,7 +121,7 @@ bool LocalTree::IsDirectory(const std::string& path) const {
 }
 
 bool LocalTree::IsListableDirectory(const std::string& path) const {
-    switch (PlannedAt(RelativeComponents(path))) {
+    switch (PlannedAt(path)) {
     case Planned::kNothing:
         return platform::IsListableDirectory(path);
     case Planned::kFolder:

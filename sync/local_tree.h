@@ -59,6 +59,7 @@ class LocalTree {
 
     Components RelativeComponents(const std::string& path) const;
     // What the plan says is at the path: nothing (ask the file system), or what it made it.
+    Planned PlannedAt(const std::string& path, std::int64_t* size = nullptr) const;
     Planned PlannedAt(const Components& relative, std::int64_t* size = nullptr) const;
     bool PlannedExists(const std::string& path) const;
 
