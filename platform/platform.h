@@ -71,7 +71,6 @@ enum Attribute : std::uint32_t {
     kArchive = 32,
     kDevice = 64, // POSIX: a FIFO, socket or device node, never opened for its data
     kNormal = 128,
-    kSparseFile = 512,
     kReparsePoint = 1024, // a symbolic link, junction or other link: never entered as a directory
 };
 // No attribute word at hand: whoever needs one looks the entry up.
