@@ -23,4 +23,10 @@ std::vector<std::string> SplitPath(std::string_view path) {
     return names;
 }
 
+std::string HeldFolder::ChildPath(const std::string& name) const {
+    if (path_.empty() || FindLastSeparator(path_) == path_.size() - 1)
+        return path_ + name;
+    return path_ + kSeparator + name;
+}
+
 } // namespace platform

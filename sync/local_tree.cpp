@@ -18,10 +18,11 @@ bool LocalTree::ComponentsLess::operator()(const Components& a, const Components
 class LocalTree::Remover final : public EntryRemover {
   public:
     explicit Remover(LocalTree& tree) : tree_(tree) {}
-    bool Remove(const std::string& path, std::uint32_t attributes) override {
+    bool Remove(const platform::HeldFolder& folder, const std::string& name,
+                std::uint32_t attributes) override {
         if (!tree_.plan_)
-            return EntryRemover::Remove(path, attributes);
-        tree_.removed_.insert(tree_.RelativeComponents(path));
+            return EntryRemover::Remove(folder, name, attributes);
+        tree_.removed_.insert(tree_.RelativeComponents(folder.ChildPath(name)));
         return true;
     }
     void Removed(const std::string& path, bool folder) override {
@@ -43,6 +44,58 @@ LocalTree::Components LocalTree::RelativeComponents(const std::string& path) con
     components.erase(components.begin(), components.begin() + static_cast<std::ptrdiff_t>(
                                                                   std::min(root_depth_, components.size())));
     return components;
+}
+
+void LocalTree::Hold(std::shared_ptr<platform::HeldFolder> root) {
+    root_error_ = root ? 0 : platform::LastErrorCode();
+    root_ = std::move(root);
+    chain_.clear();
+}
+
+std::shared_ptr<platform::HeldFolder> LocalTree::FolderAt(const Components& relative) const {
+    if (!root_) {
+        platform::RestoreLastError(root_error_);
+        return nullptr;
+    }
+    // Keep the held folders the place shares with the last one asked about; open the rest.
+    std::size_t shared = 0;
+    while (shared < chain_.size() && shared < relative.size() && chain_[shared].name == relative[shared])
+        ++shared;
+    chain_.resize(shared);
+    for (std::size_t depth = shared; depth < relative.size(); ++depth) {
+        const platform::HeldFolder& parent = depth == 0 ? *root_ : *chain_[depth - 1].folder;
+        platform::ReadStatus status;
+        std::shared_ptr<platform::HeldFolder> folder = parent.OpenChild(relative[depth], status);
+        if (!folder)
+            return nullptr;
+        chain_.push_back({relative[depth], std::move(folder)});
+    }
+    return relative.empty() ? root_ : chain_[relative.size() - 1].folder;
+}
+
+bool LocalTree::LookUp(const Components& relative, platform::FoundEntry& entry) const {
+    if (relative.empty()) {
+        if (!root_)
+            return false;
+        entry = platform::FoundEntry{".", platform::kDirectory, 0, true};
+        return true;
+    }
+    const Components parent(relative.begin(), relative.end() - 1);
+    const std::shared_ptr<platform::HeldFolder> folder = FolderAt(parent);
+    return folder && folder->LookUp(relative.back(), entry);
+}
+
+void LocalTree::Changed(const Components& relative) {
+    if (relative.empty()) {
+        chain_.clear();
+        return;
+    }
+    if (chain_.size() < relative.size())
+        return;
+    for (std::size_t i = 0; i < relative.size(); ++i)
+        if (chain_[i].name != relative[i])
+            return;
+    chain_.resize(relative.size() - 1);
 }
 
 LocalTree::Planned LocalTree::PlannedAt(const std::string& path, std::int64_t* size) const {
@@ -76,8 +129,10 @@ LocalTree::Planned LocalTree::PlannedAt(const Components& relative, std::int64_t
 
 bool LocalTree::PlannedExists(const std::string& path) const {
     switch (PlannedAt(path)) {
-    case Planned::kNothing:
-        return EntryExists(EntryPath(path));
+    case Planned::kNothing: {
+        platform::FoundEntry entry;
+        return LookUp(RelativeComponents(path), entry);
+    }
     case Planned::kAbsent:
         return false;
     default:
@@ -94,14 +149,21 @@ std::string LocalTree::ListEntries(const std::string& directory, std::uint32_t a
         CloseSearch(handle);
         return {};
     }
-    return brenvale::ListEntries(directory, attribute, attribute_given, handle, attributes);
+    if (directory.empty())
+        return brenvale::ListEntries(directory, attribute, attribute_given, handle, attributes);
+    std::vector<platform::FoundEntry> entries;
+    const std::shared_ptr<platform::HeldFolder> folder = FolderAt(RelativeComponents(directory));
+    const bool listed = folder && folder->List(entries);
+    return brenvale::ListEntries(listed, std::move(entries), attribute, attribute_given, handle, attributes);
 }
 
 std::int64_t LocalTree::QueryFileSize(const std::string& path) const {
     std::int64_t size = -1;
     switch (PlannedAt(path, &size)) {
-    case Planned::kNothing:
-        return brenvale::QueryFileSize(path);
+    case Planned::kNothing: {
+        platform::FoundEntry entry;
+        return LookUp(RelativeComponents(path), entry) ? entry.size : -1;
+    }
     case Planned::kFolder:
         return 0;
     default:
@@ -111,8 +173,11 @@ std::int64_t LocalTree::QueryFileSize(const std::string& path) const {
 
 bool LocalTree::IsDirectory(const std::string& path) const {
     switch (PlannedAt(path)) {
-    case Planned::kNothing:
-        return brenvale::IsDirectory(path);
+    case Planned::kNothing: {
+        platform::FoundEntry entry;
+        return LookUp(RelativeComponents(path), entry) && (entry.attributes & platform::kDirectory) != 0 &&
+               !IsLink(entry.attributes);
+    }
     case Planned::kFolder:
         return true;
     default:
@@ -122,8 +187,11 @@ bool LocalTree::IsDirectory(const std::string& path) const {
 
 bool LocalTree::IsListableDirectory(const std::string& path) const {
     switch (PlannedAt(path)) {
-    case Planned::kNothing:
-        return platform::IsListableDirectory(path);
+    case Planned::kNothing: {
+        std::vector<platform::FoundEntry> entries;
+        const std::shared_ptr<platform::HeldFolder> folder = FolderAt(RelativeComponents(path));
+        return folder && folder->List(entries);
+    }
     case Planned::kFolder:
         return true;
     default:
@@ -132,10 +200,11 @@ bool LocalTree::IsListableDirectory(const std::string& path) const {
 }
 
 DirectoryNames LocalTree::Names(const std::string& directory) const {
-    if (!plan_ || removed_.empty())
-        return DirectoryNames(directory);
     Components folder = RelativeComponents(directory);
-    return DirectoryNames(directory, [this, folder](const std::string& name) mutable {
+    std::shared_ptr<const platform::HeldFolder> held = FolderAt(folder);
+    if (!plan_ || removed_.empty())
+        return DirectoryNames(std::move(held));
+    return DirectoryNames(std::move(held), [this, folder](const std::string& name) mutable {
         folder.push_back(name);
         const bool kept = PlannedAt(folder) != Planned::kAbsent;
         folder.pop_back();
@@ -155,7 +224,17 @@ bool LocalTree::MakeDirectory(const std::string& path, std::string* reason) {
         if (made)
             created_.insert(std::move(relative));
     } else {
-        made = brenvale::MakeDirectory(path);
+        const Components relative = RelativeComponents(path);
+        if (relative.empty() && !root_) {
+            made = brenvale::MakeDirectory(path); // the local folder itself, before it is held
+        } else if (relative.empty()) {
+            made = false; // it exists: it is held
+        } else {
+            const std::shared_ptr<platform::HeldFolder> parent =
+                FolderAt(Components(relative.begin(), relative.end() - 1));
+            made = parent && parent->CreateFolder(relative.back());
+            Changed(relative);
+        }
     }
     if (made)
         Report(ChangeKind::kCreatedFolder, path);
@@ -171,7 +250,11 @@ bool LocalTree::RemoveFile(const std::string& path, std::string* reason) {
         if (removed)
             removed_.insert(RelativeComponents(path));
     } else {
-        removed = brenvale::RemoveFile(path);
+        const Components relative = RelativeComponents(path);
+        const std::shared_ptr<platform::HeldFolder> parent =
+            relative.empty() ? nullptr : FolderAt(Components(relative.begin(), relative.end() - 1));
+        removed = parent && parent->DeleteEntry(relative.back());
+        Changed(relative);
     }
     if (removed)
         Report(ChangeKind::kDeletedFile, path);
@@ -183,17 +266,52 @@ bool LocalTree::RemoveFile(const std::string& path, std::string* reason) {
 bool LocalTree::RemoveDirectoryTree(const std::string& path, std::int32_t* failed,
                                     const std::function<bool()>& stop_requested) {
     Remover remover(*this);
-    return brenvale::RemoveDirectoryTree(path, failed, stop_requested, remover);
+    const Components relative = RelativeComponents(path);
+    if (relative.empty())
+        return false; // never the local folder itself
+    const std::shared_ptr<platform::HeldFolder> parent =
+        FolderAt(Components(relative.begin(), relative.end() - 1));
+    if (!parent) {
+        remover.Stayed(path, true);
+        if (failed != nullptr)
+            ++*failed;
+        return false;
+    }
+    const bool removed =
+        brenvale::RemoveDirectoryTree(*parent, relative.back(), failed, stop_requested, remover);
+    Changed(relative);
+    return removed;
 }
 
-bool LocalTree::CopyFile(const std::string& source, const std::string& destination,
+LocalTree::Place LocalTree::PlaceOf(const std::string& path) const {
+    Place place;
+    Components relative = RelativeComponents(path);
+    if (relative.empty())
+        return place;
+    place.name = relative.back();
+    relative.pop_back();
+    if (plan_)
+        return place;
+    place.folder = FolderAt(relative);
+    if (!place.folder)
+        place.reason = platform::LastErrorText();
+    return place;
+}
+
+bool LocalTree::CopyFile(const std::string& source, const Place& place, const std::string& destination,
                          CopyProgressRoutine routine, void* data, std::uint32_t source_attributes,
                          std::int64_t size, std::string* reason) {
     if (plan_) {
         copied_[RelativeComponents(destination)] = size;
         return routine == nullptr || routine(size, size, data) == 0;
     }
-    if (CopyFileWithProgress(source, destination, routine, data, source_attributes))
+    if (!place.folder) {
+        // Nothing is ever written through anything but a folder the run holds.
+        if (reason != nullptr)
+            *reason = place.reason;
+        return false;
+    }
+    if (CopyFileWithProgress(source, *place.folder, place.name, routine, data, source_attributes))
         return true;
     if (reason != nullptr)
         *reason = platform::LastErrorText();

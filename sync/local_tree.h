@@ -1,7 +1,10 @@
 // The local tree as the passes ask about it and change it, through the file-system operations.
-// Each change is told to the job's change observer, if it has one. In a plan nothing changes on
-// disk: each change is recorded instead, and every later question is answered as if it had been
-// made, so that the passes do exactly what a run would do on the same trees.
+// The run holds the local folder open, and every question and change reaches an entry from there,
+// one name at a time, through the held folder that holds it: a path only names an entry for the
+// passes, the display and the observer, never for the system. Each change is told to the job's
+// change observer, if it has one. In a plan nothing changes on disk: each change is recorded
+// instead, and every later question is answered as if it had been made, so that the passes do
+// exactly what a run would do on the same trees.
 #pragma once
 
 #include "sync/changes.h"
@@ -10,6 +13,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -22,6 +26,21 @@ class LocalTree {
     LocalTree(const std::string& root, ChangeObserver* observer, bool plan);
 
     bool planned() const { return plan_; }
+
+    // Holds the local folder for the rest of the run. Null: it could not be opened, and every
+    // question below it finds nothing, every change fails, with the error of that open as reason.
+    void Hold(std::shared_ptr<platform::HeldFolder> root);
+    const std::shared_ptr<platform::HeldFolder>& held_root() const { return root_; }
+
+    // Where a copy to a path lands: the held folder above it and its name. The folder is null when
+    // it could not be made or opened (a link, a file, a refusal), and reason then says why; a copy
+    // there fails untried. In a plan the folder is always null.
+    struct Place {
+        std::shared_ptr<const platform::HeldFolder> folder;
+        std::string name;
+        std::string reason;
+    };
+    Place PlaceOf(const std::string& path) const;
 
     // ---- Questions, on the worker thread
     std::string ListEntries(const std::string& directory, std::uint32_t attribute, bool attribute_given,
@@ -40,10 +59,11 @@ class LocalTree {
     bool RemoveDirectoryTree(const std::string& path, std::int32_t* failed,
                              const std::function<bool()>& stop_requested);
 
-    // ---- A copy, on any thread (in a plan, on the worker thread only). size is the source's, as
-    // listed.
-    bool CopyFile(const std::string& source, const std::string& destination, CopyProgressRoutine routine,
-                  void* data, std::uint32_t source_attributes, std::int64_t size, std::string* reason);
+    // ---- A copy, on any thread (in a plan, on the worker thread only), to the place PlaceOf gave
+    // for destination. size is the source's, as listed.
+    bool CopyFile(const std::string& source, const Place& place, const std::string& destination,
+                  CopyProgressRoutine routine, void* data, std::uint32_t source_attributes, std::int64_t size,
+                  std::string* reason);
 
     // Tells the observer, with the path made relative to the local folder; on the worker thread.
     void Report(ChangeKind kind, const std::string& path, std::int64_t bytes = 0, std::string reason = {});
@@ -58,12 +78,28 @@ class LocalTree {
     class Remover;
 
     Components RelativeComponents(const std::string& path) const;
+    // The held folder at a place below the root, opened one name at a time from the nearest folder
+    // already held on the way; null (and the last error says why) when one cannot be opened.
+    std::shared_ptr<platform::HeldFolder> FolderAt(const Components& relative) const;
+    // The entry at a place, a link not followed, through the folder that holds it.
+    bool LookUp(const Components& relative, platform::FoundEntry& entry) const;
+    // A change at a place: the folders held at it and below it are no longer the ones there.
+    void Changed(const Components& relative);
     // What the plan says is at the path: nothing (ask the file system), or what it made it.
     Planned PlannedAt(const std::string& path, std::int64_t* size = nullptr) const;
     Planned PlannedAt(const Components& relative, std::int64_t* size = nullptr) const;
     bool PlannedExists(const std::string& path) const;
 
     std::size_t root_depth_;
+    std::shared_ptr<platform::HeldFolder> root_;
+    std::uint32_t root_error_ = 0;
+    // The folders held along the last place asked about: chain_[i] is the folder at the first i + 1
+    // names. The passes walk depth first, so each folder is opened once per pass.
+    struct HeldStep {
+        std::string name;
+        std::shared_ptr<platform::HeldFolder> folder;
+    };
+    mutable std::vector<HeldStep> chain_;
     ChangeObserver* observer_;
     bool plan_;
     std::set<Components, ComponentsLess> removed_, created_;
