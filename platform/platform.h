@@ -353,7 +353,8 @@ enum class FileOperation {
     kDeleteFile,
     kRemoveDirectory,
     kReplace,
-    kCopy
+    kCopy,
+    kOpenFolder // a local folder held open for the run (HeldFolder::Open and OpenChild)
 };
 // Called before the operation, on the calling thread (which may be any thread that reads a tree);
 // true makes the operation fail untried.

@@ -49,6 +49,10 @@ HeldFolder::~HeldFolder() = default;
 
 std::shared_ptr<HeldFolder> HeldFolder::Open(const std::string& path, bool follow_last, ReadStatus& status) {
     // Without its separators at the end, so that a link there is seen as a link.
+    if (HookRefuses(FileOperation::kOpenFolder, path)) {
+        status = ReadStatus::kFailed;
+        return nullptr;
+    }
     std::string entry = path.empty() ? "." : path;
     while (entry.size() > 1 && entry.back() == '/')
         entry.pop_back();
@@ -65,7 +69,7 @@ std::shared_ptr<HeldFolder> HeldFolder::Open(const std::string& path, bool follo
 }
 
 std::shared_ptr<HeldFolder> HeldFolder::OpenChild(const std::string& name, ReadStatus& status) const {
-    if (!IsPlainName(name)) {
+    if (HookRefuses(FileOperation::kOpenFolder, ChildPath(name)) || !IsPlainName(name)) {
         status = ReadStatus::kFailed;
         return nullptr;
     }
