@@ -19,6 +19,9 @@ constexpr ACCESS_MASK kChangeAccess = FILE_LIST_DIRECTORY | FILE_ADD_FILE | FILE
 // system's own reason.
 constexpr ACCESS_MASK kReadAccess = FILE_LIST_DIRECTORY | FILE_TRAVERSE | SYNCHRONIZE | FILE_READ_ATTRIBUTES;
 
+// The changes are refused here, not the folder: read-only access still answers questions.
+bool ChangesRefused(DWORD error) { return error == ERROR_ACCESS_DENIED || error == ERROR_WRITE_PROTECT; }
+
 std::shared_ptr<HeldFolder> Hold(std::string path, HANDLE folder) {
     auto handle = std::make_unique<HeldFolder::Handle>();
     handle->folder = folder;
@@ -89,7 +92,7 @@ std::shared_ptr<HeldFolder> HeldFolder::Open(const std::string& path, bool follo
     const DWORD flags = FILE_FLAG_BACKUP_SEMANTICS | (follow_last ? 0 : FILE_FLAG_OPEN_REPARSE_POINT);
     const DWORD share = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
     HANDLE folder = CreateFileW(wide.c_str(), kChangeAccess, share, nullptr, OPEN_EXISTING, flags, nullptr);
-    if (folder == INVALID_HANDLE_VALUE && GetLastError() == ERROR_ACCESS_DENIED)
+    if (folder == INVALID_HANDLE_VALUE && ChangesRefused(GetLastError()))
         folder = CreateFileW(wide.c_str(), kReadAccess, share, nullptr, OPEN_EXISTING, flags, nullptr);
     if (folder == INVALID_HANDLE_VALUE) {
         const DWORD error = GetLastError();
@@ -107,7 +110,7 @@ std::shared_ptr<HeldFolder> HeldFolder::OpenChild(const std::string& name, ReadS
         return nullptr;
     const ULONG options = FILE_DIRECTORY_FILE | FILE_OPEN_FOR_BACKUP_INTENT;
     HANDLE child = OpenRelative(handle_->folder, wide, kChangeAccess, FILE_OPEN, options);
-    if (child == INVALID_HANDLE_VALUE && GetLastError() == ERROR_ACCESS_DENIED)
+    if (child == INVALID_HANDLE_VALUE && ChangesRefused(GetLastError()))
         child = OpenRelative(handle_->folder, wide, kReadAccess, FILE_OPEN, options);
     if (child == INVALID_HANDLE_VALUE) {
         if (win32::IsNameNotFound(GetLastError()))
