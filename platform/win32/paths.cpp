@@ -1,5 +1,6 @@
-// Path resolution on Windows: GetFullPathNameW for the lexical part, the final path of the longest
-// existing prefix for links, and case-insensitive name comparison.
+// Path resolution on Windows: the literal form of FileSystemPath for the lexical part (every name
+// kept as typed), the final path of the longest existing prefix for links, and case-insensitive
+// name comparison.
 #include "platform/platform.h"
 #include "platform/win32/wide.h"
 

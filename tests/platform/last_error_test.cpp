@@ -11,6 +11,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 
 namespace {
@@ -50,7 +51,11 @@ bool CopyInto(const ScratchDir& dir, const std::string& source,
               std::uint32_t attributes = platform::kAttributesNotKnown) {
     platform::ReadStatus status;
     const std::shared_ptr<platform::HeldFolder> folder = platform::HeldFolder::Open(dir.path(), true, status);
-    return folder && folder->CopyInto(dir / source, "copy", "copy.partial", routine, nullptr, attributes);
+    if (!folder) {
+        ADD_FAILURE() << "the scratch folder cannot be held";
+        return false;
+    }
+    return folder->CopyInto(dir / source, "copy", "copy.partial", routine, nullptr, attributes);
 }
 
 struct Case {
