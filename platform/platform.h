@@ -325,7 +325,7 @@ class AppendFile {
 // through strerror_l in the locale LC_ALL, LC_MESSAGES or LANG names, English where that locale is
 // not installed; GetLastError() through FormatMessageW), as UTF-8 without a closing period or line
 // end; empty when there is none (0). Leaves the error as it found it. Each change above,
-// CopyFileWhole and the listing and lookup calls leave the error of the call that failed in place
+// HeldFolder::CopyInto and the listing and lookup calls leave the error of the call that failed in place
 // when they return false, whatever they clean up afterwards; an operation the test seam refuses
 // fails with "permission denied" (EACCES; ERROR_ACCESS_DENIED), and a copy its routine cancels
 // with ECANCELED (ERROR_REQUEST_ABORTED).

@@ -88,6 +88,10 @@ HeldFolder::HeldFolder(std::string path, std::unique_ptr<Handle> handle)
 HeldFolder::~HeldFolder() = default;
 
 std::shared_ptr<HeldFolder> HeldFolder::Open(const std::string& path, bool follow_last, ReadStatus& status) {
+    if (HookRefuses(FileOperation::kOpenFolder, path)) {
+        status = ReadStatus::kFailed;
+        return nullptr;
+    }
     const std::wstring wide = win32::FileSystemPath(path.empty() ? "." : path);
     const DWORD flags = FILE_FLAG_BACKUP_SEMANTICS | (follow_last ? 0 : FILE_FLAG_OPEN_REPARSE_POINT);
     const DWORD share = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
@@ -106,7 +110,7 @@ std::shared_ptr<HeldFolder> HeldFolder::Open(const std::string& path, bool follo
 std::shared_ptr<HeldFolder> HeldFolder::OpenChild(const std::string& name, ReadStatus& status) const {
     std::wstring wide;
     status = ReadStatus::kFailed;
-    if (!EntryName(name, wide))
+    if (HookRefuses(FileOperation::kOpenFolder, ChildPath(name)) || !EntryName(name, wide))
         return nullptr;
     const ULONG options = FILE_DIRECTORY_FILE | FILE_OPEN_FOR_BACKUP_INTENT;
     HANDLE child = OpenRelative(handle_->folder, wide, kChangeAccess, FILE_OPEN, options);
