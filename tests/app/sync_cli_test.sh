@@ -235,12 +235,14 @@ for name in a a. 'b '; do printf '%s' "[$name]" >"$work/named/remote/$name"; don
 for name in CON aux.c; do printf '%s' "[$name]" >"$work/named/remote/sub/$name"; done
 printf 'in' >"$work/named/remote/dir./inside/file"
 printf 'sibling' >"$work/named/local"
-run "$(path "$work/named/remote")" "$(path "$work/named/local ")" >"$out" 2>"$err"
+# winepath drops a trailing space: the last name is joined by hand.
+named_local=$(path "$work/named")$([ "$mode" = wine ] && printf '\\' || printf /)"local "
+run "$(path "$work/named/remote")" "$named_local" >"$out" 2>"$err"
 expect_status "names Windows would rewrite" 0 $?
 expect_same_trees "names Windows would rewrite" "$work/named/remote" "$work/named/local "
 [ "$(cat "$work/named/local")" = sibling ] && pass "names Windows would rewrite: LOCAL's sibling untouched" ||
     fail "names Windows would rewrite: the LOCAL without its space changed"
-run -v "$(path "$work/named/remote")" "$(path "$work/named/local ")" >"$out" 2>"$err"
+run -v "$(path "$work/named/remote")" "$named_local" >"$out" 2>"$err"
 expect_status "names Windows would rewrite, again" 0 $?
 [ -z "$(change_lines "$out")" ] && pass "names Windows would rewrite, again: nothing to do" ||
     fail "names Windows would rewrite, again: '$(change_lines "$out")'"
