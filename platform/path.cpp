@@ -29,4 +29,8 @@ std::string HeldFolder::ChildPath(const std::string& name) const {
     return path_ + kSeparator + name;
 }
 
+bool HeldFolder::RefusedAt(FileOperation operation, const std::string& name) const {
+    return HookIsSet() && HookRefuses(operation, ChildPath(name));
+}
+
 } // namespace platform

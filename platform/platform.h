@@ -240,6 +240,8 @@ using CopyProgressRoutine = std::uint32_t (*)(std::int64_t total_size, std::int6
 // trimming of spaces or dots, no device names). Methods may run on several threads at once. Every
 // failure leaves the system's error as the last error; the test seam is asked with the entry's path
 // (Path() and the name).
+enum class FileOperation; // the test seam's, below
+
 class HeldFolder {
   public:
     ~HeldFolder();
@@ -290,6 +292,8 @@ class HeldFolder {
     const std::string& Path() const { return path_; }
     // The path of an entry of this folder, for messages and the test seam.
     std::string ChildPath(const std::string& name) const;
+    // HookRefuses for an entry of this folder; its path is built only when a hook is set.
+    bool RefusedAt(FileOperation operation, const std::string& name) const;
 
     struct Handle; // the system's handle of the folder; platform/ only
 
@@ -354,13 +358,15 @@ enum class FileOperation {
     kRemoveDirectory,
     kReplace,
     kCopy,
-    kOpenFolder // a local folder held open for the run (HeldFolder::Open and OpenChild)
+    kOpenFolder, // a local folder held open for the run (HeldFolder::Open and OpenChild)
+    kLockFolder  // the run's lock on the folder held (FolderLock::Take): refused, it is unavailable
 };
 // Called before the operation, on the calling thread (which may be any thread that reads a tree);
 // true makes the operation fail untried.
 using FileOperationHook = bool (*)(FileOperation operation, const std::string& path, void* context);
 void SetFileOperationHook(FileOperationHook hook, void* context);   // null removes it
 bool HookRefuses(FileOperation operation, const std::string& path); // for the implementations
+bool HookIsSet(); // a hook is set: a path for it is worth building
 
 // ---- Terminal ---------------------------------------------------------------------------------
 

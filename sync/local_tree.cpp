@@ -37,9 +37,14 @@ class LocalTree::Remover final : public EntryRemover {
 };
 
 LocalTree::LocalTree(const std::string& root, ChangeObserver* observer, bool plan)
-    : root_depth_(platform::SplitPath(root).size()), observer_(observer), plan_(plan) {}
+    : root_text_(root), root_depth_(platform::SplitPath(root).size()), observer_(observer), plan_(plan) {}
 
 LocalTree::Components LocalTree::RelativeComponents(const std::string& path) const {
+    // The passes build every path on the root's own text: only what follows it is split.
+    if (path.compare(0, root_text_.size(), root_text_) == 0 &&
+        (path.size() == root_text_.size() || path[root_text_.size()] == platform::kSeparator ||
+         (!root_text_.empty() && root_text_.back() == platform::kSeparator)))
+        return platform::SplitPath(std::string_view(path).substr(root_text_.size()));
     Components components = platform::SplitPath(path);
     components.erase(components.begin(), components.begin() + static_cast<std::ptrdiff_t>(
                                                                   std::min(root_depth_, components.size())));
@@ -50,6 +55,7 @@ void LocalTree::Hold(std::shared_ptr<platform::HeldFolder> root) {
     root_error_ = root ? 0 : platform::LastErrorCode();
     root_ = std::move(root);
     chain_.clear();
+    named_[0] = named_[1] = {};
 }
 
 std::shared_ptr<platform::HeldFolder> LocalTree::FolderAt(const Components& relative) const {
@@ -73,19 +79,69 @@ std::shared_ptr<platform::HeldFolder> LocalTree::FolderAt(const Components& rela
     return relative.empty() ? root_ : chain_[relative.size() - 1].folder;
 }
 
-bool LocalTree::LookUp(const Components& relative, platform::FoundEntry& entry) const {
-    if (relative.empty()) {
+std::shared_ptr<platform::HeldFolder> LocalTree::KeptFolder(std::string_view text) const {
+    for (NamedFolder& named : named_)
+        if (named.folder && named.text == text) {
+            std::swap(named, named_[0]); // the latest first
+            return named_[0].folder;
+        }
+    return nullptr;
+}
+
+void LocalTree::KeepFolder(std::string_view text, Components relative,
+                           const std::shared_ptr<platform::HeldFolder>& folder) const {
+    named_[1] = std::move(named_[0]);
+    named_[0] = {std::string(text), std::move(relative), folder};
+}
+
+std::shared_ptr<platform::HeldFolder> LocalTree::FolderNamed(std::string_view text) const {
+    if (std::shared_ptr<platform::HeldFolder> kept = KeptFolder(text))
+        return kept;
+    Components relative = RelativeComponents(std::string(text));
+    std::shared_ptr<platform::HeldFolder> folder = FolderAt(relative);
+    if (folder)
+        KeepFolder(text, std::move(relative), folder);
+    return folder;
+}
+
+LocalTree::Parent LocalTree::ParentOf(const std::string& path) const {
+    // The text up to the last separator before the entry's name, as the passes wrote it.
+    std::size_t end = path.size();
+    while (end > 0 && path[end - 1] == platform::kSeparator)
+        --end;
+    const std::size_t cut = end == 0 ? std::string::npos : path.rfind(platform::kSeparator, end - 1);
+    const std::string_view text = std::string_view(path).substr(0, cut == std::string::npos ? 0 : cut + 1);
+    if (cut != std::string::npos)
+        if (std::shared_ptr<platform::HeldFolder> kept = KeptFolder(text))
+            return {std::move(kept), path.substr(cut + 1, end - cut - 1), false};
+    Components relative = RelativeComponents(path);
+    if (relative.empty())
+        return {nullptr, {}, true}; // the local folder itself
+    Parent parent{nullptr, std::move(relative.back()), false};
+    relative.pop_back();
+    parent.folder = FolderAt(relative);
+    if (parent.folder && cut != std::string::npos)
+        KeepFolder(text, std::move(relative), parent.folder);
+    return parent;
+}
+
+bool LocalTree::LookUp(const std::string& path, platform::FoundEntry& entry) const {
+    const Parent parent = ParentOf(path);
+    if (parent.root) {
         if (!root_)
             return false;
         entry = platform::FoundEntry{".", platform::kDirectory, 0, true};
         return true;
     }
-    const Components parent(relative.begin(), relative.end() - 1);
-    const std::shared_ptr<platform::HeldFolder> folder = FolderAt(parent);
-    return folder && folder->LookUp(relative.back(), entry);
+    return parent.folder && parent.folder->LookUp(parent.name, entry);
 }
 
 void LocalTree::Changed(const Components& relative) {
+    // A folder kept by its text goes when the change is at it or above it.
+    for (NamedFolder& named : named_)
+        if (named.folder && relative.size() <= named.relative.size() &&
+            std::equal(relative.begin(), relative.end(), named.relative.begin()))
+            named = {};
     if (relative.empty()) {
         chain_.clear();
         return;
@@ -131,7 +187,7 @@ bool LocalTree::PlannedExists(const std::string& path) const {
     switch (PlannedAt(path)) {
     case Planned::kNothing: {
         platform::FoundEntry entry;
-        return LookUp(RelativeComponents(path), entry);
+        return LookUp(path, entry);
     }
     case Planned::kAbsent:
         return false;
@@ -152,7 +208,7 @@ std::string LocalTree::ListEntries(const std::string& directory, std::uint32_t a
     if (directory.empty())
         return brenvale::ListEntries(directory, attribute, attribute_given, handle, attributes);
     std::vector<platform::FoundEntry> entries;
-    const std::shared_ptr<platform::HeldFolder> folder = FolderAt(RelativeComponents(directory));
+    const std::shared_ptr<platform::HeldFolder> folder = FolderNamed(directory);
     const bool listed = folder && folder->List(entries);
     return brenvale::ListEntries(listed, std::move(entries), attribute, attribute_given, handle, attributes);
 }
@@ -162,7 +218,7 @@ std::int64_t LocalTree::QueryFileSize(const std::string& path) const {
     switch (PlannedAt(path, &size)) {
     case Planned::kNothing: {
         platform::FoundEntry entry;
-        return LookUp(RelativeComponents(path), entry) ? entry.size : -1;
+        return LookUp(path, entry) ? entry.size : -1;
     }
     case Planned::kFolder:
         return 0;
@@ -175,7 +231,7 @@ bool LocalTree::IsDirectory(const std::string& path) const {
     switch (PlannedAt(path)) {
     case Planned::kNothing: {
         platform::FoundEntry entry;
-        return LookUp(RelativeComponents(path), entry) && (entry.attributes & platform::kDirectory) != 0 &&
+        return LookUp(path, entry) && (entry.attributes & platform::kDirectory) != 0 &&
                !IsLink(entry.attributes);
     }
     case Planned::kFolder:
@@ -189,7 +245,7 @@ bool LocalTree::IsListableDirectory(const std::string& path) const {
     switch (PlannedAt(path)) {
     case Planned::kNothing: {
         std::vector<platform::FoundEntry> entries;
-        const std::shared_ptr<platform::HeldFolder> folder = FolderAt(RelativeComponents(path));
+        const std::shared_ptr<platform::HeldFolder> folder = FolderNamed(path);
         return folder && folder->List(entries);
     }
     case Planned::kFolder:
@@ -224,16 +280,15 @@ bool LocalTree::MakeDirectory(const std::string& path, std::string* reason) {
         if (made)
             created_.insert(std::move(relative));
     } else {
-        const Components relative = RelativeComponents(path);
-        if (relative.empty() && !root_) {
+        const Parent parent = ParentOf(path);
+        if (parent.root && !root_) {
             made = brenvale::MakeDirectory(path); // the local folder itself, before it is held
-        } else if (relative.empty()) {
+        } else if (parent.root) {
             made = false; // it exists: it is held
         } else {
-            const std::shared_ptr<platform::HeldFolder> parent =
-                FolderAt(Components(relative.begin(), relative.end() - 1));
-            made = parent && parent->CreateFolder(relative.back());
-            Changed(relative);
+            made = parent.folder && parent.folder->CreateFolder(parent.name);
+            if (made)
+                Changed(RelativeComponents(path));
         }
     }
     if (made)
@@ -250,11 +305,10 @@ bool LocalTree::RemoveFile(const std::string& path, std::string* reason) {
         if (removed)
             removed_.insert(RelativeComponents(path));
     } else {
-        const Components relative = RelativeComponents(path);
-        const std::shared_ptr<platform::HeldFolder> parent =
-            relative.empty() ? nullptr : FolderAt(Components(relative.begin(), relative.end() - 1));
-        removed = parent && parent->DeleteEntry(relative.back());
-        Changed(relative);
+        const Parent parent = ParentOf(path);
+        removed = parent.folder && parent.folder->DeleteEntry(parent.name);
+        if (removed)
+            Changed(RelativeComponents(path));
     }
     if (removed)
         Report(ChangeKind::kDeletedFile, path);
@@ -266,33 +320,26 @@ bool LocalTree::RemoveFile(const std::string& path, std::string* reason) {
 bool LocalTree::RemoveDirectoryTree(const std::string& path, std::int32_t* failed,
                                     const std::function<bool()>& stop_requested) {
     Remover remover(*this);
-    const Components relative = RelativeComponents(path);
-    if (relative.empty())
+    const Parent parent = ParentOf(path);
+    if (parent.root)
         return false; // never the local folder itself
-    const std::shared_ptr<platform::HeldFolder> parent =
-        FolderAt(Components(relative.begin(), relative.end() - 1));
-    if (!parent) {
+    if (!parent.folder) {
         remover.Stayed(path, true);
         if (failed != nullptr)
             ++*failed;
         return false;
     }
     const bool removed =
-        brenvale::RemoveDirectoryTree(*parent, relative.back(), failed, stop_requested, remover);
-    Changed(relative);
+        brenvale::RemoveDirectoryTree(*parent.folder, parent.name, failed, stop_requested, remover);
+    Changed(RelativeComponents(path));
     return removed;
 }
 
 LocalTree::Place LocalTree::PlaceOf(const std::string& path) const {
-    Place place;
-    Components relative = RelativeComponents(path);
-    if (relative.empty())
-        return place;
-    place.name = relative.back();
-    relative.pop_back();
     if (plan_)
-        return place;
-    place.folder = FolderAt(relative);
+        return {}; // a plan's copies are records only
+    Parent parent = ParentOf(path);
+    Place place{std::move(parent.folder), std::move(parent.name), {}};
     if (!place.folder)
         place.reason = platform::LastErrorText();
     return place;

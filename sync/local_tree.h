@@ -16,6 +16,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace brenvale {
@@ -81,8 +82,18 @@ class LocalTree {
     // The held folder at a place below the root, opened one name at a time from the nearest folder
     // already held on the way; null (and the last error says why) when one cannot be opened.
     std::shared_ptr<platform::HeldFolder> FolderAt(const Components& relative) const;
-    // The entry at a place, a link not followed, through the folder that holds it.
-    bool LookUp(const Components& relative, platform::FoundEntry& entry) const;
+    // The held folder that holds the entry a path names, and the entry's name; root when the path
+    // names the local folder itself. The folder is null (and the last error says why) when it
+    // cannot be opened. The folder of the last path asked about is kept, so that the questions
+    // about one folder's entries split no path.
+    struct Parent {
+        std::shared_ptr<platform::HeldFolder> folder;
+        std::string name;
+        bool root = false;
+    };
+    Parent ParentOf(const std::string& path) const;
+    // The entry a path names, a link not followed, through the folder that holds it.
+    bool LookUp(const std::string& path, platform::FoundEntry& entry) const;
     // A change at a place: the folders held at it and below it are no longer the ones there.
     void Changed(const Components& relative);
     // What the plan says is at the path: nothing (ask the file system), or what it made it.
@@ -90,6 +101,7 @@ class LocalTree {
     Planned PlannedAt(const Components& relative, std::int64_t* size = nullptr) const;
     bool PlannedExists(const std::string& path) const;
 
+    std::string root_text_; // the local folder's path as the job holds it: every path begins so
     std::size_t root_depth_;
     std::shared_ptr<platform::HeldFolder> root_;
     std::uint32_t root_error_ = 0;
@@ -100,6 +112,19 @@ class LocalTree {
         std::shared_ptr<platform::HeldFolder> folder;
     };
     mutable std::vector<HeldStep> chain_;
+    // The held folder a folder's path names (the path ends with a separator), as FolderAt gives
+    // it; the last two are kept by their text as the passes wrote it, so that the questions about
+    // one folder and its parent's split no path.
+    std::shared_ptr<platform::HeldFolder> FolderNamed(std::string_view text) const;
+    std::shared_ptr<platform::HeldFolder> KeptFolder(std::string_view text) const;
+    void KeepFolder(std::string_view text, Components relative,
+                    const std::shared_ptr<platform::HeldFolder>& folder) const;
+    struct NamedFolder {
+        std::string text;
+        Components relative;
+        std::shared_ptr<platform::HeldFolder> folder;
+    };
+    mutable NamedFolder named_[2];
     ChangeObserver* observer_;
     bool plan_;
     std::set<Components, ComponentsLess> removed_, created_;

@@ -69,7 +69,7 @@ std::shared_ptr<HeldFolder> HeldFolder::Open(const std::string& path, bool follo
 }
 
 std::shared_ptr<HeldFolder> HeldFolder::OpenChild(const std::string& name, ReadStatus& status) const {
-    if (HookRefuses(FileOperation::kOpenFolder, ChildPath(name)) || !IsPlainName(name)) {
+    if (RefusedAt(FileOperation::kOpenFolder, name) || !IsPlainName(name)) {
         status = ReadStatus::kFailed;
         return nullptr;
     }
@@ -126,17 +126,17 @@ bool HeldFolder::LookUp(const std::string& name, FoundEntry& entry) const {
 }
 
 bool HeldFolder::CreateFolder(const std::string& name) const {
-    return !HookRefuses(FileOperation::kCreateDirectory, ChildPath(name)) && IsPlainName(name) &&
+    return !RefusedAt(FileOperation::kCreateDirectory, name) && IsPlainName(name) &&
            mkdirat(handle_->fd, name.c_str(), 0777) == 0;
 }
 
 bool HeldFolder::DeleteEntry(const std::string& name) const {
-    return !HookRefuses(FileOperation::kDeleteFile, ChildPath(name)) && IsPlainName(name) &&
+    return !RefusedAt(FileOperation::kDeleteFile, name) && IsPlainName(name) &&
            unlinkat(handle_->fd, name.c_str(), 0) == 0;
 }
 
 bool HeldFolder::RemoveFolder(const std::string& name) const {
-    if (HookRefuses(FileOperation::kRemoveDirectory, ChildPath(name)) || !IsPlainName(name))
+    if (RefusedAt(FileOperation::kRemoveDirectory, name) || !IsPlainName(name))
         return false;
     // A link goes as a link; AT_REMOVEDIR never follows one either, it fails with ENOTDIR.
     struct stat status;

@@ -136,6 +136,10 @@ FolderLock::~FolderLock() = default;
 std::unique_ptr<FolderLock> FolderLock::Take(const HeldFolder& folder, Result& result) {
     // A descriptor of its own on the folder held (not on whatever its path names now), so the
     // lock lasts as long as this object, whoever else closes theirs.
+    if (HookRefuses(FileOperation::kLockFolder, folder.Path())) {
+        result = Result::kUnavailable;
+        return nullptr;
+    }
     auto handle = std::make_unique<Handle>();
     handle->fd = openat(folder.handle().fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (handle->fd < 0) {

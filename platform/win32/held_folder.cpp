@@ -110,7 +110,7 @@ std::shared_ptr<HeldFolder> HeldFolder::Open(const std::string& path, bool follo
 std::shared_ptr<HeldFolder> HeldFolder::OpenChild(const std::string& name, ReadStatus& status) const {
     std::wstring wide;
     status = ReadStatus::kFailed;
-    if (HookRefuses(FileOperation::kOpenFolder, ChildPath(name)) || !EntryName(name, wide))
+    if (RefusedAt(FileOperation::kOpenFolder, name) || !EntryName(name, wide))
         return nullptr;
     const ULONG options = FILE_DIRECTORY_FILE | FILE_OPEN_FOR_BACKUP_INTENT;
     HANDLE child = OpenRelative(handle_->folder, wide, kChangeAccess, FILE_OPEN, options);
@@ -162,7 +162,7 @@ bool HeldFolder::LookUp(const std::string& name, FoundEntry& entry) const {
 
 bool HeldFolder::CreateFolder(const std::string& name) const {
     std::wstring wide;
-    if (HookRefuses(FileOperation::kCreateDirectory, ChildPath(name)) || !EntryName(name, wide))
+    if (RefusedAt(FileOperation::kCreateDirectory, name) || !EntryName(name, wide))
         return false;
     const HANDLE made =
         OpenRelative(handle_->folder, wide, FILE_LIST_DIRECTORY, FILE_CREATE, FILE_DIRECTORY_FILE);
@@ -174,7 +174,7 @@ bool HeldFolder::CreateFolder(const std::string& name) const {
 
 bool HeldFolder::DeleteEntry(const std::string& name) const {
     std::wstring wide;
-    if (HookRefuses(FileOperation::kDeleteFile, ChildPath(name)) || !EntryName(name, wide))
+    if (RefusedAt(FileOperation::kDeleteFile, name) || !EntryName(name, wide))
         return false;
     DWORD attributes = 0, tag = 0;
     const HANDLE entry = OpenForDeletion(handle_->folder, wide, attributes, tag);
@@ -188,7 +188,7 @@ bool HeldFolder::DeleteEntry(const std::string& name) const {
 
 bool HeldFolder::RemoveFolder(const std::string& name) const {
     std::wstring wide;
-    if (HookRefuses(FileOperation::kRemoveDirectory, ChildPath(name)) || !EntryName(name, wide))
+    if (RefusedAt(FileOperation::kRemoveDirectory, name) || !EntryName(name, wide))
         return false;
     DWORD attributes = 0, tag = 0;
     const HANDLE entry = OpenForDeletion(handle_->folder, wide, attributes, tag);

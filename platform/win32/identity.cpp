@@ -70,7 +70,8 @@ HANDLE CreateLockMutex(const wchar_t* name) {
 std::unique_ptr<FolderLock> FolderLock::Take(const HeldFolder& folder, Result& result) {
     // The identity of the folder held, not of whatever its path names now.
     EntryIdentity identity;
-    if (folder.Identity(identity) != ReadStatus::kRead) {
+    if (HookRefuses(FileOperation::kLockFolder, folder.Path()) ||
+        folder.Identity(identity) != ReadStatus::kRead) {
         result = Result::kUnavailable;
         return nullptr;
     }

@@ -68,9 +68,9 @@ std::string CanonicalPath(const std::string& path) {
             // The resolved name must name the same entry: Wine's final path drops a trailing
             // space or dot of the last name, which would be another entry.
             EntryIdentity of_prefix, of_resolved;
-            if (!resolved.empty() &&
-                (ReadIdentity(prefix, of_prefix) != ReadStatus::kRead ||
-                 ReadIdentity(resolved, of_resolved) != ReadStatus::kRead || !of_prefix.SameEntry(of_resolved)))
+            if (!resolved.empty() && (ReadIdentity(prefix, of_prefix) != ReadStatus::kRead ||
+                                      ReadIdentity(resolved, of_resolved) != ReadStatus::kRead ||
+                                      !of_prefix.SameEntry(of_resolved)))
                 resolved.clear();
             return (resolved.empty() ? prefix : resolved) + rest;
         }

@@ -30,7 +30,8 @@ bool SwapForLink(const std::string& folder, const std::string& target) {
 bool CanMakeFolderLinks(const std::string& scratch) {
     std::error_code error;
     std::filesystem::create_directory(Fs(scratch + "/probe-target"), error);
-    std::filesystem::create_directory_symlink(Fs(scratch + "/probe-target"), Fs(scratch + "/probe-link"), error);
+    std::filesystem::create_directory_symlink(Fs(scratch + "/probe-target"), Fs(scratch + "/probe-link"),
+                                              error);
     const bool made = !error;
     std::filesystem::remove(Fs(scratch + "/probe-link"), error);
     std::filesystem::remove(Fs(scratch + "/probe-target"), error);
@@ -144,6 +145,26 @@ TEST_F(HeldFoldersTest, ALocalFolderThatCannotBeOpenedGetsNothingAndEachFileCoun
     EXPECT_EQ(testing_support::ReadFile(local + sep + "top.txt"), "T");
     EXPECT_EQ(testing_support::ReadFile(local + sep + "zz" + sep + "old"), "o") << "never listed, so kept";
     EXPECT_THAT(testing_support::Names(local + sep + "zz"), testing::ElementsAre("old"));
+}
+
+TEST_F(HeldFoldersTest, AFolderThatCannotBeLockedIsSyncedAndSaysSo) {
+    // As on NFS, where flock on a folder may fail: the run goes on, and the observer is told why.
+    struct NotLocked final : ChangeObserver {
+        void OnChange(const Change&) override {}
+        void OnCopiesPlanned(std::int32_t, std::int64_t) override {}
+        void OnBytesCopied(std::int64_t) override {}
+        void OnNotLocked(const std::string& reason) override { reasons.push_back(reason); }
+        std::vector<std::string> reasons;
+    } observer;
+    changes = &observer;
+    Build({{"a", "A"}}, {{"old", "o"}});
+    hooks.on_operation = [&](FileOperation operation, const std::string& path) {
+        return operation == FileOperation::kLockFolder && SamePath(path, local);
+    };
+    EXPECT_EQ(Sync(), CompletionText());
+    EXPECT_EQ(TakeSnapshot(local), TakeSnapshot(remote));
+    ASSERT_EQ(observer.reasons.size(), 1u);
+    EXPECT_FALSE(observer.reasons[0].empty()) << "the system's words for it";
 }
 
 } // namespace
