@@ -23,14 +23,4 @@ std::vector<std::string> SplitPath(std::string_view path) {
     return names;
 }
 
-std::string HeldFolder::ChildPath(const std::string& name) const {
-    if (path_.empty() || FindLastSeparator(path_) == path_.size() - 1)
-        return path_ + name;
-    return path_ + kSeparator + name;
-}
-
-bool HeldFolder::RefusedAt(FileOperation operation, const std::string& name) const {
-    return HookIsSet() && HookRefuses(operation, ChildPath(name));
-}
-
 } // namespace platform

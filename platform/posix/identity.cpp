@@ -160,14 +160,4 @@ std::unique_ptr<FolderLock> FolderLock::Take(const HeldFolder& folder, Result& r
     return std::unique_ptr<FolderLock>(new FolderLock(std::move(handle)));
 }
 
-std::unique_ptr<FolderLock> FolderLock::Take(const std::string& folder, Result& result) {
-    ReadStatus status;
-    const std::shared_ptr<HeldFolder> held = HeldFolder::Open(folder, true, status);
-    if (!held) {
-        result = Result::kUnavailable;
-        return nullptr;
-    }
-    return Take(*held, result);
-}
-
 } // namespace platform

@@ -125,14 +125,7 @@ std::shared_ptr<HeldFolder> HeldFolder::OpenChild(const std::string& name, ReadS
 }
 
 ReadStatus HeldFolder::Identity(EntryIdentity& identity) const {
-    BY_HANDLE_FILE_INFORMATION information;
-    if (!GetFileInformationByHandle(handle_->folder, &information))
-        return ReadStatus::kFailed;
-    identity.volume = information.dwVolumeSerialNumber;
-    identity.file =
-        (static_cast<std::uint64_t>(information.nFileIndexHigh) << 32) | information.nFileIndexLow;
-    identity.folder = (information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
-    return ReadStatus::kRead;
+    return win32::IdentityOfHandle(handle_->folder, identity);
 }
 
 bool HeldFolder::List(std::vector<FoundEntry>& entries) const {

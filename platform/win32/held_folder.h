@@ -18,6 +18,9 @@ struct HeldFolder::Handle {
 
 namespace win32 {
 
+// The identity of the entry an open handle is of (GetFileInformationByHandle).
+ReadStatus IdentityOfHandle(HANDLE handle, EntryIdentity& identity);
+
 // Copies source into the folder open as folder under name (see HeldFolder::CopyInto);
 // destination_path names it for the test seam.
 bool CopyIntoFolder(const std::string& source, HANDLE folder, const std::wstring& name,

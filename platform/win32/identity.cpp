@@ -2,6 +2,7 @@
 // handle, and a named mutex made from those of the folder held.
 #include "platform/last_error.h"
 #include "platform/platform.h"
+#include "platform/win32/held_folder.h"
 #include "platform/win32/wide.h"
 
 #include <windows.h>
@@ -21,10 +22,14 @@ ReadStatus ReadIdentity(const std::string& path, EntryIdentity& identity) {
                    ? ReadStatus::kMissing
                    : ReadStatus::kFailed;
     }
-    BY_HANDLE_FILE_INFORMATION information;
-    const bool read = GetFileInformationByHandle(handle, &information) != 0;
+    const ReadStatus read = win32::IdentityOfHandle(handle, identity);
     CloseHandle(handle);
-    if (!read)
+    return read;
+}
+
+ReadStatus win32::IdentityOfHandle(HANDLE handle, EntryIdentity& identity) {
+    BY_HANDLE_FILE_INFORMATION information;
+    if (!GetFileInformationByHandle(handle, &information))
         return ReadStatus::kFailed;
     identity.volume = information.dwVolumeSerialNumber;
     identity.file =
@@ -109,16 +114,6 @@ std::unique_ptr<FolderLock> FolderLock::Take(const HeldFolder& folder, Result& r
     }
     result = Result::kTaken;
     return std::unique_ptr<FolderLock>(new FolderLock(std::move(handle)));
-}
-
-std::unique_ptr<FolderLock> FolderLock::Take(const std::string& folder, Result& result) {
-    ReadStatus status;
-    const std::shared_ptr<HeldFolder> held = HeldFolder::Open(folder, true, status);
-    if (!held) {
-        result = Result::kUnavailable;
-        return nullptr;
-    }
-    return Take(*held, result);
 }
 
 } // namespace platform
