@@ -172,8 +172,18 @@ void ShowTransfer(FrontEnd& front) {
     front.view.SetTransfer(text);
 }
 
+// A local folder its file system could not lock is said once, on stderr: another run could change
+// it meanwhile. "not locked:" is a fixed tag, as the change lines' are. [UI]
+void ShowNotLocked(FrontEnd& front) {
+    const std::string reason = front.report.TakeNotLocked();
+    if (!reason.empty())
+        front.view.WriteLine(platform::Stream::kErr,
+                             "brenvale-sync: not locked: " + EscapedText(front.line.local) + ": " + reason);
+}
+
 void WatchForEnd() {
     FrontEnd& front = *g_front_end;
+    ShowNotLocked(front);
     ShowChangeLines(front);
     ShowTransfer(front);
     std::string status = GetControlText(MainWindowControl(main_window::kStatusLabel), kLabelCaption);
@@ -243,6 +253,7 @@ int Run(const std::vector<std::string>& arguments) {
         toolkit->RunMessageLoop();
     }
     WaitForSyncWorkers(std::chrono::minutes(1)); // its last change and write are done
+    ShowNotLocked(front);
     ShowChangeLines(front);
     const double seconds = std::chrono::duration<double>(Clock::now() - began).count();
 

@@ -193,6 +193,16 @@ void SyncReport::OnBytesCopied(std::int64_t bytes) {
     bytes_moved_.fetch_add(bytes, std::memory_order_relaxed);
 }
 
+void SyncReport::OnNotLocked(const std::string& reason) {
+    std::lock_guard lock(mutex_);
+    not_locked_ = reason.empty() ? "-" : reason;
+}
+
+std::string SyncReport::TakeNotLocked() {
+    std::lock_guard lock(mutex_);
+    return std::exchange(not_locked_, {});
+}
+
 std::vector<std::string> SyncReport::TakeLines() {
     std::lock_guard lock(mutex_);
     return std::exchange(lines_, {});

@@ -48,6 +48,7 @@ class SyncReport final : public ChangeObserver {
     void OnChange(const Change& change) override;
     void OnCopiesPlanned(std::int32_t files, std::int64_t bytes) override;
     void OnBytesCopied(std::int64_t bytes) override;
+    void OnNotLocked(const std::string& reason) override;
 
     // The change lines since the last call, in the order of the changes.
     std::vector<std::string> TakeLines();
@@ -58,6 +59,8 @@ class SyncReport final : public ChangeObserver {
     std::int64_t planned_bytes() const { return planned_bytes_.load(std::memory_order_relaxed); }
     std::chrono::steady_clock::time_point copies_began() const;
     bool log_failed() const { return log_failed_; }
+    // The reason the local folder could not be locked, once, when it could not; empty otherwise.
+    std::string TakeNotLocked();
 
   private:
     const bool keep_lines_;
@@ -70,6 +73,7 @@ class SyncReport final : public ChangeObserver {
         failed_paths_; // a path that failed twice (a deletion, then its copy) is one failure
     std::chrono::steady_clock::time_point copies_began_{};
     bool log_failed_ = false;
+    std::string not_locked_;
     std::atomic<std::int64_t> bytes_moved_{0};
     std::atomic<std::int64_t> planned_bytes_{-1};
 };

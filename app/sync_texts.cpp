@@ -120,6 +120,8 @@ std::string RefusalReasonText(bool chinese, const std::string& end_text) {
         {LocalNotFolderText(), "the local path is not a folder"},
         {LocalParentMissingText(), "the folder above the local folder does not exist"},
         {LocalBusyText(), "the local folder is being synced by another program"},
+        {LocalReplacedText(),
+         "the local folder was replaced by another after it was checked; nothing was changed"},
     };
     for (const auto& [text, words] : known)
         if (end_text == text)

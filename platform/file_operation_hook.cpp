@@ -17,6 +17,8 @@ void SetFileOperationHook(FileOperationHook hook, void* context) {
     g_hook.store(hook);
 }
 
+bool HookIsSet() { return g_hook.load(std::memory_order_acquire) != nullptr; }
+
 bool HookRefuses(FileOperation operation, const std::string& path) {
     const FileOperationHook hook = g_hook.load(std::memory_order_acquire);
     if (hook == nullptr || !hook(operation, path, g_context.load()))

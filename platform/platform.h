@@ -152,6 +152,11 @@ class OpenDirectory {
     // reparse data of a symbolic link, read without following it).
     ReadStatus ReadLinkTarget(const std::string& name, LinkTarget& target) const;
 
+    // Whether a fresh listing of this directory still holds an entry of that name: an entry that
+    // could not be opened is taken as gone only when it is no longer listed (kMissing); kRead when it
+    // is, kFailed when the listing fails.
+    ReadStatus StillLists(const std::string& name) const;
+
     // The path it was opened by, for messages and the test seam.
     const std::string& Path() const { return path_; }
 
@@ -185,6 +190,8 @@ ReadStatus ReadIdentity(const std::string& path, EntryIdentity& identity);
 // mapped drives) resolve to one path.
 bool MountsJoinTrees(const std::string& a, const std::string& b);
 
+class HeldFolder;
+
 // A lock on a folder held by one run for its whole length, released when the object goes or the
 // process ends, however it ends: flock on a descriptor of the folder itself (POSIX); a named mutex
 // from the folder's identity, an abandoned one counting as free (Windows). Nothing is written into
@@ -196,7 +203,11 @@ class FolderLock {
     FolderLock(const FolderLock&) = delete;
     FolderLock& operator=(const FolderLock&) = delete;
 
-    // Takes the lock without waiting; null unless the result is kTaken.
+    // Takes the lock on the folder held, without waiting; null unless the result is kTaken. The
+    // mutex's name lives in the Global\\ namespace, so every session shares it (Local\\ only where
+    // the system refuses Global\\). kUnavailable leaves the system's reason as the last error.
+    static std::unique_ptr<FolderLock> Take(const HeldFolder& folder, Result& result);
+    // The same for the folder a path names (links followed).
     static std::unique_ptr<FolderLock> Take(const std::string& folder, Result& result);
 
   private:
@@ -219,20 +230,80 @@ bool RemoveEmptyDirectory(const std::string& path);
 // A result other than 0 cancels the copy.
 using CopyProgressRoutine = std::uint32_t (*)(std::int64_t total_size, std::int64_t transferred, void* data);
 
-// Copies source over destination so that the destination is either as it was or the whole new
-// copy: the data goes to an unnamed file (POSIX, where the file system allows) or to the file
-// `temporary`, in the destination's directory, which then takes the destination's place in one
-// step (rename, MoveFileExW). On failure nothing is left under the temporary name. Carries
-// modification time and permissions (Windows: times and attributes). A link is copied as a link
-// (Windows: a symbolic link, where the system lets links be made), and on POSIX any other entry that
-// is not a regular file fails at once without being opened in a way that could block. A sparse
-// source gives a sparse copy: only its data is written, its holes stay holes, and the routine is
-// told the bytes passed, holes included. source_attributes, when known from a listing of the
-// source's directory, spare the copy a lookup of its own: the entry is opened as the kind the
-// listing saw, and the copy still fails safely should it have become something else since.
-bool CopyFileWhole(const std::string& source, const std::string& destination, const std::string& temporary,
-                   CopyProgressRoutine routine, void* data,
-                   std::uint32_t source_attributes = kAttributesNotKnown);
+// ---- Folders held open for changes ----------------------------------------------------------
+
+// A folder of the local tree held open by a run. Every entry in it is reached by its own name
+// relative to the held folder (POSIX: a descriptor and the *at calls, O_NOFOLLOW; Windows: a handle,
+// NtCreateFile with RootDirectory and FILE_OPEN_REPARSE_POINT), so no folder on the way is looked up
+// again by a path and no link is followed: a link, junction or other name surrogate inside it is an
+// entry to delete, never a folder to enter or write through. Names are used exactly as given (no
+// trimming of spaces or dots, no device names). Methods may run on several threads at once. Every
+// failure leaves the system's error as the last error; the test seam is asked with the entry's path
+// (Path() and the name).
+enum class FileOperation; // the test seam's, below
+
+class HeldFolder {
+  public:
+    ~HeldFolder();
+    HeldFolder(const HeldFolder&) = delete;
+    HeldFolder& operator=(const HeldFolder&) = delete;
+
+    // The folder a path names, the way the user gave it: links on the way are followed, and the
+    // last name's too unless follow_last is false (then a link there fails). kMissing: nothing there.
+    static std::shared_ptr<HeldFolder> Open(const std::string& path, bool follow_last, ReadStatus& status);
+    // The subfolder of that name, only when it is a real folder: kMissing when nothing is there,
+    // kFailed for a link, junction or anything else that is not a folder (the last error says why).
+    std::shared_ptr<HeldFolder> OpenChild(const std::string& name, ReadStatus& status) const;
+
+    // The identity of the folder held (not of whatever its path names now).
+    ReadStatus Identity(EntryIdentity& identity) const;
+    // Every entry but "." and "..": its attributes, and its size where the listing gives one (an
+    // entry the listing leaves incomplete has size -1; LookUp gives it). POSIX: in byte order of the
+    // names. Asks the seam kListDirectory with Path().
+    bool List(std::vector<FoundEntry>& entries) const;
+    // One entry by its name, a link not followed; false when nothing is there or it cannot be read.
+    bool LookUp(const std::string& name, FoundEntry& entry) const;
+
+    // Creates the subfolder name (kCreateDirectory).
+    bool CreateFolder(const std::string& name) const;
+    // Deletes a file, or a link of any kind as a link; never a folder (kDeleteFile). No attribute is
+    // changed first, so Windows refuses a read-only file.
+    bool DeleteEntry(const std::string& name) const;
+    // Removes an empty subfolder, or a link to a folder as a link (kRemoveDirectory).
+    bool RemoveFolder(const std::string& name) const;
+
+    // Copies source (a path of the remote tree) into this folder as name, so that the entry there is
+    // either as it was or the whole new copy: the data goes to an unnamed file (POSIX, where the file
+    // system allows) or to the file `temporary` made in this folder, which then takes name's place in
+    // one step (renameat / a rename relative to this folder's handle; kReplace). On failure nothing
+    // is left under the temporary name. Carries modification time and permissions (Windows: times and
+    // attributes). A link is copied as a link (Windows: a symbolic link, where the system lets links
+    // be made); on POSIX any other entry that is not a regular file fails at once without being
+    // opened in a way that could block. A sparse source gives a sparse copy: only its data is
+    // written, its holes stay holes, and the routine is told the bytes passed, holes included.
+    // source_attributes, when known from a listing of the source's directory, spare the copy a lookup
+    // of its own: the entry is opened as the kind the listing saw, and the copy still fails safely
+    // should it have become something else since. The seam is asked kCopy with the source.
+    bool CopyInto(const std::string& source, const std::string& name, const std::string& temporary,
+                  CopyProgressRoutine routine, void* data,
+                  std::uint32_t source_attributes = kAttributesNotKnown) const;
+
+    // The path it was reached by, for messages and the test seam; never used to act.
+    const std::string& Path() const { return path_; }
+    // The path of an entry of this folder, for messages and the test seam.
+    std::string ChildPath(const std::string& name) const;
+    // HookRefuses for an entry of this folder; its path is built only when a hook is set.
+    bool RefusedAt(FileOperation operation, const std::string& name) const;
+
+    struct Handle; // the system's handle of the folder; platform/ only
+
+    HeldFolder(std::string path, std::unique_ptr<Handle> handle);
+    const Handle& handle() const { return *handle_; }
+
+  private:
+    std::string path_;
+    std::unique_ptr<Handle> handle_;
+};
 
 // ---- Log files ---------------------------------------------------------------------------------
 
@@ -258,11 +329,16 @@ class AppendFile {
 // through strerror_l in the locale LC_ALL, LC_MESSAGES or LANG names, English where that locale is
 // not installed; GetLastError() through FormatMessageW), as UTF-8 without a closing period or line
 // end; empty when there is none (0). Leaves the error as it found it. Each change above,
-// CopyFileWhole and the listing and lookup calls leave the error of the call that failed in place
+// HeldFolder::CopyInto and the listing and lookup calls leave the error of the call that failed in place
 // when they return false, whatever they clean up afterwards; an operation the test seam refuses
 // fails with "permission denied" (EACCES; ERROR_ACCESS_DENIED), and a copy its routine cancels
 // with ECANCELED (ERROR_REQUEST_ABORTED).
 std::string LastErrorText();
+
+// The calling thread's last error as a number (errno; GetLastError()), and putting one back: for a
+// failure that is told later than it happened.
+std::uint32_t LastErrorCode();
+void RestoreLastError(std::uint32_t code);
 
 // True when the user reads Chinese: POSIX: the first of LC_ALL, LC_MESSAGES and LANG that is set
 // and not empty begins with "zh" (none set: false); Windows: the user's UI language is Chinese
@@ -281,13 +357,16 @@ enum class FileOperation {
     kDeleteFile,
     kRemoveDirectory,
     kReplace,
-    kCopy
+    kCopy,
+    kOpenFolder, // a local folder held open for the run (HeldFolder::Open and OpenChild)
+    kLockFolder  // the run's lock on the folder held (FolderLock::Take): refused, it is unavailable
 };
 // Called before the operation, on the calling thread (which may be any thread that reads a tree);
 // true makes the operation fail untried.
 using FileOperationHook = bool (*)(FileOperation operation, const std::string& path, void* context);
 void SetFileOperationHook(FileOperationHook hook, void* context);   // null removes it
 bool HookRefuses(FileOperation operation, const std::string& path); // for the implementations
+bool HookIsSet(); // a hook is set: a path for it is worth building
 
 // ---- Terminal ---------------------------------------------------------------------------------
 

@@ -75,7 +75,11 @@ std::string ReadSetting(const std::string& key) {
 void WriteSetting(const std::string& key, const std::string& value) {
     if (Decide().in_user_folder)
         MakeDirectoryWithParents(Decide().directory);
-    platform::WriteIniValue(SectionName(), key, value, SettingsFilePath());
+    // A reader drops the blanks around a value and one pair of enclosing quotes: a path that
+    // begins or ends with a blank or a quote is kept whole inside a pair of its own.
+    const auto kept_by_quotes = [](char c) { return c == ' ' || c == '\t' || c == '"'; };
+    const bool quoted = !value.empty() && (kept_by_quotes(value.front()) || kept_by_quotes(value.back()));
+    platform::WriteIniValue(SectionName(), key, quoted ? '"' + value + '"' : value, SettingsFilePath());
 }
 
 void LoadSettings(ControlRef remote_box, ControlRef local_box) {

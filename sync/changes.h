@@ -36,6 +36,9 @@ class ChangeObserver {
     virtual void OnCopiesPlanned(std::int32_t files, std::int64_t bytes) = 0;
     // Bytes copied since the last call, from any copying thread, as the copies move.
     virtual void OnBytesCopied(std::int64_t bytes) = 0;
+    // The local folder could not be locked (its file system gives no locks, as NFS may not): the
+    // run goes on, and another run could change the folder meanwhile. reason: the system's words.
+    virtual void OnNotLocked(const std::string& /*reason*/) {}
 };
 
 } // namespace brenvale

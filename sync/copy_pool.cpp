@@ -39,7 +39,9 @@ void CopyPool::Copy(const std::string& directory, const std::string& name, std::
     progress_.store(0, std::memory_order_relaxed); // an earlier copy's progress is no longer shown
     lock.unlock();
     ShowCopyStarting(run_.job, directory, name);
-    Pending copy{id, std::move(source), std::move(destination), entry.attributes, entry.size, replacing};
+    LocalTree::Place place = run_.local.PlaceOf(destination);
+    Pending copy{id,         std::move(source), std::move(destination), std::move(place), entry.attributes,
+                 entry.size, replacing};
     if (transfers_ == 1) {
         CopyOnThisThread(copy);
         return;
@@ -96,8 +98,8 @@ void CopyPool::CopyOnThisThread(const Pending& copy) {
 
 CopyOutcome CopyPool::RunCopy(const Pending& copy, platform::CopyProgressRoutine routine, void* data) {
     CopyOutcome outcome{false, copy.replacing, copy.size, copy.destination, {}};
-    outcome.copied = run_.local.CopyFile(copy.source, copy.destination, routine, data, copy.source_attributes,
-                                         copy.size, &outcome.reason);
+    outcome.copied = run_.local.CopyFile(copy.source, copy.place, copy.destination, routine, data,
+                                         copy.source_attributes, copy.size, &outcome.reason);
     return outcome;
 }
 

@@ -8,6 +8,7 @@
 #pragma once
 
 #include "platform/platform.h"
+#include "sync/local_tree.h"
 
 #include <atomic>
 #include <condition_variable>
@@ -65,6 +66,7 @@ class CopyPool {
     struct Pending {
         std::uint64_t id;
         std::string source, destination;
+        LocalTree::Place place; // the held folder the copy lands in, found on the pass's thread
         std::uint32_t source_attributes;
         std::int64_t size;
         bool replacing;

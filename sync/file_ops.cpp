@@ -21,16 +21,20 @@ struct TreeRemoval {
     const std::function<bool()>& stop_requested;
     EntryRemover& remover;
     bool Stopped() const { return stop_requested && stop_requested(); }
-    // Removes the entry itself, never what a link points to, and tells the remover how it went.
-    bool Remove(const std::string& path, std::uint32_t attributes) const {
-        const bool folder = IsRealDirectory(attributes);
-        if (remover.Remove(path, attributes)) {
-            remover.Removed(path, folder);
-            return true;
-        }
+    // Tells the remover of an entry that should have gone and stayed; the last error says why.
+    void Stayed(const std::string& path, bool folder) const {
         remover.Stayed(path, folder);
         if (failed != nullptr)
             ++*failed;
+    }
+    // Removes the entry itself, never what a link points to, and tells the remover how it went.
+    bool Remove(const platform::HeldFolder& folder, const std::string& name, std::uint32_t attributes) const {
+        const bool is_folder = IsRealDirectory(attributes);
+        if (remover.Remove(folder, name, attributes)) {
+            remover.Removed(folder.ChildPath(name), is_folder);
+            return true;
+        }
+        Stayed(folder.ChildPath(name), is_folder);
         return false;
     }
 };
@@ -43,60 +47,74 @@ enum class Emptied {
     kStopped,    // a stop request ended the removal
 };
 
-// Removes a folder that was emptied, and says how that went: a folder that keeps what the rule
+Emptied EmptyDirectory(const platform::HeldFolder& directory, const TreeRemoval& removal);
+
+// Removes the subfolder name of parent with all it holds, reaching it only through parent: a
+// folder that is a link by the time it is opened goes as a link. A folder that keeps what the rule
 // keeps, or what failed inside it, is not a failure of its own.
-Emptied RemoveEmptied(const std::string& directory, Emptied emptied, const TreeRemoval& removal) {
+Emptied RemoveSubtree(const platform::HeldFolder& parent, const std::string& name, std::uint32_t attributes,
+                      const TreeRemoval& removal) {
+    if (!IsRealDirectory(attributes))
+        return removal.Remove(parent, name, attributes) ? Emptied::kEmpty : Emptied::kFailed;
+    platform::ReadStatus status;
+    const std::shared_ptr<platform::HeldFolder> folder = parent.OpenChild(name, status);
+    if (!folder) {
+        if (status == platform::ReadStatus::kMissing)
+            return Emptied::kEmpty; // gone already
+        // No longer a folder (a link took its place, say): the entry goes as it is now.
+        platform::FoundEntry now;
+        if (parent.LookUp(name, now) && !IsRealDirectory(now.attributes))
+            return removal.Remove(parent, name, now.attributes) ? Emptied::kEmpty : Emptied::kFailed;
+        removal.Stayed(parent.ChildPath(name), true);
+        return Emptied::kFailed;
+    }
+    const Emptied emptied = EmptyDirectory(*folder, removal);
     if (emptied != Emptied::kEmpty)
         return emptied; // it holds what stayed, so it stays too
-    return removal.Remove(directory, platform::kDirectory) ? Emptied::kEmpty : Emptied::kFailed;
+    return removal.Remove(parent, name, platform::kDirectory) ? Emptied::kEmpty : Emptied::kFailed;
 }
 
-Emptied EmptyDirectory(const std::string& directory, const TreeRemoval& removal) {
-    struct Noted {
-        std::string path;
-        std::uint32_t attributes;
-    };
-    std::vector<Noted> noted;
-    bool kept = false;
-    {
-        platform::DirectorySearch search;
-        platform::FoundEntry entry;
-        const std::string prefix = directory + platform::kSeparator;
-        for (bool found = search.Start(prefix, entry); found; found = search.Next(entry)) {
-            if (entry.name == "." || entry.name == "..")
-                continue;
-            if (!entry.name.empty() && entry.name[0] == '.')
-                kept = true; // never deleted, at any depth
-            else
-                noted.push_back({prefix + entry.name, entry.attributes});
+Emptied EmptyDirectory(const platform::HeldFolder& directory, const TreeRemoval& removal) {
+    std::vector<platform::FoundEntry> listed;
+    if (!directory.List(listed)) {
+        removal.Stayed(directory.Path(), true);
+        return Emptied::kFailed;
+    }
+    // The listing is complete before anything is deleted.
+    bool kept = false, failed = false;
+    for (const platform::FoundEntry& entry : listed) {
+        if (!entry.name.empty() && entry.name[0] == '.') {
+            kept = true; // never deleted, at any depth
+            continue;
         }
-    } // the listing is complete and closed before anything is deleted
-    bool failed = false;
-    for (const Noted& item : noted) {
         if (removal.Stopped())
             return Emptied::kStopped;
-        if (IsRealDirectory(item.attributes)) {
-            const Emptied child = RemoveEmptied(item.path, EmptyDirectory(item.path, removal), removal);
-            if (child == Emptied::kStopped)
-                return Emptied::kStopped;
-            kept = kept || child == Emptied::kKeptByRule;
-            failed = failed || child == Emptied::kFailed;
-        } else if (!removal.Remove(item.path, item.attributes)) {
-            failed = true;
-        }
+        const Emptied child = RemoveSubtree(directory, entry.name, entry.attributes, removal);
+        if (child == Emptied::kStopped)
+            return Emptied::kStopped;
+        kept = kept || child == Emptied::kKeptByRule;
+        failed = failed || child == Emptied::kFailed;
     }
     return failed ? Emptied::kFailed : kept ? Emptied::kKeptByRule : Emptied::kEmpty;
 }
 
-std::string TemporaryNameFor(const std::string& destination) {
+std::string TemporaryName() {
     static std::atomic<std::uint32_t> counter{0};
-    const std::size_t separator = platform::FindLastSeparator(destination);
-    std::string name = separator == std::string::npos ? std::string() : destination.substr(0, separator + 1);
     char unique[32];
     static const auto process = static_cast<unsigned>(platform::CurrentProcessId());
     std::snprintf(unique, sizeof unique, "%08x-%u.partial", process,
                   static_cast<unsigned>(counter.fetch_add(1, std::memory_order_relaxed)));
-    return name + kTemporaryFilePrefix + unique;
+    return kTemporaryFilePrefix + std::string(unique);
+}
+
+// The folder above a path, held, and the path's last name; null when that folder cannot be opened.
+std::shared_ptr<platform::HeldFolder> HoldParent(const std::string& path, std::string& name) {
+    const std::string entry = EntryPath(path);
+    const std::size_t separator = platform::FindLastSeparator(entry);
+    name = separator == std::string::npos ? entry : entry.substr(separator + 1);
+    std::string parent = separator == std::string::npos ? std::string(".") : entry.substr(0, separator + 1);
+    platform::ReadStatus status;
+    return platform::HeldFolder::Open(parent, true, status);
 }
 
 } // namespace
@@ -118,27 +136,64 @@ bool EntryMatches(std::uint32_t attributes, std::uint32_t attribute, bool attrib
 
 const char kTemporaryFilePrefix[] = "~brenvale-";
 
-std::string ListEntries(const std::string& directory, std::uint32_t attribute, bool attribute_given,
-                        SearchHandle& handle, std::uint32_t* attributes) {
+namespace {
+
+platform::FoundEntry DotEntry(const char* name) {
     platform::FoundEntry entry;
-    bool found;
-    if (directory.empty())
-        found = handle.search.IsOpen() && handle.search.Next(entry);
-    else
-        found = handle.search.Start(directory, entry);
-    while (found) {
+    entry.name = name;
+    entry.attributes = platform::kDirectory;
+    return entry;
+}
+
+// The next entry of the handle's listing that the mask accepts.
+std::string NextEntry(std::uint32_t attribute, bool attribute_given, SearchHandle& handle,
+                      std::uint32_t* attributes) {
+    while (handle.open && handle.next < handle.entries.size()) {
+        platform::FoundEntry& entry = handle.entries[handle.next++];
         if (EntryMatches(entry.attributes, attribute, attribute_given)) {
             if (attributes != nullptr)
                 *attributes = entry.attributes;
             return std::move(entry.name);
         }
-        found = handle.search.Next(entry);
     }
-    handle.search.Close();
+    CloseSearch(handle);
     return {};
 }
 
-void CloseSearch(SearchHandle& handle) { handle.search.Close(); }
+} // namespace
+
+std::string ListEntries(const std::string& directory, std::uint32_t attribute, bool attribute_given,
+                        SearchHandle& handle, std::uint32_t* attributes) {
+    if (!directory.empty()) {
+        CloseSearch(handle);
+        platform::DirectorySearch search;
+        platform::FoundEntry entry;
+        for (bool found = search.Start(directory, entry); found; found = search.Next(entry))
+            handle.entries.push_back(std::move(entry));
+        handle.open = !handle.entries.empty();
+    }
+    return NextEntry(attribute, attribute_given, handle, attributes);
+}
+
+std::string ListEntries(bool listed, std::vector<platform::FoundEntry> entries, std::uint32_t attribute,
+                        bool attribute_given, SearchHandle& handle, std::uint32_t* attributes) {
+    CloseSearch(handle);
+    if (listed) {
+        handle.entries.reserve(entries.size() + 2);
+        handle.entries.push_back(DotEntry("."));
+        handle.entries.push_back(DotEntry(".."));
+        for (platform::FoundEntry& entry : entries)
+            handle.entries.push_back(std::move(entry));
+        handle.open = true;
+    }
+    return NextEntry(attribute, attribute_given, handle, attributes);
+}
+
+void CloseSearch(SearchHandle& handle) {
+    handle.entries.clear();
+    handle.next = 0;
+    handle.open = false;
+}
 
 std::int64_t QueryFileSize(const std::string& path) {
     platform::FoundEntry entry;
@@ -150,13 +205,13 @@ bool EntryExists(const std::string& path) {
     return platform::LookUpEntry(path, entry);
 }
 
-DirectoryNames::DirectoryNames(const std::string& directory,
+DirectoryNames::DirectoryNames(std::shared_ptr<const platform::HeldFolder> folder,
                                const std::function<bool(const std::string&)>& keep)
-    : directory_(directory), keep_(keep) {
-    platform::DirectorySearch search;
-    platform::FoundEntry entry;
-    for (bool found = listed_ = search.Start(directory, entry); found; found = search.Next(entry))
-        if (entry.name != "." && entry.name != ".." && (!keep || keep(entry.name)))
+    : folder_(std::move(folder)), keep_(keep) {
+    std::vector<platform::FoundEntry> entries;
+    listed_ = folder_ == nullptr || folder_->List(entries);
+    for (platform::FoundEntry& entry : entries)
+        if (!keep || keep(entry.name))
             names_.push_back(std::move(entry.name));
     const auto less = [](const std::string& a, const std::string& b) {
         return platform::CompareEntryNames(a, b) < 0;
@@ -166,8 +221,10 @@ DirectoryNames::DirectoryNames(const std::string& directory,
 }
 
 bool DirectoryNames::Contains(const std::string& name) const {
-    if (!listed_)
-        return (!keep_ || keep_(name)) && EntryExists(directory_ + name);
+    if (!listed_) {
+        platform::FoundEntry entry;
+        return (!keep_ || keep_(name)) && folder_->LookUp(name, entry);
+    }
     const auto place =
         std::lower_bound(names_.begin(), names_.end(), name, [](const std::string& a, const std::string& b) {
             return platform::CompareEntryNames(a, b) < 0;
@@ -190,44 +247,54 @@ bool IsDirectory(const std::string& path) {
 
 bool MakeDirectory(const std::string& path) { return platform::CreateOneDirectory(path); }
 
-bool RemoveFile(const std::string& path) { return platform::DeleteOneFile(path); }
+bool RemoveFile(const std::string& path) {
+    std::string name;
+    const std::shared_ptr<platform::HeldFolder> parent = HoldParent(path, name);
+    return parent && parent->DeleteEntry(name);
+}
 
-bool EntryRemover::Remove(const std::string& path, std::uint32_t attributes) {
+bool EntryRemover::Remove(const platform::HeldFolder& folder, const std::string& name,
+                          std::uint32_t attributes) {
     // A link to a directory is removed as a directory entry, anything else deleted as a file.
-    return (attributes & platform::kDirectory) != 0 ? platform::RemoveEmptyDirectory(path)
-                                                    : platform::DeleteOneFile(path);
+    return (attributes & platform::kDirectory) != 0 ? folder.RemoveFolder(name) : folder.DeleteEntry(name);
 }
 
 bool RemoveDirectoryTree(const std::string& path, std::int32_t* failed,
                          const std::function<bool()>& stop_requested) {
+    if (path.empty() || IsRootOrBareDrive(path))
+        return false;
+    std::string name;
+    const std::shared_ptr<platform::HeldFolder> parent = HoldParent(path, name);
+    if (!parent)
+        return false;
     EntryRemover remover;
-    return RemoveDirectoryTree(path, failed, stop_requested, remover);
+    return RemoveDirectoryTree(*parent, name, failed, stop_requested, remover);
 }
 
-bool RemoveDirectoryTree(const std::string& path, std::int32_t* failed,
+bool RemoveDirectoryTree(const platform::HeldFolder& parent, const std::string& name, std::int32_t* failed,
                          const std::function<bool()>& stop_requested, EntryRemover& remover) {
-    const std::size_t start = path.find_first_not_of(' ');
-    if (start == std::string::npos)
-        return false;
-    std::string directory = path.substr(start);
-    if (IsRootOrBareDrive(directory))
-        return false;
-    // Without trailing separators the path names the entry itself, so a link is seen as a link.
-    while (platform::FindLastSeparator(directory) == directory.size() - 1)
-        directory.pop_back();
     const TreeRemoval removal{failed, stop_requested, remover};
     platform::FoundEntry self;
-    if (platform::LookUpEntry(directory, self) && IsLink(self.attributes))
-        return removal.Remove(directory, self.attributes);
+    if (!parent.LookUp(name, self))
+        return removal.Remove(parent, name, platform::kDirectory); // fails as the system says why
+    if (!IsRealDirectory(self.attributes))
+        return removal.Remove(parent, name, self.attributes); // a link goes as a link
     if (removal.Stopped())
         return false;
-    return RemoveEmptied(directory, EmptyDirectory(directory, removal), removal) == Emptied::kEmpty;
+    return RemoveSubtree(parent, name, self.attributes, removal) == Emptied::kEmpty;
 }
 
 bool CopyFileWithProgress(const std::string& source, const std::string& destination,
                           CopyProgressRoutine routine, void* data, std::uint32_t source_attributes) {
-    return platform::CopyFileWhole(source, destination, TemporaryNameFor(destination), routine, data,
-                                   source_attributes);
+    std::string name;
+    const std::shared_ptr<platform::HeldFolder> folder = HoldParent(destination, name);
+    return folder && CopyFileWithProgress(source, *folder, name, routine, data, source_attributes);
+}
+
+bool CopyFileWithProgress(const std::string& source, const platform::HeldFolder& folder,
+                          const std::string& name, CopyProgressRoutine routine, void* data,
+                          std::uint32_t source_attributes) {
+    return folder.CopyInto(source, name, TemporaryName(), routine, data, source_attributes);
 }
 
 } // namespace brenvale

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -16,9 +17,12 @@ namespace brenvale {
 constexpr std::uint32_t kFileMask = 39;
 constexpr std::uint32_t kDirectoryMask = 16;
 
-// One listing in progress, owned by one invocation of a pass and closed on every way out.
+// One listing in progress, owned by one invocation of a pass and closed on every way out: the
+// entries of one directory, "." and ".." first, taken whole when the listing starts.
 struct SearchHandle {
-    platform::DirectorySearch search;
+    std::vector<platform::FoundEntry> entries;
+    std::size_t next = 0;
+    bool open = false;
 };
 
 // With a directory, closes whatever the handle holds and starts listing that directory (its path is
@@ -30,6 +34,10 @@ struct SearchHandle {
 std::string ListEntries(const std::string& directory, std::uint32_t attribute, bool attribute_given,
                         SearchHandle& handle, std::uint32_t* attributes = nullptr);
 void CloseSearch(SearchHandle& handle);
+// ListEntries over a listing already made (of a held folder, say): entries without "." and "..",
+// which the handle yields first. A false listed starts nothing: the empty text.
+std::string ListEntries(bool listed, std::vector<platform::FoundEntry> entries, std::uint32_t attribute,
+                        bool attribute_given, SearchHandle& handle, std::uint32_t* attributes = nullptr);
 
 // The mask rule of ListEntries for one attribute word.
 bool EntryMatches(std::uint32_t attributes, std::uint32_t attribute, bool attribute_given);
@@ -40,19 +48,20 @@ std::int64_t QueryFileSize(const std::string& path);
 // True when the path names an entry of any kind, a directory or a link included.
 bool EntryExists(const std::string& path);
 
-// The names in one directory, listed once, for many existence questions about it: a listing costs
-// far less than a lookup per name. Each answer is EntryExists of the directory's path + name, as
-// the listing found it (letter case ignored on Windows).
+// The names in one held folder, listed once, for many existence questions about it: a listing
+// costs far less than a lookup per name. Each answer is whether the folder has an entry of the
+// name, as the listing found it (letter case ignored on Windows).
 class DirectoryNames {
   public:
-    // directory ends with a separator. When it cannot be listed, each question looks the name up.
-    // Names keep() refuses are left out, as if they were not there.
-    explicit DirectoryNames(const std::string& directory,
+    // A null folder (one that could not be made or opened) holds nothing. When the folder cannot be
+    // listed, each question looks the name up. Names keep() refuses are left out, as if they were
+    // not there.
+    explicit DirectoryNames(std::shared_ptr<const platform::HeldFolder> folder,
                             const std::function<bool(const std::string&)>& keep = {});
     bool Contains(const std::string& name) const;
 
   private:
-    std::string directory_;
+    std::shared_ptr<const platform::HeldFolder> folder_;
     std::function<bool(const std::string&)> keep_;
     bool listed_ = false;
     std::vector<std::string> names_; // in the order of platform::CompareEntryNames
@@ -69,15 +78,18 @@ std::string EntryPath(const std::string& path);
 
 // Creates the last level of the path; an existing directory or a missing parent changes nothing.
 bool MakeDirectory(const std::string& path);
-// Deletes a file (a link as a link). Windows refuses a read-only file, and it then stays.
+// Deletes a file (a link as a link), through the folder above it. Windows refuses a read-only
+// file, and it then stays.
 bool RemoveFile(const std::string& path);
 // Deletes a directory tree except every entry whose name begins with "." and the directories above
-// such entries. A link inside the tree, or the path itself when it is a link, is removed as a link;
-// its target is never touched. Refuses a bare drive ("D:", "D:\\") or a root ("/"), touching nothing.
-// When failed is given, every entry that should have gone and could not adds 1: a file or link the
-// system refused, a folder that stayed though nothing the rule keeps was left in it (a folder that
-// stays only because something inside failed is not counted again). When stop_requested is given
-// and answers true, nothing more is deleted and the result is false.
+// such entries. The path's own name is used as it is, spaces included; the tree is reached through
+// the folder above it, held open, and each folder inside through its parent, so a link inside the
+// tree, or the path itself when it is a link, is removed as a link and its target never touched,
+// even when a folder is swapped for a link meanwhile. Refuses a bare drive ("D:", "D:\\") or a root
+// ("/"), touching nothing. When failed is given, every entry that should have gone and could not
+// adds 1: a file or link the system refused, a folder that stayed though nothing the rule keeps was
+// left in it (a folder that stays only because something inside failed is not counted again). When
+// stop_requested is given and answers true, nothing more is deleted and the result is false.
 bool RemoveDirectoryTree(const std::string& path, std::int32_t* failed = nullptr,
                          const std::function<bool()>& stop_requested = {});
 
@@ -85,14 +97,17 @@ bool RemoveDirectoryTree(const std::string& path, std::int32_t* failed = nullptr
 class EntryRemover {
   public:
     virtual ~EntryRemover() = default;
-    // Removes one file or link, or one folder the removal has emptied (a link to a folder as a link).
-    virtual bool Remove(const std::string& path, std::uint32_t attributes);
+    // Removes one file or link of the folder, or one subfolder the removal has emptied (a link to a
+    // folder as a link).
+    virtual bool Remove(const platform::HeldFolder& folder, const std::string& name,
+                        std::uint32_t attributes);
     // Told after each entry that went, and right after each one that should have gone and stayed
-    // (the system's reason for it is still the last error then).
+    // (the system's reason for it is still the last error then), with the entry's path.
     virtual void Removed(const std::string&, bool /*folder*/) {}
     virtual void Stayed(const std::string&, bool /*folder*/) {}
 };
-bool RemoveDirectoryTree(const std::string& path, std::int32_t* failed,
+// The tree name inside a held folder.
+bool RemoveDirectoryTree(const platform::HeldFolder& parent, const std::string& name, std::int32_t* failed,
                          const std::function<bool()>& stop_requested, EntryRemover& remover);
 // True for the paths RemoveDirectoryTree refuses: only separators, or a drive with at most one.
 bool IsRootOrBareDrive(std::string_view path);
@@ -103,9 +118,13 @@ using CopyProgressRoutine = platform::CopyProgressRoutine;
 // copy, never a part: the bytes go to a temporary file in the destination's directory, which then
 // replaces the destination in one rename. On failure the temporary file is removed. The routine is
 // called on this thread with 0 transferred before data moves and after each chunk. source_attributes
-// are the remote listing's, when known (see platform::CopyFileWhole).
+// are the remote listing's, when known (see platform::HeldFolder::CopyInto).
 bool CopyFileWithProgress(const std::string& source, const std::string& destination,
                           CopyProgressRoutine routine, void* data,
+                          std::uint32_t source_attributes = platform::kAttributesNotKnown);
+// The same into a held folder, as name.
+bool CopyFileWithProgress(const std::string& source, const platform::HeldFolder& folder,
+                          const std::string& name, CopyProgressRoutine routine, void* data,
                           std::uint32_t source_attributes = platform::kAttributesNotKnown);
 
 // The name part of the temporary files CopyFileWithProgress makes, for anything that must know them.

@@ -18,10 +18,11 @@ bool LocalTree::ComponentsLess::operator()(const Components& a, const Components
 class LocalTree::Remover final : public EntryRemover {
   public:
     explicit Remover(LocalTree& tree) : tree_(tree) {}
-    bool Remove(const std::string& path, std::uint32_t attributes) override {
+    bool Remove(const platform::HeldFolder& folder, const std::string& name,
+                std::uint32_t attributes) override {
         if (!tree_.plan_)
-            return EntryRemover::Remove(path, attributes);
-        tree_.removed_.insert(tree_.RelativeComponents(path));
+            return EntryRemover::Remove(folder, name, attributes);
+        tree_.removed_.insert(tree_.RelativeComponents(folder.ChildPath(name)));
         return true;
     }
     void Removed(const std::string& path, bool folder) override {
@@ -36,13 +37,121 @@ class LocalTree::Remover final : public EntryRemover {
 };
 
 LocalTree::LocalTree(const std::string& root, ChangeObserver* observer, bool plan)
-    : root_depth_(platform::SplitPath(root).size()), observer_(observer), plan_(plan) {}
+    : root_text_(root), root_depth_(platform::SplitPath(root).size()), observer_(observer), plan_(plan) {}
 
 LocalTree::Components LocalTree::RelativeComponents(const std::string& path) const {
+    // The passes build every path on the root's own text: only what follows it is split.
+    if (path.compare(0, root_text_.size(), root_text_) == 0 &&
+        (path.size() == root_text_.size() || path[root_text_.size()] == platform::kSeparator ||
+         (!root_text_.empty() && root_text_.back() == platform::kSeparator)))
+        return platform::SplitPath(std::string_view(path).substr(root_text_.size()));
     Components components = platform::SplitPath(path);
     components.erase(components.begin(), components.begin() + static_cast<std::ptrdiff_t>(
                                                                   std::min(root_depth_, components.size())));
     return components;
+}
+
+void LocalTree::Hold(std::shared_ptr<platform::HeldFolder> root) {
+    root_error_ = root ? 0 : platform::LastErrorCode();
+    root_ = std::move(root);
+    chain_.clear();
+    named_[0] = named_[1] = {};
+}
+
+std::shared_ptr<platform::HeldFolder> LocalTree::FolderAt(const Components& relative) const {
+    if (!root_) {
+        platform::RestoreLastError(root_error_);
+        return nullptr;
+    }
+    // Keep the held folders the place shares with the last one asked about; open the rest.
+    std::size_t shared = 0;
+    while (shared < chain_.size() && shared < relative.size() && chain_[shared].name == relative[shared])
+        ++shared;
+    chain_.resize(shared);
+    for (std::size_t depth = shared; depth < relative.size(); ++depth) {
+        const platform::HeldFolder& parent = depth == 0 ? *root_ : *chain_[depth - 1].folder;
+        platform::ReadStatus status;
+        std::shared_ptr<platform::HeldFolder> folder = parent.OpenChild(relative[depth], status);
+        if (!folder)
+            return nullptr;
+        chain_.push_back({relative[depth], std::move(folder)});
+    }
+    return relative.empty() ? root_ : chain_[relative.size() - 1].folder;
+}
+
+std::shared_ptr<platform::HeldFolder> LocalTree::KeptFolder(std::string_view text) const {
+    for (NamedFolder& named : named_)
+        if (named.folder && named.text == text) {
+            std::swap(named, named_[0]); // the latest first
+            return named_[0].folder;
+        }
+    return nullptr;
+}
+
+void LocalTree::KeepFolder(std::string_view text, Components relative,
+                           const std::shared_ptr<platform::HeldFolder>& folder) const {
+    named_[1] = std::move(named_[0]);
+    named_[0] = {std::string(text), std::move(relative), folder};
+}
+
+std::shared_ptr<platform::HeldFolder> LocalTree::FolderNamed(std::string_view text) const {
+    if (std::shared_ptr<platform::HeldFolder> kept = KeptFolder(text))
+        return kept;
+    Components relative = RelativeComponents(std::string(text));
+    std::shared_ptr<platform::HeldFolder> folder = FolderAt(relative);
+    if (folder)
+        KeepFolder(text, std::move(relative), folder);
+    return folder;
+}
+
+LocalTree::Parent LocalTree::ParentOf(const std::string& path) const {
+    // The text up to the last separator before the entry's name, as the passes wrote it.
+    std::size_t end = path.size();
+    while (end > 0 && path[end - 1] == platform::kSeparator)
+        --end;
+    const std::size_t cut = end == 0 ? std::string::npos : path.rfind(platform::kSeparator, end - 1);
+    const std::string_view text = std::string_view(path).substr(0, cut == std::string::npos ? 0 : cut + 1);
+    if (cut != std::string::npos)
+        if (std::shared_ptr<platform::HeldFolder> kept = KeptFolder(text))
+            return {std::move(kept), path.substr(cut + 1, end - cut - 1), false};
+    Components relative = RelativeComponents(path);
+    if (relative.empty())
+        return {nullptr, {}, true}; // the local folder itself
+    Parent parent{nullptr, std::move(relative.back()), false};
+    relative.pop_back();
+    parent.folder = FolderAt(relative);
+    if (parent.folder && cut != std::string::npos)
+        KeepFolder(text, std::move(relative), parent.folder);
+    return parent;
+}
+
+bool LocalTree::LookUp(const std::string& path, platform::FoundEntry& entry) const {
+    const Parent parent = ParentOf(path);
+    if (parent.root) {
+        if (!root_)
+            return false;
+        entry = platform::FoundEntry{".", platform::kDirectory, 0, true};
+        return true;
+    }
+    return parent.folder && parent.folder->LookUp(parent.name, entry);
+}
+
+void LocalTree::Changed(const Components& relative) {
+    // A folder kept by its text goes when the change is at it or above it.
+    for (NamedFolder& named : named_)
+        if (named.folder && relative.size() <= named.relative.size() &&
+            std::equal(relative.begin(), relative.end(), named.relative.begin()))
+            named = {};
+    if (relative.empty()) {
+        chain_.clear();
+        return;
+    }
+    if (chain_.size() < relative.size())
+        return;
+    for (std::size_t i = 0; i < relative.size(); ++i)
+        if (chain_[i].name != relative[i])
+            return;
+    chain_.resize(relative.size() - 1);
 }
 
 LocalTree::Planned LocalTree::PlannedAt(const std::string& path, std::int64_t* size) const {
@@ -76,8 +185,10 @@ LocalTree::Planned LocalTree::PlannedAt(const Components& relative, std::int64_t
 
 bool LocalTree::PlannedExists(const std::string& path) const {
     switch (PlannedAt(path)) {
-    case Planned::kNothing:
-        return EntryExists(EntryPath(path));
+    case Planned::kNothing: {
+        platform::FoundEntry entry;
+        return LookUp(path, entry);
+    }
     case Planned::kAbsent:
         return false;
     default:
@@ -94,14 +205,21 @@ std::string LocalTree::ListEntries(const std::string& directory, std::uint32_t a
         CloseSearch(handle);
         return {};
     }
-    return brenvale::ListEntries(directory, attribute, attribute_given, handle, attributes);
+    if (directory.empty())
+        return brenvale::ListEntries(directory, attribute, attribute_given, handle, attributes);
+    std::vector<platform::FoundEntry> entries;
+    const std::shared_ptr<platform::HeldFolder> folder = FolderNamed(directory);
+    const bool listed = folder && folder->List(entries);
+    return brenvale::ListEntries(listed, std::move(entries), attribute, attribute_given, handle, attributes);
 }
 
 std::int64_t LocalTree::QueryFileSize(const std::string& path) const {
     std::int64_t size = -1;
     switch (PlannedAt(path, &size)) {
-    case Planned::kNothing:
-        return brenvale::QueryFileSize(path);
+    case Planned::kNothing: {
+        platform::FoundEntry entry;
+        return LookUp(path, entry) ? entry.size : -1;
+    }
     case Planned::kFolder:
         return 0;
     default:
@@ -111,8 +229,11 @@ std::int64_t LocalTree::QueryFileSize(const std::string& path) const {
 
 bool LocalTree::IsDirectory(const std::string& path) const {
     switch (PlannedAt(path)) {
-    case Planned::kNothing:
-        return brenvale::IsDirectory(path);
+    case Planned::kNothing: {
+        platform::FoundEntry entry;
+        return LookUp(path, entry) && (entry.attributes & platform::kDirectory) != 0 &&
+               !IsLink(entry.attributes);
+    }
     case Planned::kFolder:
         return true;
     default:
@@ -122,8 +243,11 @@ bool LocalTree::IsDirectory(const std::string& path) const {
 
 bool LocalTree::IsListableDirectory(const std::string& path) const {
     switch (PlannedAt(path)) {
-    case Planned::kNothing:
-        return platform::IsListableDirectory(path);
+    case Planned::kNothing: {
+        std::vector<platform::FoundEntry> entries;
+        const std::shared_ptr<platform::HeldFolder> folder = FolderNamed(path);
+        return folder && folder->List(entries);
+    }
     case Planned::kFolder:
         return true;
     default:
@@ -132,10 +256,11 @@ bool LocalTree::IsListableDirectory(const std::string& path) const {
 }
 
 DirectoryNames LocalTree::Names(const std::string& directory) const {
-    if (!plan_ || removed_.empty())
-        return DirectoryNames(directory);
     Components folder = RelativeComponents(directory);
-    return DirectoryNames(directory, [this, folder](const std::string& name) mutable {
+    std::shared_ptr<const platform::HeldFolder> held = FolderAt(folder);
+    if (!plan_ || removed_.empty())
+        return DirectoryNames(std::move(held));
+    return DirectoryNames(std::move(held), [this, folder](const std::string& name) mutable {
         folder.push_back(name);
         const bool kept = PlannedAt(folder) != Planned::kAbsent;
         folder.pop_back();
@@ -155,7 +280,16 @@ bool LocalTree::MakeDirectory(const std::string& path, std::string* reason) {
         if (made)
             created_.insert(std::move(relative));
     } else {
-        made = brenvale::MakeDirectory(path);
+        const Parent parent = ParentOf(path);
+        if (parent.root && !root_) {
+            made = brenvale::MakeDirectory(path); // the local folder itself, before it is held
+        } else if (parent.root) {
+            made = false; // it exists: it is held
+        } else {
+            made = parent.folder && parent.folder->CreateFolder(parent.name);
+            if (made)
+                Changed(RelativeComponents(path));
+        }
     }
     if (made)
         Report(ChangeKind::kCreatedFolder, path);
@@ -171,7 +305,10 @@ bool LocalTree::RemoveFile(const std::string& path, std::string* reason) {
         if (removed)
             removed_.insert(RelativeComponents(path));
     } else {
-        removed = brenvale::RemoveFile(path);
+        const Parent parent = ParentOf(path);
+        removed = parent.folder && parent.folder->DeleteEntry(parent.name);
+        if (removed)
+            Changed(RelativeComponents(path));
     }
     if (removed)
         Report(ChangeKind::kDeletedFile, path);
@@ -183,17 +320,45 @@ bool LocalTree::RemoveFile(const std::string& path, std::string* reason) {
 bool LocalTree::RemoveDirectoryTree(const std::string& path, std::int32_t* failed,
                                     const std::function<bool()>& stop_requested) {
     Remover remover(*this);
-    return brenvale::RemoveDirectoryTree(path, failed, stop_requested, remover);
+    const Parent parent = ParentOf(path);
+    if (parent.root)
+        return false; // never the local folder itself
+    if (!parent.folder) {
+        remover.Stayed(path, true);
+        if (failed != nullptr)
+            ++*failed;
+        return false;
+    }
+    const bool removed =
+        brenvale::RemoveDirectoryTree(*parent.folder, parent.name, failed, stop_requested, remover);
+    Changed(RelativeComponents(path));
+    return removed;
 }
 
-bool LocalTree::CopyFile(const std::string& source, const std::string& destination,
+LocalTree::Place LocalTree::PlaceOf(const std::string& path) const {
+    if (plan_)
+        return {}; // a plan's copies are records only
+    Parent parent = ParentOf(path);
+    Place place{std::move(parent.folder), std::move(parent.name), {}};
+    if (!place.folder)
+        place.reason = platform::LastErrorText();
+    return place;
+}
+
+bool LocalTree::CopyFile(const std::string& source, const Place& place, const std::string& destination,
                          CopyProgressRoutine routine, void* data, std::uint32_t source_attributes,
                          std::int64_t size, std::string* reason) {
     if (plan_) {
         copied_[RelativeComponents(destination)] = size;
         return routine == nullptr || routine(size, size, data) == 0;
     }
-    if (CopyFileWithProgress(source, destination, routine, data, source_attributes))
+    if (!place.folder) {
+        // Nothing is ever written through anything but a folder the run holds.
+        if (reason != nullptr)
+            *reason = place.reason;
+        return false;
+    }
+    if (CopyFileWithProgress(source, *place.folder, place.name, routine, data, source_attributes))
         return true;
     if (reason != nullptr)
         *reason = platform::LastErrorText();

@@ -1,7 +1,10 @@
 // The local tree as the passes ask about it and change it, through the file-system operations.
-// Each change is told to the job's change observer, if it has one. In a plan nothing changes on
-// disk: each change is recorded instead, and every later question is answered as if it had been
-// made, so that the passes do exactly what a run would do on the same trees.
+// The run holds the local folder open, and every question and change reaches an entry from there,
+// one name at a time, through the held folder that holds it: a path only names an entry for the
+// passes, the display and the observer, never for the system. Each change is told to the job's
+// change observer, if it has one. In a plan nothing changes on disk: each change is recorded
+// instead, and every later question is answered as if it had been made, so that the passes do
+// exactly what a run would do on the same trees.
 #pragma once
 
 #include "sync/changes.h"
@@ -10,8 +13,10 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace brenvale {
@@ -22,6 +27,21 @@ class LocalTree {
     LocalTree(const std::string& root, ChangeObserver* observer, bool plan);
 
     bool planned() const { return plan_; }
+
+    // Holds the local folder for the rest of the run. Null: it could not be opened, and every
+    // question below it finds nothing, every change fails, with the error of that open as reason.
+    void Hold(std::shared_ptr<platform::HeldFolder> root);
+    const std::shared_ptr<platform::HeldFolder>& held_root() const { return root_; }
+
+    // Where a copy to a path lands: the held folder above it and its name. The folder is null when
+    // it could not be made or opened (a link, a file, a refusal), and reason then says why; a copy
+    // there fails untried. In a plan the folder is always null.
+    struct Place {
+        std::shared_ptr<const platform::HeldFolder> folder;
+        std::string name;
+        std::string reason;
+    };
+    Place PlaceOf(const std::string& path) const;
 
     // ---- Questions, on the worker thread
     std::string ListEntries(const std::string& directory, std::uint32_t attribute, bool attribute_given,
@@ -40,10 +60,11 @@ class LocalTree {
     bool RemoveDirectoryTree(const std::string& path, std::int32_t* failed,
                              const std::function<bool()>& stop_requested);
 
-    // ---- A copy, on any thread (in a plan, on the worker thread only). size is the source's, as
-    // listed.
-    bool CopyFile(const std::string& source, const std::string& destination, CopyProgressRoutine routine,
-                  void* data, std::uint32_t source_attributes, std::int64_t size, std::string* reason);
+    // ---- A copy, on any thread (in a plan, on the worker thread only), to the place PlaceOf gave
+    // for destination. size is the source's, as listed.
+    bool CopyFile(const std::string& source, const Place& place, const std::string& destination,
+                  CopyProgressRoutine routine, void* data, std::uint32_t source_attributes, std::int64_t size,
+                  std::string* reason);
 
     // Tells the observer, with the path made relative to the local folder; on the worker thread.
     void Report(ChangeKind kind, const std::string& path, std::int64_t bytes = 0, std::string reason = {});
@@ -58,12 +79,52 @@ class LocalTree {
     class Remover;
 
     Components RelativeComponents(const std::string& path) const;
+    // The held folder at a place below the root, opened one name at a time from the nearest folder
+    // already held on the way; null (and the last error says why) when one cannot be opened.
+    std::shared_ptr<platform::HeldFolder> FolderAt(const Components& relative) const;
+    // The held folder that holds the entry a path names, and the entry's name; root when the path
+    // names the local folder itself. The folder is null (and the last error says why) when it
+    // cannot be opened. The folder of the last path asked about is kept, so that the questions
+    // about one folder's entries split no path.
+    struct Parent {
+        std::shared_ptr<platform::HeldFolder> folder;
+        std::string name;
+        bool root = false;
+    };
+    Parent ParentOf(const std::string& path) const;
+    // The entry a path names, a link not followed, through the folder that holds it.
+    bool LookUp(const std::string& path, platform::FoundEntry& entry) const;
+    // A change at a place: the folders held at it and below it are no longer the ones there.
+    void Changed(const Components& relative);
     // What the plan says is at the path: nothing (ask the file system), or what it made it.
     Planned PlannedAt(const std::string& path, std::int64_t* size = nullptr) const;
     Planned PlannedAt(const Components& relative, std::int64_t* size = nullptr) const;
     bool PlannedExists(const std::string& path) const;
 
+    std::string root_text_; // the local folder's path as the job holds it: every path begins so
     std::size_t root_depth_;
+    std::shared_ptr<platform::HeldFolder> root_;
+    std::uint32_t root_error_ = 0;
+    // The folders held along the last place asked about: chain_[i] is the folder at the first i + 1
+    // names. The passes walk depth first, so each folder is opened once per pass.
+    struct HeldStep {
+        std::string name;
+        std::shared_ptr<platform::HeldFolder> folder;
+    };
+    mutable std::vector<HeldStep> chain_;
+    // The held folder a folder's path names (the path ends with a separator), as FolderAt gives
+    // it; the last two are kept by their text as the passes wrote it, so that the questions about
+    // one folder and its parent's split no path.
+    std::shared_ptr<platform::HeldFolder> FolderNamed(std::string_view text) const;
+    std::shared_ptr<platform::HeldFolder> KeptFolder(std::string_view text) const;
+    void KeepFolder(std::string_view text, Components relative,
+                    const std::shared_ptr<platform::HeldFolder>& folder) const;
+    struct NamedFolder {
+        std::string text;
+        Components relative;
+        std::shared_ptr<platform::HeldFolder> folder;
+    };
+    mutable NamedFolder named_[2];
     ChangeObserver* observer_;
     bool plan_;
     std::set<Components, ComponentsLess> removed_, created_;

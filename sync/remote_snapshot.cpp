@@ -238,8 +238,11 @@ class RemoteSnapshotReader {
                 return;
             status = opened->ReadEntries(found);
         }
-        if (status == platform::ReadStatus::kMissing && task.entry_in_parent != nullptr) {
-            task.entry_in_parent->state = RemoteEntryState::kVanished; // gone since its parent was listed
+        // Gone since its parent was listed only when the parent, asked again, no longer has it: a
+        // share that dropped may answer "not found" too.
+        if (status == platform::ReadStatus::kMissing && task.entry_in_parent != nullptr &&
+            task.parent->StillLists(task.name) == platform::ReadStatus::kMissing) {
+            task.entry_in_parent->state = RemoteEntryState::kVanished;
             directory.status_ = RemoteDirectory::Status::kUnreadable;
             return;
         }

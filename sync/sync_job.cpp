@@ -118,6 +118,7 @@ class DeletionCounter final : public ChangeObserver {
 std::int32_t PlannedDeletions(const SyncJob& job, SyncRun& run) {
     DeletionCounter counter;
     LocalTree plan(job.LocalDir, &counter, true);
+    plan.Hold(run.local.held_root());
     SyncRun planning{job, run.generation, run.snapshot, plan};
     std::string remote = job.RemoteDir, local = job.LocalDir; // the pass appends to its own texts
     PruneLocalTree(remote, local, run.snapshot.Root(), planning);
@@ -125,18 +126,36 @@ std::int32_t PlannedDeletions(const SyncJob& job, SyncRun& run) {
     return counter.count;
 }
 
-// Takes the lock on an existing local folder for the rest of the run. False when a run of another
-// process holds it; a folder that cannot be locked at all (it cannot be opened, or its file system
-// has no locks) is left to the passes, which count what they cannot do there.
-bool LockLocalFolder(const std::string& local, std::unique_ptr<platform::FolderLock>& lock) {
-    platform::FolderLock::Result result;
-    lock = platform::FolderLock::Take(local, result);
-    return result != platform::FolderLock::Result::kHeld;
+// Opens the local folder and holds it for the rest of the run: every local change goes through it.
+// judged: the identity the checks saw, when the folder existed then; the folder held must be that
+// one (a link there is followed, as when it was judged). A folder the run has just made is opened
+// without following a link. Then takes the lock on the folder held. Returns a refusal, or nothing.
+// A folder that cannot be opened is left to the passes, which count what they cannot do there; one
+// whose file system gives no lock is told to the observer, and the run goes on.
+std::string HoldLocalFolder(const SyncJob& job, SyncRun& run, const platform::EntryIdentity* judged,
+                            std::unique_ptr<platform::FolderLock>& lock) {
+    platform::ReadStatus status;
+    std::shared_ptr<platform::HeldFolder> root =
+        platform::HeldFolder::Open(job.LocalDir, judged != nullptr, status);
+    if (root) {
+        platform::EntryIdentity held;
+        if (judged != nullptr &&
+            (root->Identity(held) != platform::ReadStatus::kRead || !held.SameEntry(*judged)))
+            return LocalReplacedText();
+        platform::FolderLock::Result result;
+        lock = platform::FolderLock::Take(*root, result);
+        if (result == platform::FolderLock::Result::kHeld)
+            return LocalBusyText();
+        if (result == platform::FolderLock::Result::kUnavailable && run.local.observer() != nullptr)
+            run.local.observer()->OnNotLocked(platform::LastErrorText());
+    }
+    run.local.Hold(std::move(root));
+    return {};
 }
 
-// The run from its checks to its end text. The lock on the local folder is held from the moment
-// the folder exists until the passes are done, and goes before the end text is shown and before
-// the run mutex lets a newer worker of this process in.
+// The run from its checks to its end text. The local folder is held and locked from the moment it
+// exists until the passes are done; the lock goes before the end text is shown and before the run
+// mutex lets a newer worker of this process in.
 std::string RunToEnd(SyncJob& job, SyncRun& run, RemoteSnapshot& snapshot) {
     const std::string refusal = PathRefusal(job.RemoteDir, job.LocalDir);
     if (!refusal.empty())
@@ -145,8 +164,10 @@ std::string RunToEnd(SyncJob& job, SyncRun& run, RemoteSnapshot& snapshot) {
     platform::EntryIdentity local_identity;
     const bool local_exists =
         platform::ReadIdentity(job.LocalDir, local_identity) == platform::ReadStatus::kRead;
-    if (local_exists && !LockLocalFolder(job.LocalDir, lock))
-        return LocalBusyText();
+    if (local_exists) {
+        if (std::string held = HoldLocalFolder(job, run, &local_identity, lock); !held.empty())
+            return held;
+    }
     // Everything the passes learn about the remote side, read before anything changes locally.
     snapshot.Read(job.RemoteDir + platform::kSeparator, kRemoteReadThreads,
                   [&run] { return run.StopRequested(); });
@@ -165,10 +186,13 @@ std::string RunToEnd(SyncJob& job, SyncRun& run, RemoteSnapshot& snapshot) {
             return TooManyDeletionsText(deletions, job.MaxDelete);
     }
     if (!local_exists) {
-        // The run's first change: the local folder itself, locked before anything goes into it.
+        // The run's first change: the local folder itself, held and locked before anything goes
+        // into it.
         run.local.MakeDirectory(job.LocalDir);
-        if (!run.local.planned() && !LockLocalFolder(job.LocalDir, lock))
-            return LocalBusyText();
+        if (!run.local.planned()) {
+            if (std::string held = HoldLocalFolder(job, run, nullptr, lock); !held.empty())
+                return held;
+        }
     }
     RunPasses(job, run);
     return EndTextOf(run);
@@ -256,6 +280,10 @@ const std::string& LocalParentMissingText() { return platform::Literal<"本地�
 
 const std::string& LocalBusyText() { return platform::Literal<"本地目录正在被另一个程序同步！">(); }
 
+const std::string& LocalReplacedText() {
+    return platform::Literal<"本地目录在检查后被换成了另一个，未做任何更改！">();
+}
+
 std::string TooManyDeletionsText(std::int32_t planned, std::int32_t limit) {
     return TooManyDeletionsPrefix() + IntToText(planned) + TooManyDeletionsMiddle() + IntToText(limit) +
            TooManyDeletionsSuffix();
@@ -270,7 +298,7 @@ bool IsCleanEndText(const std::string& status) { return status == CompletionText
 bool IsRefusalText(const std::string& status) {
     if (status == RemoteUnreadableText() || status == OverlapText() || status == EmptyRemoteText() ||
         status == EmptyLocalText() || status == LocalNotFolderText() || status == LocalParentMissingText() ||
-        status == LocalBusyText())
+        status == LocalBusyText() || status == LocalReplacedText())
         return true;
     // "将删除 N 个文件和目录，超过上限 M，未做任何更改!"
     const std::size_t middle = status.find(TooManyDeletionsMiddle());

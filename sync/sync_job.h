@@ -94,7 +94,9 @@ const std::string& EmptyLocalText();          // "本地目录不能为空！"
 const std::string& LocalNotFolderText();      // "本地目录不是文件夹！"
 const std::string& LocalParentMissingText();  // "本地目录的上级目录不存在！"
 const std::string& LocalBusyText();           // "本地目录正在被另一个程序同步！"
-const std::string& CalculatingText();         // "正在计算更新...": the first status text of a run
+// The local folder the checks judged is no longer the one its name gives when the run holds it.
+const std::string& LocalReplacedText();
+const std::string& CalculatingText(); // "正在计算更新...": the first status text of a run
 // "将删除 N 个文件和目录，超过上限 M，未做任何更改!": more deletions planned than the job allows.
 std::string TooManyDeletionsText(std::int32_t planned, std::int32_t limit);
 

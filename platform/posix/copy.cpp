@@ -6,6 +6,7 @@
 #include "platform/last_error.h"
 #include "platform/platform.h"
 #include "platform/posix/at_path.h"
+#include "platform/posix/held_folder.h"
 
 #include <algorithm>
 #include <atomic>
@@ -23,26 +24,18 @@ namespace {
 
 using posix::AtPath;
 
-// The system calls below on paths of any length (see AtPath).
-int OpenAt(const std::string& path, int flags, mode_t mode = 0) {
+// Where a copy lands: a held folder, the name it takes there and the temporary name it is made
+// under, and the destination's path for the test seam. Every call is relative to the folder.
+struct Destination {
+    int folder;
+    const std::string& name;
+    const std::string& temporary;
+    const std::string& path;
+};
+
+int OpenSourceAt(const std::string& path, int flags) {
     const AtPath at(path);
-    return at.ok() ? openat(at.dir(), at.name(), flags, mode) : -1;
-}
-
-int UnlinkAt(const std::string& path) {
-    const AtPath at(path);
-    return at.ok() ? unlinkat(at.dir(), at.name(), 0) : -1;
-}
-
-int RenameAt(const std::string& from, const std::string& to) {
-    const AtPath at_from(from), at_to(to);
-    return at_from.ok() && at_to.ok() ? renameat(at_from.dir(), at_from.name(), at_to.dir(), at_to.name())
-                                      : -1;
-}
-
-int LinkAt(const std::string& from_fd_path, const std::string& to) {
-    const AtPath at(to);
-    return at.ok() ? linkat(AT_FDCWD, from_fd_path.c_str(), at.dir(), at.name(), AT_SYMLINK_FOLLOW) : -1;
+    return at.ok() ? openat(at.dir(), at.name(), flags) : -1;
 }
 
 // Big enough for in-kernel copies to run at full speed, small enough for a live progress display.
@@ -55,7 +48,8 @@ bool Continue(CopyProgressRoutine routine, std::int64_t total, std::int64_t tran
     return false;
 }
 
-bool CopyLink(const std::string& source, const std::string& destination, const struct stat& status,
+// Makes the link again under the temporary name.
+bool CopyLink(const std::string& source, const Destination& destination, const struct stat& status,
               CopyProgressRoutine routine, void* data) {
     std::vector<char> target(static_cast<std::size_t>(status.st_size) + 1);
     const AtPath at_source(source);
@@ -69,12 +63,11 @@ bool CopyLink(const std::string& source, const std::string& destination, const s
         return false;
     target.resize(static_cast<std::size_t>(length));
     target.push_back('\0');
-    const AtPath at_destination(destination);
-    if (!Continue(routine, length, 0, data) || !at_destination.ok() ||
-        symlinkat(target.data(), at_destination.dir(), at_destination.name()) != 0)
+    if (!Continue(routine, length, 0, data) ||
+        symlinkat(target.data(), destination.folder, destination.temporary.c_str()) != 0)
         return false;
     const timespec times[2] = {status.st_atim, status.st_mtim};
-    utimensat(at_destination.dir(), at_destination.name(), times, AT_SYMLINK_NOFOLLOW);
+    utimensat(destination.folder, destination.temporary.c_str(), times, AT_SYMLINK_NOFOLLOW);
     return Continue(routine, length, length, data);
 }
 
@@ -168,26 +161,31 @@ ReadStatus CopySparseContents(int in, int out, std::int64_t total, CopyProgressR
     return Continue(routine, total, total, data) ? ReadStatus::kRead : ReadStatus::kFailed;
 }
 
-// Moves a finished copy under its temporary name into place.
-bool PlaceNamed(const std::string& temporary, const std::string& destination) {
-    if (!HookRefuses(FileOperation::kReplace, destination) && RenameAt(temporary, destination) == 0)
+// Moves a finished copy under its temporary name into place, within the folder.
+bool PlaceNamed(const Destination& destination) {
+    if (!HookRefuses(FileOperation::kReplace, destination.path) &&
+        renameat(destination.folder, destination.temporary.c_str(), destination.folder,
+                 destination.name.c_str()) == 0)
         return true;
     const KeepLastError keep;
-    UnlinkAt(temporary);
+    unlinkat(destination.folder, destination.temporary.c_str(), 0);
     return false;
 }
 
 // Gives a finished unnamed file (O_TMPFILE) its name. A new destination appears in one step; an
 // existing one is replaced through the temporary name.
-bool PlaceUnnamed(int out, const std::string& temporary, const std::string& destination) {
-    if (HookRefuses(FileOperation::kReplace, destination))
+bool PlaceUnnamed(int out, const Destination& destination) {
+    if (HookRefuses(FileOperation::kReplace, destination.path))
         return false;
     const std::string self = "/proc/self/fd/" + std::to_string(out);
-    if (LinkAt(self, destination) == 0)
+    const auto link_as = [&](const std::string& name) {
+        return linkat(AT_FDCWD, self.c_str(), destination.folder, name.c_str(), AT_SYMLINK_FOLLOW) == 0;
+    };
+    if (link_as(destination.name))
         return true;
-    if (errno != EEXIST || LinkAt(self, temporary) != 0)
+    if (errno != EEXIST || !link_as(destination.temporary))
         return false;
-    return PlaceNamed(temporary, destination);
+    return PlaceNamed(destination);
 }
 
 std::atomic<bool> g_unnamed_files_work{true}; // off once linking one fails for want of /proc
@@ -200,14 +198,8 @@ const mode_t g_creation_mask = [] {
     return mask;
 }();
 
-std::string DirectoryOf(const std::string& path) {
-    const std::size_t separator = path.find_last_of('/');
-    return separator == std::string::npos ? "." : separator == 0 ? "/" : path.substr(0, separator);
-}
-
 // Copies the regular file open as in (the caller closes it).
-bool CopyRegularFile(int in, const std::string& destination, const std::string& temporary,
-                     CopyProgressRoutine routine, void* data) {
+bool CopyRegularFile(int in, const Destination& destination, CopyProgressRoutine routine, void* data) {
     struct stat status;
     if (fstat(in, &status) != 0)
         return false;
@@ -219,10 +211,11 @@ bool CopyRegularFile(int in, const std::string& destination, const std::string& 
     // and a killed copy leaves nothing behind. Where the file system has none, a temporary name.
     const mode_t mode = status.st_mode & 0777;
     int out =
-        g_unnamed_files_work ? OpenAt(DirectoryOf(destination), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode) : -1;
+        g_unnamed_files_work ? openat(destination.folder, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, mode) : -1;
     const bool unnamed = out >= 0;
     if (!unnamed)
-        out = OpenAt(temporary, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+        out = openat(destination.folder, destination.temporary.c_str(),
+                     O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
     if (out < 0)
         return false;
     const std::int64_t total = status.st_size;
@@ -240,11 +233,11 @@ bool CopyRegularFile(int in, const std::string& destination, const std::string& 
         ok = ((mode & ~g_creation_mask) == mode || fchmod(out, mode) == 0) && futimens(out, times) == 0;
     }
     if (unnamed) {
-        ok = ok && PlaceUnnamed(out, temporary, destination);
+        ok = ok && PlaceUnnamed(out, destination);
         if (!ok && errno == ENOENT && access("/proc/self/fd", F_OK) != 0) {
             g_unnamed_files_work = false; // no /proc: name the file from the start next time
             close(out);
-            return CopyRegularFile(in, destination, temporary, routine, data);
+            return CopyRegularFile(in, destination, routine, data);
         }
         if (!ok) {
             const KeepLastError keep;
@@ -262,21 +255,20 @@ bool CopyRegularFile(int in, const std::string& destination, const std::string& 
     }
     if (!ok) {
         const KeepLastError keep;
-        UnlinkAt(temporary);
+        unlinkat(destination.folder, destination.temporary.c_str(), 0);
         return false;
     }
-    return PlaceNamed(temporary, destination);
+    return PlaceNamed(destination);
 }
 
 // Opens the source for reading. O_NOFOLLOW: a link fails with ELOOP instead of being followed.
 // O_NONBLOCK: should the entry have become a FIFO since it was seen, opening it must not wait.
 int OpenSource(const std::string& source) {
-    return OpenAt(source, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    return OpenSourceAt(source, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
 }
 
-bool CopyOpenSource(int in, const std::string& destination, const std::string& temporary,
-                    CopyProgressRoutine routine, void* data) {
-    const bool ok = CopyRegularFile(in, destination, temporary, routine, data);
+bool CopyOpenSource(int in, const Destination& destination, CopyProgressRoutine routine, void* data) {
+    const bool ok = CopyRegularFile(in, destination, routine, data);
     const KeepLastError keep;
     close(in);
     return ok;
@@ -284,17 +276,19 @@ bool CopyOpenSource(int in, const std::string& destination, const std::string& t
 
 } // namespace
 
-bool CopyFileWhole(const std::string& source, const std::string& destination, const std::string& temporary,
-                   CopyProgressRoutine routine, void* data, std::uint32_t source_attributes) {
-    if (HookRefuses(FileOperation::kCopy, source))
-        return false;
+namespace posix {
+
+bool CopyIntoFolder(const std::string& source, int folder_fd, const std::string& name,
+                    const std::string& temporary, const std::string& destination_path,
+                    CopyProgressRoutine routine, void* data, std::uint32_t source_attributes) {
+    const Destination destination{folder_fd, name, temporary, destination_path};
     // A plain file as the listing saw it is opened at once, with no lookup before. Should a link
     // have taken its place, the open fails and the link is copied as below.
     if (source_attributes != kAttributesNotKnown &&
         (source_attributes & (kDirectory | kDevice | kReparsePoint)) == 0) {
         const int in = OpenSource(source);
         if (in >= 0)
-            return CopyOpenSource(in, destination, temporary, routine, data);
+            return CopyOpenSource(in, destination, routine, data);
         if (errno != ELOOP)
             return false;
     }
@@ -303,10 +297,10 @@ bool CopyFileWhole(const std::string& source, const std::string& destination, co
     if (!at_source.ok() || fstatat(at_source.dir(), at_source.name(), &status, AT_SYMLINK_NOFOLLOW) != 0)
         return false;
     if (S_ISLNK(status.st_mode)) {
-        if (CopyLink(source, temporary, status, routine, data))
-            return PlaceNamed(temporary, destination);
+        if (CopyLink(source, destination, status, routine, data))
+            return PlaceNamed(destination);
         const KeepLastError keep;
-        UnlinkAt(temporary);
+        unlinkat(folder_fd, temporary.c_str(), 0);
         return false;
     }
     if (!S_ISREG(status.st_mode)) {
@@ -314,7 +308,8 @@ bool CopyFileWhole(const std::string& source, const std::string& destination, co
         return false; // never opened: opening a device may do something
     }
     const int in = OpenSource(source);
-    return in >= 0 && CopyOpenSource(in, destination, temporary, routine, data);
+    return in >= 0 && CopyOpenSource(in, destination, routine, data);
 }
 
+} // namespace posix
 } // namespace platform

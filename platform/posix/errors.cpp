@@ -74,4 +74,8 @@ std::string LastErrorText() {
     return result;
 }
 
+std::uint32_t LastErrorCode() { return static_cast<std::uint32_t>(errno); }
+
+void RestoreLastError(std::uint32_t code) { errno = static_cast<int>(code); }
+
 } // namespace platform

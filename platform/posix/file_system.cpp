@@ -4,6 +4,7 @@
 #include "platform/last_error.h"
 #include "platform/platform.h"
 #include "platform/posix/at_path.h"
+#include "platform/posix/listing.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -14,8 +15,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace platform {
-namespace {
+namespace platform::posix {
 
 bool IsDotOrDotDot(std::string_view name) { return name == "." || name == ".."; }
 
@@ -33,19 +33,7 @@ FoundEntry MakeEntry(std::string name, const struct stat& status) {
     return entry;
 }
 
-FoundEntry DotEntry(const char* name) {
-    FoundEntry entry;
-    entry.name = name;
-    entry.attributes = kDirectory;
-    return entry;
-}
-
-// Reads every entry of an open directory but "." and "..", sorted by name, with the kind the
-// listing gives; every entry but a directory (whose size is 0) is incomplete, its size -1 until a
-// stat gives it. kind_unknown, when given, tells for each entry whether the listing left its kind
-// out too. Reads the descriptor from its current position to the end: once per descriptor.
-ReadStatus ReadOpenDirectory(int fd, std::vector<FoundEntry>& entries,
-                             std::vector<bool>* kind_unknown = nullptr) {
+ReadStatus ReadOpenDirectory(int fd, std::vector<FoundEntry>& entries, std::vector<bool>* kind_unknown) {
     struct Listed {
         FoundEntry entry;
         bool kind_unknown;
@@ -99,21 +87,38 @@ ReadStatus ReadOpenDirectory(int fd, std::vector<FoundEntry>& entries,
     return ReadStatus::kRead;
 }
 
-std::string ChildPath(const std::string& directory, const std::string& name) {
-    if (directory.empty() || directory.back() == kSeparator)
-        return directory + name;
-    return directory + kSeparator + name;
-}
-
 ReadStatus StatusOfError(int error) { return error == ENOENT ? ReadStatus::kMissing : ReadStatus::kFailed; }
 
-// Fills in what a listing left out, with one stat of the entry relative to its directory.
 ReadStatus CompleteEntry(int directory_fd, FoundEntry& entry) {
     struct stat status;
     if (fstatat(directory_fd, entry.name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0)
         return StatusOfError(errno);
     entry = MakeEntry(std::move(entry.name), status);
     return ReadStatus::kRead;
+}
+
+} // namespace platform::posix
+
+namespace platform {
+namespace {
+
+using posix::CompleteEntry;
+using posix::IsDotOrDotDot;
+using posix::MakeEntry;
+using posix::ReadOpenDirectory;
+using posix::StatusOfError;
+
+FoundEntry DotEntry(const char* name) {
+    FoundEntry entry;
+    entry.name = name;
+    entry.attributes = kDirectory;
+    return entry;
+}
+
+std::string ChildPath(const std::string& directory, const std::string& name) {
+    if (directory.empty() || directory.back() == kSeparator)
+        return directory + name;
+    return directory + kSeparator + name;
 }
 
 bool ListDirectory(const std::string& directory, std::vector<FoundEntry>& entries) {
@@ -231,6 +236,14 @@ ReadStatus OpenDirectory::ReadEntries(std::vector<FoundEntry>& entries) const {
     // Read through the descriptor itself, so no second open reaches a share. Lookups relative to
     // it do not use its position, so they may run meanwhile.
     return ReadOpenDirectory(handle_->fd, entries);
+}
+
+ReadStatus OpenDirectory::StillLists(const std::string& name) const {
+    // Relative to the directory held: "no such entry" from it is an answer, not a lost path.
+    struct stat status;
+    if (fstatat(handle_->fd, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0)
+        return ReadStatus::kRead;
+    return StatusOfError(errno);
 }
 
 ReadStatus OpenDirectory::ReadDetails(FoundEntry& entry) const {

@@ -1,6 +1,7 @@
 // Folder identity, the mounts that give folders second names, and the run lock on POSIX systems.
 #include "platform/platform.h"
 #include "platform/posix/at_path.h"
+#include "platform/posix/held_folder.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -132,10 +133,15 @@ struct FolderLock::Handle {
 FolderLock::FolderLock(std::unique_ptr<Handle> handle) : handle_(std::move(handle)) {}
 FolderLock::~FolderLock() = default;
 
-std::unique_ptr<FolderLock> FolderLock::Take(const std::string& folder, Result& result) {
+std::unique_ptr<FolderLock> FolderLock::Take(const HeldFolder& folder, Result& result) {
+    // A descriptor of its own on the folder held (not on whatever its path names now), so the
+    // lock lasts as long as this object, whoever else closes theirs.
+    if (HookRefuses(FileOperation::kLockFolder, folder.Path())) {
+        result = Result::kUnavailable;
+        return nullptr;
+    }
     auto handle = std::make_unique<Handle>();
-    const posix::AtPath at(folder);
-    handle->fd = at.ok() ? openat(at.dir(), at.name(), O_RDONLY | O_DIRECTORY | O_CLOEXEC) : -1;
+    handle->fd = openat(folder.handle().fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (handle->fd < 0) {
         result = Result::kUnavailable;
         return nullptr;
@@ -145,6 +151,8 @@ std::unique_ptr<FolderLock> FolderLock::Take(const std::string& folder, Result& 
         taken = flock(handle->fd, LOCK_EX | LOCK_NB);
     while (taken != 0 && errno == EINTR);
     if (taken != 0) {
+        // EWOULDBLOCK: another holder. Anything else (NFS, which wants a descriptor open for
+        // writing) means this file system gives no lock: the caller says so.
         result = errno == EWOULDBLOCK ? Result::kHeld : Result::kUnavailable;
         return nullptr;
     }

@@ -15,6 +15,9 @@ void SetLastErrorAccessDenied() { SetLastError(ERROR_ACCESS_DENIED); }
 void SetLastErrorCancelled() { SetLastError(ERROR_REQUEST_ABORTED); }
 void SetLastErrorNotSupported() { SetLastError(ERROR_NOT_SUPPORTED); }
 
+std::uint32_t LastErrorCode() { return GetLastError(); }
+void RestoreLastError(std::uint32_t code) { SetLastError(code); }
+
 std::string LastErrorText() {
     const DWORD error = GetLastError();
     if (error == ERROR_SUCCESS)

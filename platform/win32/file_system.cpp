@@ -1,11 +1,13 @@
 // Directory search, tree reading and file-system changes on Windows: thin calls to the wide Win32
-// functions, every path in its \\?\ form so that no length limits it.
+// functions, every path in its \\?\ form so that no length limits it; a tree is read through
+// folder handles, each entry relative to its folder's.
 #include "platform/last_error.h"
 #include "platform/platform.h"
+#include "platform/win32/nt_files.h"
 #include "platform/win32/wide.h"
 
-#include <algorithm>
 #include <cstring>
+#include <mutex>
 #include <vector>
 
 #include <windows.h>
@@ -43,20 +45,6 @@ std::wstring ListingPattern(const std::string& directory) {
 }
 
 bool IsMissingError(DWORD error) { return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND; }
-
-struct CopyContext {
-    CopyProgressRoutine routine;
-    void* data;
-    bool end_told = false; // the routine has seen the whole file transferred
-};
-
-DWORD CALLBACK ForwardCopyProgress(LARGE_INTEGER total_size, LARGE_INTEGER transferred, LARGE_INTEGER,
-                                   LARGE_INTEGER, DWORD, DWORD, HANDLE, HANDLE, LPVOID context_pointer) {
-    auto* context = static_cast<CopyContext*>(context_pointer);
-    context->end_told = transferred.QuadPart == total_size.QuadPart;
-    return context->routine(total_size.QuadPart, transferred.QuadPart, context->data) == 0 ? PROGRESS_CONTINUE
-                                                                                           : PROGRESS_CANCEL;
-}
 
 } // namespace
 
@@ -116,8 +104,65 @@ bool LookUpEntry(const std::string& path, FoundEntry& entry) {
     return true;
 }
 
-// Windows keeps no descriptor: the path is the directory, and each read is one call on it.
-struct OpenDirectory::Handle {};
+// A real folder handle: every read is relative to it, so a share that drops gives a network error,
+// never "path not found" for a path looked up again.
+struct OpenDirectory::Handle {
+    HANDLE folder = INVALID_HANDLE_VALUE;
+    std::mutex listing; // a listing moves the handle's place in the folder
+    ~Handle() {
+        if (folder != INVALID_HANDLE_VALUE) {
+            const KeepLastError keep;
+            CloseHandle(folder);
+        }
+    }
+};
+
+namespace {
+
+constexpr ACCESS_MASK kListAccess = FILE_LIST_DIRECTORY | FILE_TRAVERSE | FILE_READ_ATTRIBUTES | SYNCHRONIZE;
+
+// Whether an opened folder is one and no link (a link opened as itself is a folder too); when not,
+// it is closed, the reason the last error.
+bool IsPlainFolder(HANDLE folder, ReadStatus& status) {
+    DWORD attributes = 0, tag = 0;
+    status = ReadStatus::kFailed;
+    if (win32::QueryAttributeTag(folder, attributes, tag)) {
+        if (win32::IsNameSurrogate(attributes, tag))
+            SetLastError(ERROR_CANT_ACCESS_FILE);
+        else if ((attributes & FILE_ATTRIBUTE_DIRECTORY) == 0)
+            SetLastError(ERROR_DIRECTORY);
+        else
+            status = ReadStatus::kRead;
+    }
+    if (status == ReadStatus::kRead)
+        return true;
+    const KeepLastError keep;
+    CloseHandle(folder);
+    return false;
+}
+
+// An entry of the folder opened as itself for its attributes; INVALID_HANDLE_VALUE with status set.
+HANDLE OpenEntry(HANDLE folder, const std::string& name, ReadStatus& status) {
+    std::wstring wide;
+    status = ReadStatus::kFailed;
+    if (!win32::EntryName(name, wide))
+        return INVALID_HANDLE_VALUE;
+    const HANDLE entry = win32::OpenRelative(folder, wide, FILE_READ_ATTRIBUTES, FILE_OPEN, 0);
+    if (entry == INVALID_HANDLE_VALUE) {
+        if (win32::IsNameNotFound(GetLastError()))
+            status = ReadStatus::kMissing;
+        return entry;
+    }
+    status = ReadStatus::kRead;
+    return entry;
+}
+
+void CloseKeepingError(HANDLE handle) {
+    const KeepLastError keep;
+    CloseHandle(handle);
+}
+
+} // namespace
 
 OpenDirectory::OpenDirectory(std::string path, std::unique_ptr<Handle> handle)
     : path_(std::move(path)), handle_(std::move(handle)) {}
@@ -125,66 +170,66 @@ OpenDirectory::OpenDirectory(std::string path, std::unique_ptr<Handle> handle)
 OpenDirectory::~OpenDirectory() = default;
 
 std::unique_ptr<OpenDirectory> OpenDirectory::Open(const std::string& path, ReadStatus& status) {
-    status = ReadStatus::kRead; // the listing tells whether it can be read
-    return std::unique_ptr<OpenDirectory>(new OpenDirectory(path, std::make_unique<Handle>()));
+    const HANDLE folder = CreateFileW(FileSystemPath(path.empty() ? "." : path).c_str(), kListAccess,
+                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                      OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (folder == INVALID_HANDLE_VALUE) {
+        status = IsMissingError(GetLastError()) ? ReadStatus::kMissing : ReadStatus::kFailed;
+        return nullptr;
+    }
+    if (!IsPlainFolder(folder, status))
+        return nullptr;
+    auto handle = std::make_unique<Handle>();
+    handle->folder = folder;
+    return std::unique_ptr<OpenDirectory>(new OpenDirectory(path, std::move(handle)));
 }
 
 std::unique_ptr<OpenDirectory> OpenDirectory::OpenChild(const std::string& name, ReadStatus& status) const {
-    status = ReadStatus::kRead;
-    return std::unique_ptr<OpenDirectory>(
-        new OpenDirectory(ChildPath(path_, name), std::make_unique<Handle>()));
+    std::wstring wide;
+    status = ReadStatus::kFailed;
+    if (!win32::EntryName(name, wide))
+        return nullptr;
+    const HANDLE folder = win32::OpenRelative(handle_->folder, wide, kListAccess, FILE_OPEN,
+                                              FILE_DIRECTORY_FILE | FILE_OPEN_FOR_BACKUP_INTENT);
+    if (folder == INVALID_HANDLE_VALUE) {
+        if (win32::IsNameNotFound(GetLastError()))
+            status = ReadStatus::kMissing;
+        return nullptr;
+    }
+    if (!IsPlainFolder(folder, status))
+        return nullptr;
+    auto handle = std::make_unique<Handle>();
+    handle->folder = folder;
+    return std::unique_ptr<OpenDirectory>(new OpenDirectory(ChildPath(path_, name), std::move(handle)));
 }
 
 ReadStatus OpenDirectory::ReadEntries(std::vector<FoundEntry>& entries) const {
     if (HookRefuses(FileOperation::kListDirectory, path_))
         return ReadStatus::kFailed;
-    // The basic information leaves out the short names; the large fetch asks a share for many
-    // entries per round trip. Sizes and attributes come with every entry.
-    WIN32_FIND_DATAW data;
-    const HANDLE search = FindFirstFileExW(ListingPattern(path_).c_str(), FindExInfoBasic, &data,
-                                           FindExSearchNameMatch, nullptr, FIND_FIRST_EX_LARGE_FETCH);
-    if (search == INVALID_HANDLE_VALUE) {
-        const DWORD error = GetLastError();
-        // An empty drive root lists nothing, not even "."; anything else that lists nothing is not
-        // taken for empty.
-        if (error == ERROR_FILE_NOT_FOUND) {
-            const DWORD attributes = GetFileAttributesW(FileSystemPath(path_).c_str());
-            if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
-                return ReadStatus::kRead;
-            return ReadStatus::kFailed;
-        }
-        return IsMissingError(error) ? ReadStatus::kMissing : ReadStatus::kFailed;
-    }
-    DWORD error = ERROR_NO_MORE_FILES;
-    do {
-        FoundEntry entry = MakeEntry(data);
-        if (entry.name != "." && entry.name != "..")
-            entries.push_back(std::move(entry));
-        if (!FindNextFileW(search, &data)) {
-            error = GetLastError();
-            break;
-        }
-    } while (true);
-    FindClose(search);
-    // A listing cut short says nothing about the entries after it.
-    if (error != ERROR_NO_MORE_FILES) {
-        SetLastError(error);
+    const std::lock_guard lock(handle_->listing);
+    return win32::ListFolder(handle_->folder, entries) ? ReadStatus::kRead : ReadStatus::kFailed;
+}
+
+ReadStatus OpenDirectory::StillLists(const std::string& name) const {
+    std::vector<FoundEntry> entries;
+    if (ReadEntries(entries) != ReadStatus::kRead)
         return ReadStatus::kFailed;
-    }
-    return ReadStatus::kRead;
+    for (const FoundEntry& entry : entries)
+        if (SameEntryName(entry.name, name))
+            return ReadStatus::kRead;
+    return ReadStatus::kMissing;
 }
 
 ReadStatus OpenDirectory::ReadDetails(FoundEntry& entry) const {
-    const std::string path = ChildPath(path_, entry.name);
-    if (HookRefuses(FileOperation::kReadDetails, path))
+    if (HookRefuses(FileOperation::kReadDetails, ChildPath(path_, entry.name)))
         return ReadStatus::kFailed;
-    WIN32_FILE_ATTRIBUTE_DATA data;
-    if (!GetFileAttributesExW(FileSystemPath(path).c_str(), GetFileExInfoStandard, &data))
-        return IsMissingError(GetLastError()) ? ReadStatus::kMissing : ReadStatus::kFailed;
-    entry.attributes = data.dwFileAttributes;
-    entry.size = Size(data.nFileSizeHigh, data.nFileSizeLow);
-    entry.complete = true;
-    return ReadStatus::kRead;
+    ReadStatus status;
+    const HANDLE found = OpenEntry(handle_->folder, entry.name, status);
+    if (found == INVALID_HANDLE_VALUE)
+        return status;
+    const bool read = win32::QueryEntry(found, entry);
+    CloseKeepingError(found);
+    return read ? ReadStatus::kRead : ReadStatus::kFailed;
 }
 
 namespace {
@@ -205,30 +250,26 @@ struct SymbolicLinkReparseData {
 constexpr ULONG kSymbolicLinkTag = 0xA000000CUL;  // IO_REPARSE_TAG_SYMLINK
 constexpr ULONG kNameSurrogateBit = 0x20000000UL; // the tag names another place
 constexpr ULONG kRelativeSymbolicLink = 1;        // SYMLINK_FLAG_RELATIVE
-constexpr DWORD kGetReparsePoint = 0x000900A8;    // FSCTL_GET_REPARSE_POINT
-constexpr DWORD kReparseBufferSize = 16 * 1024;   // MAXIMUM_REPARSE_DATA_BUFFER_SIZE
 
 } // namespace
 
 ReadStatus OpenDirectory::ReadLinkTarget(const std::string& name, LinkTarget& target) const {
-    const std::string path = ChildPath(path_, name);
-    if (HookRefuses(FileOperation::kReadDetails, path))
+    if (HookRefuses(FileOperation::kReadDetails, ChildPath(path_, name)))
         return ReadStatus::kFailed;
-    const HANDLE file =
-        CreateFileW(FileSystemPath(path).c_str(), FILE_READ_ATTRIBUTES,
-                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                    FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    ReadStatus status;
+    const HANDLE file = OpenEntry(handle_->folder, name, status);
     if (file == INVALID_HANDLE_VALUE)
-        return IsMissingError(GetLastError()) ? ReadStatus::kMissing : ReadStatus::kFailed;
-    std::vector<unsigned char> buffer(kReparseBufferSize);
-    DWORD length = 0;
-    const bool read = DeviceIoControl(file, kGetReparsePoint, nullptr, 0, buffer.data(),
-                                      static_cast<DWORD>(buffer.size()), &length, nullptr) != FALSE;
+        return status;
+    std::vector<unsigned char> buffer;
+    const bool read = win32::ReadReparseData(file, buffer);
     const DWORD error = GetLastError();
     CloseHandle(file);
     target = LinkTarget{};
-    if (!read)
+    if (!read) {
+        SetLastError(error);
         return error == ERROR_NOT_A_REPARSE_POINT ? ReadStatus::kRead : ReadStatus::kFailed;
+    }
+    const std::size_t length = buffer.size();
     if (length < sizeof(DWORD))
         return ReadStatus::kFailed;
     SymbolicLinkReparseData header;
@@ -269,174 +310,6 @@ bool DeleteOneFile(const std::string& path) {
 bool RemoveEmptyDirectory(const std::string& path) {
     return !HookRefuses(FileOperation::kRemoveDirectory, path) &&
            RemoveDirectoryW(FileSystemPath(path).c_str()) != FALSE;
-}
-
-// Renames a finished copy over the destination (a file or link; never a directory).
-static bool ReplaceEntry(const std::string& from, const std::string& to) {
-    return !HookRefuses(FileOperation::kReplace, to) &&
-           MoveFileExW(FileSystemPath(from).c_str(), FileSystemPath(to).c_str(), MOVEFILE_REPLACE_EXISTING) !=
-               FALSE;
-}
-
-// Deletes the temporary file of a failed copy, even when the copy made it read-only. The error of
-// the failure stays the last error.
-static bool DiscardOwnFile(const std::string& path) {
-    const KeepLastError keep;
-    const std::wstring wide = FileSystemPath(path);
-    SetFileAttributesW(wide.c_str(), FILE_ATTRIBUTE_NORMAL);
-    return DeleteFileW(wide.c_str()) != FALSE;
-}
-
-namespace {
-
-constexpr DWORD kSetSparse = 0x000900C4;            // FSCTL_SET_SPARSE
-constexpr DWORD kQueryAllocatedRanges = 0x000940CF; // FSCTL_QUERY_ALLOCATED_RANGES
-constexpr DWORD kSparseChunk = 1u << 20;
-
-struct AllocatedRange {
-    LARGE_INTEGER offset;
-    LARGE_INTEGER length;
-};
-
-// Copies a sparse source into a new sparse file: the file is made sparse before any data goes in,
-// then only the ranges the source has allocated are written at their offsets and the size is set,
-// so the holes take no space. The routine hears the bytes passed, holes included.
-bool CopySparseFile(HANDLE in, HANDLE out, std::int64_t total, CopyProgressRoutine routine, void* data) {
-    const auto go_on = [&](std::int64_t transferred) {
-        if (routine == nullptr || routine(total, transferred, data) == 0)
-            return true;
-        SetLastErrorCancelled();
-        return false;
-    };
-    DWORD returned = 0;
-    if (!DeviceIoControl(out, kSetSparse, nullptr, 0, nullptr, 0, &returned, nullptr) || !go_on(0))
-        return false;
-    std::vector<char> buffer(kSparseChunk);
-    AllocatedRange query{};
-    query.length.QuadPart = total;
-    std::vector<AllocatedRange> ranges(64);
-    for (;;) {
-        const BOOL all =
-            DeviceIoControl(in, kQueryAllocatedRanges, &query, sizeof query, ranges.data(),
-                            static_cast<DWORD>(ranges.size() * sizeof(AllocatedRange)), &returned, nullptr);
-        if (!all && GetLastError() != ERROR_MORE_DATA)
-            return false;
-        const std::size_t count = returned / sizeof(AllocatedRange);
-        for (std::size_t i = 0; i < count; ++i) {
-            std::int64_t offset = ranges[i].offset.QuadPart;
-            const std::int64_t end = offset + ranges[i].length.QuadPart;
-            while (offset < end) {
-                const DWORD want = static_cast<DWORD>(std::min<std::int64_t>(end - offset, kSparseChunk));
-                OVERLAPPED at{};
-                at.Offset = static_cast<DWORD>(offset);
-                at.OffsetHigh = static_cast<DWORD>(offset >> 32);
-                DWORD got = 0, written = 0;
-                if (!ReadFile(in, buffer.data(), want, &got, &at))
-                    return false;
-                if (got == 0)
-                    break; // the source is shorter now
-                if (!WriteFile(out, buffer.data(), got, &written, &at))
-                    return false;
-                if (written != got) {
-                    SetLastError(ERROR_WRITE_FAULT);
-                    return false;
-                }
-                offset += got;
-                if (!go_on(offset))
-                    return false;
-            }
-        }
-        if (all || count == 0)
-            break;
-        // More ranges than the buffer held: ask again from the end of the last one.
-        const AllocatedRange& last = ranges[count - 1];
-        query.offset.QuadPart = last.offset.QuadPart + last.length.QuadPart;
-        query.length.QuadPart = total - query.offset.QuadPart;
-    }
-    FILE_END_OF_FILE_INFO size{};
-    size.EndOfFile.QuadPart = total;
-    return SetFileInformationByHandle(out, FileEndOfFileInfo, &size, sizeof size) && go_on(total);
-}
-
-// Some systems' copies (Wine's, for a small file) report no progress at all: the routine is told
-// the end all the same, and may still cancel the copy.
-bool TellEnd(const std::string& temporary, const CopyContext& context) {
-    if (context.routine == nullptr || context.end_told)
-        return true;
-    WIN32_FILE_ATTRIBUTE_DATA data;
-    const std::int64_t size =
-        GetFileAttributesExW(FileSystemPath(temporary).c_str(), GetFileExInfoStandard, &data)
-            ? Size(data.nFileSizeHigh, data.nFileSizeLow)
-            : 0;
-    if (context.routine(size, size, context.data) == 0)
-        return true;
-    SetLastErrorCancelled();
-    return false;
-}
-
-// The sparse copy into the temporary file, with the source's times and attributes.
-bool CopySparseToTemporary(const std::string& source, const std::string& temporary,
-                           CopyProgressRoutine routine, void* data) {
-    const HANDLE in =
-        CreateFileW(FileSystemPath(source).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                    OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
-    if (in == INVALID_HANDLE_VALUE)
-        return false;
-    BY_HANDLE_FILE_INFORMATION info;
-    const HANDLE out = GetFileInformationByHandle(in, &info)
-                           ? CreateFileW(FileSystemPath(temporary).c_str(), GENERIC_READ | GENERIC_WRITE, 0,
-                                         nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr)
-                           : INVALID_HANDLE_VALUE;
-    bool ok = out != INVALID_HANDLE_VALUE &&
-              CopySparseFile(in, out, Size(info.nFileSizeHigh, info.nFileSizeLow), routine, data) &&
-              SetFileTime(out, &info.ftCreationTime, &info.ftLastAccessTime, &info.ftLastWriteTime);
-    {
-        const KeepLastError keep; // a failure's reason, not the closes'
-        CloseHandle(in);
-    }
-    if (out != INVALID_HANDLE_VALUE) {
-        if (ok) {
-            ok = CloseHandle(out) != FALSE;
-        } else {
-            const KeepLastError keep;
-            CloseHandle(out);
-        }
-    }
-    return ok && SetFileAttributesW(FileSystemPath(temporary).c_str(),
-                                    info.dwFileAttributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN |
-                                                             FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE));
-}
-
-} // namespace
-
-bool CopyFileWhole(const std::string& source, const std::string& destination, const std::string& temporary,
-                   CopyProgressRoutine routine, void* data, std::uint32_t source_attributes) {
-    if (HookRefuses(FileOperation::kCopy, source))
-        return false;
-    // A sparse file keeps its holes. Anything else goes through CopyFileExW, which makes a symbolic
-    // link a link again (the passes copy only links whose targets stay inside the remote tree).
-    // The listing's attributes, when given, spare a lookup: a file that became sparse since is
-    // still copied whole, only without its holes.
-    const DWORD attributes = source_attributes != kAttributesNotKnown
-                                 ? source_attributes
-                                 : GetFileAttributesW(FileSystemPath(source).c_str());
-    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_SPARSE_FILE) != 0 &&
-        (attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0) {
-        if (CopySparseToTemporary(source, temporary, routine, data) && ReplaceEntry(temporary, destination))
-            return true;
-        DiscardOwnFile(temporary);
-        return false;
-    }
-    // CopyFileExW may give the file its full size before the data is in; under the temporary name
-    // that never passes for a finished copy.
-    CopyContext context{routine, data};
-    if (CopyFileExW(FileSystemPath(source).c_str(), FileSystemPath(temporary).c_str(),
-                    routine ? ForwardCopyProgress : nullptr, &context, nullptr,
-                    COPY_FILE_FAIL_IF_EXISTS | COPY_FILE_COPY_SYMLINK) &&
-        TellEnd(temporary, context) && ReplaceEntry(temporary, destination))
-        return true;
-    DiscardOwnFile(temporary);
-    return false;
 }
 
 } // namespace platform

@@ -1,9 +1,13 @@
 // Folder identity and the run lock on Windows: the volume serial number and file index of an open
-// handle, and a named mutex made from them.
+// handle, and a named mutex made from those of the folder held.
+#include "platform/last_error.h"
 #include "platform/platform.h"
+#include "platform/win32/held_folder.h"
 #include "platform/win32/wide.h"
 
 #include <windows.h>
+
+#include <sddl.h>
 
 namespace platform {
 
@@ -18,10 +22,14 @@ ReadStatus ReadIdentity(const std::string& path, EntryIdentity& identity) {
                    ? ReadStatus::kMissing
                    : ReadStatus::kFailed;
     }
-    BY_HANDLE_FILE_INFORMATION information;
-    const bool read = GetFileInformationByHandle(handle, &information) != 0;
+    const ReadStatus read = win32::IdentityOfHandle(handle, identity);
     CloseHandle(handle);
-    if (!read)
+    return read;
+}
+
+ReadStatus win32::IdentityOfHandle(HANDLE handle, EntryIdentity& identity) {
+    BY_HANDLE_FILE_INFORMATION information;
+    if (!GetFileInformationByHandle(handle, &information))
         return ReadStatus::kFailed;
     identity.volume = information.dwVolumeSerialNumber;
     identity.file =
@@ -45,17 +53,46 @@ struct FolderLock::Handle {
 FolderLock::FolderLock(std::unique_ptr<Handle> handle) : handle_(std::move(handle)) {}
 FolderLock::~FolderLock() = default;
 
-std::unique_ptr<FolderLock> FolderLock::Take(const std::string& folder, Result& result) {
+namespace {
+
+// Any user may open the mutex to wait on and release it, so that runs of different users (or of a
+// service) on one folder see each other.
+HANDLE CreateLockMutex(const wchar_t* name) {
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    SECURITY_ATTRIBUTES attributes{sizeof attributes, nullptr, FALSE};
+    if (ConvertStringSecurityDescriptorToSecurityDescriptorW(
+            L"D:(A;;GA;;;SY)(A;;GA;;;BA)(A;;0x00100001;;;WD)", SDDL_REVISION_1, &descriptor, nullptr))
+        attributes.lpSecurityDescriptor = descriptor;
+    // Only the rights a lock needs: asking for all would fail on another user's mutex.
+    const HANDLE mutex = CreateMutexExW(&attributes, name, 0, SYNCHRONIZE | MUTEX_MODIFY_STATE);
+    const KeepLastError keep;
+    LocalFree(descriptor);
+    return mutex;
+}
+
+} // namespace
+
+std::unique_ptr<FolderLock> FolderLock::Take(const HeldFolder& folder, Result& result) {
+    // The identity of the folder held, not of whatever its path names now.
     EntryIdentity identity;
-    if (ReadIdentity(folder, identity) != ReadStatus::kRead || !identity.folder) {
+    if (HookRefuses(FileOperation::kLockFolder, folder.Path()) ||
+        folder.Identity(identity) != ReadStatus::kRead) {
         result = Result::kUnavailable;
         return nullptr;
     }
     wchar_t name[64];
-    wsprintfW(name, L"Local\\Brenvale-%08lx-%08lx%08lx", static_cast<unsigned long>(identity.volume),
-              static_cast<unsigned long>(identity.file >> 32), static_cast<unsigned long>(identity.file));
+    const auto make_name = [&](const wchar_t* space) {
+        wsprintfW(name, L"%ls\\Brenvale-%08lx-%08lx%08lx", space, static_cast<unsigned long>(identity.volume),
+                  static_cast<unsigned long>(identity.file >> 32), static_cast<unsigned long>(identity.file));
+    };
+    make_name(L"Global");
     auto handle = std::make_unique<Handle>();
-    handle->mutex = CreateMutexW(nullptr, FALSE, name);
+    handle->mutex = CreateLockMutex(name);
+    // A process the system keeps out of the global namespace (a sandbox) locks within its session.
+    if (handle->mutex == nullptr && GetLastError() == ERROR_ACCESS_DENIED) {
+        make_name(L"Local");
+        handle->mutex = CreateLockMutex(name);
+    }
     if (handle->mutex == nullptr) {
         result = Result::kUnavailable;
         return nullptr;
@@ -69,6 +106,7 @@ std::unique_ptr<FolderLock> FolderLock::Take(const std::string& folder, Result& 
         return nullptr;
     }
     if (wait != WAIT_OBJECT_0 && wait != WAIT_ABANDONED) {
+        const KeepLastError keep;
         CloseHandle(handle->mutex);
         handle->mutex = nullptr;
         result = Result::kUnavailable;

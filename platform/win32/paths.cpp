@@ -1,5 +1,6 @@
-// Path resolution on Windows: GetFullPathNameW for the lexical part, the final path of the longest
-// existing prefix for links, and case-insensitive name comparison.
+// Path resolution on Windows: the literal form of FileSystemPath for the lexical part (every name
+// kept as typed), the final path of the longest existing prefix for links, and case-insensitive
+// name comparison.
 #include "platform/platform.h"
 #include "platform/win32/wide.h"
 
@@ -63,7 +64,14 @@ std::string CanonicalPath(const std::string& path) {
         while (prefix.size() > 3 && FindLastSeparator(prefix) == prefix.size() - 1)
             prefix.pop_back();
         if (GetFileAttributesW(FileSystemPath(prefix).c_str()) != INVALID_FILE_ATTRIBUTES) {
-            const std::string resolved = FinalPath(prefix);
+            std::string resolved = FinalPath(prefix);
+            // The resolved name must name the same entry: Wine's final path drops a trailing
+            // space or dot of the last name, which would be another entry.
+            EntryIdentity of_prefix, of_resolved;
+            if (!resolved.empty() && (ReadIdentity(prefix, of_prefix) != ReadStatus::kRead ||
+                                      ReadIdentity(resolved, of_resolved) != ReadStatus::kRead ||
+                                      !of_prefix.SameEntry(of_resolved)))
+                resolved.clear();
             return (resolved.empty() ? prefix : resolved) + rest;
         }
         const std::size_t separator = FindLastSeparator(prefix);

@@ -97,36 +97,131 @@ std::string Narrow(std::wstring_view utf16) {
     return out;
 }
 
+namespace {
+
+bool StartsWith(std::wstring_view text, std::wstring_view prefix) {
+    return text.substr(0, prefix.size()) == prefix;
+}
+
+// A directory the system gave, without the literal prefix it may carry.
+std::wstring WithoutLiteralPrefix(std::wstring path) {
+    if (StartsWith(path, L"\\\\?\\UNC\\"))
+        return L"\\\\" + path.substr(8);
+    if (StartsWith(path, L"\\\\?\\"))
+        return path.substr(4);
+    return path;
+}
+
+std::wstring CurrentDirectory() {
+    std::wstring directory(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD length = GetCurrentDirectoryW(static_cast<DWORD>(directory.size()), directory.data());
+        if (length < directory.size()) {
+            directory.resize(length);
+            return WithoutLiteralPrefix(std::move(directory));
+        }
+        directory.resize(length + 1);
+    }
+}
+
+// The current directory of a drive (the system keeps one per drive), or its root.
+std::wstring DriveDirectory(wchar_t drive) {
+    const wchar_t name[] = {drive, L':', L'\0'};
+    std::vector<wchar_t> full(MAX_PATH);
+    for (;;) {
+        const DWORD length = GetFullPathNameW(name, static_cast<DWORD>(full.size()), full.data(), nullptr);
+        if (length == 0)
+            return std::wstring(name) + L'\\';
+        if (length < full.size())
+            return WithoutLiteralPrefix(std::wstring(full.data(), length));
+        full.resize(length + 1);
+    }
+}
+
+bool IsDriveLetter(wchar_t c) { return (c >= L'A' && c <= L'Z') || (c >= L'a' && c <= L'z'); }
+
+// The names after the root, "." dropped and ".." taking the name before it away (never the root).
+std::wstring ResolveNames(std::wstring_view rest) {
+    std::vector<std::wstring_view> names;
+    while (!rest.empty()) {
+        const std::size_t end = rest.find(L'\\');
+        const std::wstring_view name = rest.substr(0, end);
+        rest = end == std::wstring_view::npos ? std::wstring_view() : rest.substr(end + 1);
+        if (name.empty() || name == L".")
+            continue;
+        if (name == L"..") {
+            if (!names.empty())
+                names.pop_back();
+            continue;
+        }
+        names.push_back(name);
+    }
+    std::wstring joined;
+    for (const std::wstring_view name : names) {
+        joined += L'\\';
+        joined += name;
+    }
+    return joined;
+}
+
+// An absolute path with backslashes only, in the literal form.
+std::wstring LiteralForm(const std::wstring& path) {
+    const bool directory_itself = path.size() > 1 && path.back() == L'\\';
+    std::wstring root, names;
+    if (StartsWith(path, L"\\\\")) {
+        // \\server\share: both names belong to the root, which ".." never leaves.
+        std::size_t at = path.find_first_not_of(L'\\');
+        std::size_t end = at;
+        for (int part = 0; part < 2 && at != std::wstring::npos; ++part) {
+            end = path.find(L'\\', at);
+            root += (part == 0 ? L"" : L"\\") + path.substr(at, end - at);
+            at = end == std::wstring::npos ? end : path.find_first_not_of(L'\\', end);
+        }
+        root = L"\\\\?\\UNC\\" + root;
+        names =
+            end == std::wstring::npos ? std::wstring() : ResolveNames(std::wstring_view(path).substr(end));
+        if (names.empty())
+            return directory_itself ? root + L'\\' : root;
+    } else {
+        root = L"\\\\?\\" + path.substr(0, 2);
+        names = ResolveNames(std::wstring_view(path).substr(2));
+        if (names.empty())
+            return root + L'\\'; // the drive's root, not the volume
+    }
+    return directory_itself ? root + names + L'\\' : root + names;
+}
+
+} // namespace
+
 std::wstring FileSystemPath(const std::string& path) {
     if (path.empty())
         return {};
-    // Runs of separators are one (a leading pair names a server); GetFullPathNameW then makes the
-    // path absolute and resolves "." and "..".
-    std::wstring wide;
-    for (const wchar_t c : Widen(path)) {
-        const bool separator = IsSeparator(c);
-        if (separator && wide.size() >= 2 && wide.back() == L'\\')
-            continue;
-        wide += separator ? L'\\' : c;
+    std::wstring wide = Widen(path);
+    if (StartsWith(wide, L"\\\\?\\") || StartsWith(wide, L"\\\\.\\"))
+        return wide; // already a literal or device path
+    for (wchar_t& c : wide)
+        if (IsSeparator(c))
+            c = L'\\';
+    // Made absolute by hand: GetFullPathNameW would trim trailing spaces and dots and take CON or
+    // aux.c for devices, and this program uses every name as given.
+    if (StartsWith(wide, L"\\\\"))
+        return LiteralForm(wide);
+    if (wide.size() >= 2 && IsDriveLetter(wide[0]) && wide[1] == L':') {
+        if (wide.size() >= 3 && wide[2] == L'\\')
+            return LiteralForm(wide);
+        return LiteralForm(DriveDirectory(wide[0]) + L'\\' + wide.substr(2));
     }
-    std::vector<wchar_t> full(wide.size() + MAX_PATH + 1);
-    for (;;) {
-        const DWORD length =
-            GetFullPathNameW(wide.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
-        if (length == 0)
-            return wide;
-        if (length < full.size()) {
-            wide.assign(full.data(), length);
-            break;
+    const std::wstring current = CurrentDirectory();
+    if (wide.front() == L'\\') {
+        // The root of the current directory's drive or share.
+        std::size_t root_end = 2;
+        if (StartsWith(current, L"\\\\")) {
+            const std::size_t server_end = current.find(L'\\', 2);
+            root_end = server_end == std::wstring::npos ? server_end : current.find(L'\\', server_end + 1);
         }
-        full.resize(length + 1);
+        return LiteralForm(current.substr(0, root_end) + wide);
     }
-    if (wide.rfind(L"\\\\?\\", 0) == 0 || wide.rfind(L"\\\\.\\", 0) == 0)
-        return wide; // already a device or literal path
-    // A separator at the end stays: it names the directory itself.
-    if (wide.size() >= 2 && IsSeparator(wide[0]) && IsSeparator(wide[1]))
-        return L"\\\\?\\UNC\\" + wide.substr(2);
-    return L"\\\\?\\" + wide;
+    return LiteralForm(current + L'\\' + wide);
 }
 
 } // namespace platform::win32

@@ -217,6 +217,36 @@ expect_same_trees "names of any script" "$work/远程 😀 한국" "$work/本地
 run "$(path "$work/远程 😀 한国")" "$(path "$work/本地 CAFÉ")" >"$out" 2>"$err"
 expect_status "names of any script, a missing remote" 2 $?
 
+# Names are used as given: a LOCAL whose name begins with a space is a folder of its own, never
+# its sibling without the space; names that Windows' path rules would rewrite (trailing dots and
+# spaces, device names) are ordinary names below the two folders given, and so is a LOCAL that
+# ends with a space.
+mkdir -p "$work/spaced/ mirror/old" "$work/spaced/mirror/old" "$work/spaced/remote"
+printf 'mine' >"$work/spaced/mirror/old/precious.txt"
+printf 'stale' >"$work/spaced/ mirror/old/stale.txt"
+printf 'new' >"$work/spaced/remote/new.txt"
+(cd "$work/spaced" && run "$(path "$work/spaced/remote")" " mirror" >"$out" 2>"$err")
+expect_status "a LOCAL that begins with a space" 0 $?
+expect_same_trees "a LOCAL that begins with a space" "$work/spaced/remote" "$work/spaced/ mirror"
+[ "$(cat "$work/spaced/mirror/old/precious.txt" 2>/dev/null)" = mine ] && pass "a LOCAL that begins with a space: its sibling untouched" ||
+    fail "a LOCAL that begins with a space: the sibling without the space changed"
+mkdir -p "$work/named/remote/sub" "$work/named/remote/dir./inside" "$work/named/local "
+for name in a a. 'b '; do printf '%s' "[$name]" >"$work/named/remote/$name"; done
+for name in CON aux.c; do printf '%s' "[$name]" >"$work/named/remote/sub/$name"; done
+printf 'in' >"$work/named/remote/dir./inside/file"
+printf 'sibling' >"$work/named/local"
+# winepath drops a trailing space: the last name is joined by hand.
+named_local=$(path "$work/named")$([ "$mode" = wine ] && printf '\\' || printf /)"local "
+run "$(path "$work/named/remote")" "$named_local" >"$out" 2>"$err"
+expect_status "names Windows would rewrite" 0 $?
+expect_same_trees "names Windows would rewrite" "$work/named/remote" "$work/named/local "
+[ "$(cat "$work/named/local")" = sibling ] && pass "names Windows would rewrite: LOCAL's sibling untouched" ||
+    fail "names Windows would rewrite: the LOCAL without its space changed"
+run -v "$(path "$work/named/remote")" "$named_local" >"$out" 2>"$err"
+expect_status "names Windows would rewrite, again" 0 $?
+[ -z "$(change_lines "$out")" ] && pass "names Windows would rewrite, again: nothing to do" ||
+    fail "names Windows would rewrite, again: '$(change_lines "$out")'"
+
 # Refused runs touch nothing
 tree_listing() { (cd "$work" && find remote local -printf '%p %s\n' | sort); }
 before=$(tree_listing)

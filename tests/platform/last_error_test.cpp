@@ -11,6 +11,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 
 namespace {
@@ -48,8 +49,13 @@ std::uint32_t CancelAtOnce(std::int64_t, std::int64_t, void*) { return 1; }
 bool CopyInto(const ScratchDir& dir, const std::string& source,
               platform::CopyProgressRoutine routine = nullptr,
               std::uint32_t attributes = platform::kAttributesNotKnown) {
-    return platform::CopyFileWhole(dir / source, dir / "copy", dir / "copy.partial", routine, nullptr,
-                                   attributes);
+    platform::ReadStatus status;
+    const std::shared_ptr<platform::HeldFolder> folder = platform::HeldFolder::Open(dir.path(), true, status);
+    if (!folder) {
+        ADD_FAILURE() << "the scratch folder cannot be held";
+        return false;
+    }
+    return folder->CopyInto(dir / source, "copy", "copy.partial", routine, nullptr, attributes);
 }
 
 struct Case {

@@ -138,5 +138,13 @@ TEST_F(LoadSettingsTest, WritesKeepEmptyValuesAndLongValuesAreCut) {
     EXPECT_NE(ReadFile(file)->find(platform::IniFileBytes("本地目录=\r\n")), std::string::npos);
 }
 
+TEST_F(LoadSettingsTest, PathsThatBeginOrEndWithBlanksOrQuotesReadBackWhole) {
+    for (const std::string path : {" mirror", "D:\\Mirror ", "\tboth\t", "\"quoted\"", "\"half", "plain"}) {
+        WriteSetting(LocalDirectoryKey(), path);
+        Load();
+        EXPECT_EQ(Box(main_window::kLocalBox), path);
+    }
+}
+
 } // namespace
 } // namespace brenvale

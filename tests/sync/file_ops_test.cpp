@@ -34,7 +34,7 @@ std::vector<std::string> RunLoop(const std::string& directory, std::uint32_t fir
     for (std::string name = ListEntries(directory, first_attribute, first_given, handle); !name.empty();
          name = ListEntries("", next_attribute, next_given, handle))
         names.push_back(name);
-    EXPECT_FALSE(handle.search.IsOpen()) << "an exhausted loop leaves no search open";
+    EXPECT_FALSE(handle.open) << "an exhausted loop leaves no search open";
     return names;
 }
 
@@ -115,11 +115,11 @@ TEST_F(ListingTest, SeparatorRunsMeanOneSeparator) {
 TEST_F(ListingTest, MissingDirectoryYieldsNothingAndLeavesNoSearch) {
     SearchHandle handle;
     EXPECT_EQ(ListEntries(dir / "missing" + kSep, kDirectoryMask, true, handle), "");
-    EXPECT_FALSE(handle.search.IsOpen());
+    EXPECT_FALSE(handle.open);
     EXPECT_EQ(ListEntries("", kDirectoryMask, true, handle), "");
     // A file is not a directory that can be listed.
     EXPECT_EQ(ListEntries(dir / "a.txt" + kSep, 0, false, handle), "");
-    EXPECT_FALSE(handle.search.IsOpen());
+    EXPECT_FALSE(handle.open);
 }
 
 TEST_F(ListingTest, NewListingClosesTheSearchInHand) {
@@ -127,10 +127,10 @@ TEST_F(ListingTest, NewListingClosesTheSearchInHand) {
     WriteFile(other / "only here", "");
     SearchHandle handle;
     EXPECT_EQ(ListEntries(directory, kDirectoryMask, true, handle), ".");
-    EXPECT_TRUE(handle.search.IsOpen());
+    EXPECT_TRUE(handle.open);
     EXPECT_EQ(ListEntries(other.path() + kSep, 0, false, handle), "only here");
     EXPECT_EQ(ListEntries("", 0, false, handle), "");
-    EXPECT_FALSE(handle.search.IsOpen());
+    EXPECT_FALSE(handle.open);
 }
 
 TEST(QueryFileSize, GivesWholeSizesAndMinusOneOnlyForMissingEntries) {
@@ -204,19 +204,23 @@ TEST(IsRootOrBareDrive, RefusesRootsAndBareDrives) {
         EXPECT_EQ(IsRootOrBareDrive(c.path), c.refused) << c.path;
 }
 
-TEST(RemoveDirectoryTree, RefusesEmptyPaths) {
-    EXPECT_FALSE(RemoveDirectoryTree(""));
-    EXPECT_FALSE(RemoveDirectoryTree("    "));
-}
+TEST(RemoveDirectoryTree, RefusesEmptyPaths) { EXPECT_FALSE(RemoveDirectoryTree("")); }
 
-TEST(RemoveDirectoryTree, RemovesAWholeTreeAfterLeadingSpaces) {
+TEST(RemoveDirectoryTree, SpacesAtTheStartBelongToTheName) {
+    // " mirror" is a folder of its own: its sibling without the space is never the one removed.
     ScratchDir dir;
-    MakeDirectories(dir / "tree/a/b");
-    WriteFile(dir / "tree/a/b/deep", "1");
-    WriteFile(dir / "tree/top", "2");
-    EXPECT_TRUE(RemoveDirectoryTree("   " + (dir / "tree")));
-    EXPECT_FALSE(Exists(dir / "tree"));
-    EXPECT_THAT(Names(dir.path()), IsEmpty());
+    MakeDirectories(dir / " mirror/old/b");
+    WriteFile(dir / " mirror/old/b/deep", "1");
+    MakeDirectories(dir / "mirror/old");
+    WriteFile(dir / "mirror/old/precious", "keep");
+    const std::string before = platform::CanonicalPath(".");
+    ASSERT_TRUE(platform::SetCurrentDir(dir.path()));
+    const bool removed = RemoveDirectoryTree(" mirror" + kSep + "old");
+    ASSERT_TRUE(platform::SetCurrentDir(before));
+    EXPECT_TRUE(removed);
+    EXPECT_THAT(Names(dir / " mirror"), IsEmpty());
+    EXPECT_EQ(ReadFile(dir / "mirror/old/precious"), "keep");
+    EXPECT_FALSE(RemoveDirectoryTree("   ")) << "a name of spaces that is not there";
 }
 
 TEST(RemoveDirectoryTree, KeepsDotEntriesAndTheDirectoriesAboveThem) {

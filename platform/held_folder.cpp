@@ -1,0 +1,26 @@
+// What both systems share of the folders a run holds and of the lock on them.
+#include "platform/platform.h"
+
+namespace platform {
+
+std::string HeldFolder::ChildPath(const std::string& name) const {
+    if (path_.empty() || FindLastSeparator(path_) == path_.size() - 1)
+        return path_ + name;
+    return path_ + kSeparator + name;
+}
+
+bool HeldFolder::RefusedAt(FileOperation operation, const std::string& name) const {
+    return HookIsSet() && HookRefuses(operation, ChildPath(name));
+}
+
+std::unique_ptr<FolderLock> FolderLock::Take(const std::string& folder, Result& result) {
+    ReadStatus status;
+    const std::shared_ptr<HeldFolder> held = HeldFolder::Open(folder, true, status);
+    if (!held) {
+        result = Result::kUnavailable;
+        return nullptr;
+    }
+    return Take(*held, result);
+}
+
+} // namespace platform

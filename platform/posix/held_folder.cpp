@@ -1,0 +1,158 @@
+// Folders held open on POSIX systems: a descriptor of the folder, and every entry reached from it
+// by its own name with the *at calls, never following a link.
+#include "platform/posix/held_folder.h"
+#include "platform/last_error.h"
+#include "platform/platform.h"
+#include "platform/posix/at_path.h"
+#include "platform/posix/listing.h"
+
+#include <cerrno>
+#include <mutex>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace platform {
+namespace {
+
+// A name inside one folder: never empty, ".", ".." or anything with a separator in it, which would
+// reach beyond the folder.
+bool IsPlainName(const std::string& name) {
+    if (name.empty() || posix::IsDotOrDotDot(name) || name.find('/') != std::string::npos ||
+        name.find('\0') != std::string::npos) {
+        errno = EINVAL;
+        return false;
+    }
+    return true;
+}
+
+std::shared_ptr<HeldFolder> Hold(std::string path, int fd) {
+    auto handle = std::make_unique<HeldFolder::Handle>();
+    handle->fd = fd;
+    return std::make_shared<HeldFolder>(std::move(path), std::move(handle));
+}
+
+} // namespace
+
+HeldFolder::Handle::~Handle() {
+    if (fd >= 0) {
+        const KeepLastError keep;
+        close(fd);
+    }
+}
+
+HeldFolder::HeldFolder(std::string path, std::unique_ptr<Handle> handle)
+    : path_(std::move(path)), handle_(std::move(handle)) {}
+
+HeldFolder::~HeldFolder() = default;
+
+std::shared_ptr<HeldFolder> HeldFolder::Open(const std::string& path, bool follow_last, ReadStatus& status) {
+    // Without its separators at the end, so that a link there is seen as a link.
+    if (HookRefuses(FileOperation::kOpenFolder, path)) {
+        status = ReadStatus::kFailed;
+        return nullptr;
+    }
+    std::string entry = path.empty() ? "." : path;
+    while (entry.size() > 1 && entry.back() == '/')
+        entry.pop_back();
+    const posix::AtPath at(entry);
+    const int fd = at.ok() ? openat(at.dir(), at.name(),
+                                    O_RDONLY | O_DIRECTORY | O_CLOEXEC | (follow_last ? 0 : O_NOFOLLOW))
+                           : -1;
+    if (fd < 0) {
+        status = posix::StatusOfError(errno);
+        return nullptr;
+    }
+    status = ReadStatus::kRead;
+    return Hold(path, fd);
+}
+
+std::shared_ptr<HeldFolder> HeldFolder::OpenChild(const std::string& name, ReadStatus& status) const {
+    if (RefusedAt(FileOperation::kOpenFolder, name) || !IsPlainName(name)) {
+        status = ReadStatus::kFailed;
+        return nullptr;
+    }
+    // O_NOFOLLOW with O_DIRECTORY: a link or anything but a folder fails (ELOOP, ENOTDIR).
+    const int fd = openat(handle_->fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) {
+        status = posix::StatusOfError(errno);
+        return nullptr;
+    }
+    status = ReadStatus::kRead;
+    return Hold(ChildPath(name), fd);
+}
+
+ReadStatus HeldFolder::Identity(EntryIdentity& identity) const {
+    struct stat status;
+    if (fstat(handle_->fd, &status) != 0)
+        return ReadStatus::kFailed;
+    identity.volume = static_cast<std::uint64_t>(status.st_dev);
+    identity.file = static_cast<std::uint64_t>(status.st_ino);
+    identity.folder = S_ISDIR(status.st_mode);
+    return ReadStatus::kRead;
+}
+
+bool HeldFolder::List(std::vector<FoundEntry>& entries) const {
+    if (HookRefuses(FileOperation::kListDirectory, path_))
+        return false;
+    std::vector<bool> kind_unknown;
+    std::vector<FoundEntry> found;
+    {
+        // One descriptor, read from its start each time: one listing at a time.
+        const std::lock_guard lock(handle_->listing);
+        if (lseek(handle_->fd, 0, SEEK_SET) != 0 ||
+            posix::ReadOpenDirectory(handle_->fd, found, &kind_unknown) != ReadStatus::kRead)
+            return false;
+    }
+    entries.reserve(entries.size() + found.size());
+    for (std::size_t i = 0; i < found.size(); ++i) {
+        // The kind usually comes with the listing; only without it is a stat per entry spent.
+        if (kind_unknown[i] && posix::CompleteEntry(handle_->fd, found[i]) != ReadStatus::kRead)
+            continue; // gone since the folder was read
+        entries.push_back(std::move(found[i]));
+    }
+    return true;
+}
+
+bool HeldFolder::LookUp(const std::string& name, FoundEntry& entry) const {
+    if (!IsPlainName(name))
+        return false;
+    struct stat status;
+    if (fstatat(handle_->fd, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0)
+        return false;
+    entry = posix::MakeEntry(name, status);
+    return true;
+}
+
+bool HeldFolder::CreateFolder(const std::string& name) const {
+    return !RefusedAt(FileOperation::kCreateDirectory, name) && IsPlainName(name) &&
+           mkdirat(handle_->fd, name.c_str(), 0777) == 0;
+}
+
+bool HeldFolder::DeleteEntry(const std::string& name) const {
+    return !RefusedAt(FileOperation::kDeleteFile, name) && IsPlainName(name) &&
+           unlinkat(handle_->fd, name.c_str(), 0) == 0;
+}
+
+bool HeldFolder::RemoveFolder(const std::string& name) const {
+    if (RefusedAt(FileOperation::kRemoveDirectory, name) || !IsPlainName(name))
+        return false;
+    // A link goes as a link; AT_REMOVEDIR never follows one either, it fails with ENOTDIR.
+    struct stat status;
+    if (fstatat(handle_->fd, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(status.st_mode))
+        return unlinkat(handle_->fd, name.c_str(), 0) == 0;
+    return unlinkat(handle_->fd, name.c_str(), AT_REMOVEDIR) == 0;
+}
+
+bool HeldFolder::CopyInto(const std::string& source, const std::string& name, const std::string& temporary,
+                          CopyProgressRoutine routine, void* data, std::uint32_t source_attributes) const {
+    if (HookRefuses(FileOperation::kCopy, source))
+        return false;
+    if (!IsPlainName(name) || !IsPlainName(temporary))
+        return false;
+    return posix::CopyIntoFolder(source, handle_->fd, name, temporary, ChildPath(name), routine, data,
+                                 source_attributes);
+}
+
+} // namespace platform

@@ -1,0 +1,26 @@
+// What a held folder is on POSIX systems, for the files of platform/posix that act through one.
+#pragma once
+
+#include "platform/platform.h"
+
+#include <mutex>
+#include <string>
+
+namespace platform {
+
+struct HeldFolder::Handle {
+    int fd = -1;        // O_RDONLY | O_DIRECTORY: listed, looked into and locked
+    std::mutex listing; // a listing moves the descriptor's position
+    ~Handle();
+};
+
+namespace posix {
+
+// Copies source into the folder open as folder_fd under name (see HeldFolder::CopyInto);
+// destination_path names it for the test seam.
+bool CopyIntoFolder(const std::string& source, int folder_fd, const std::string& name,
+                    const std::string& temporary, const std::string& destination_path,
+                    CopyProgressRoutine routine, void* data, std::uint32_t source_attributes);
+
+} // namespace posix
+} // namespace platform

@@ -1,0 +1,250 @@
+// File copy on Windows into a held folder: the data read and written in chunks into a temporary
+// file made relative to the folder's handle, which then takes the name's place by a rename of its
+// own handle, never by path. A sparse source keeps its holes; a link is made again as a link.
+#include "platform/last_error.h"
+#include "platform/platform.h"
+#include "platform/win32/held_folder.h"
+#include "platform/win32/nt_files.h"
+#include "platform/win32/wide.h"
+
+#include <algorithm>
+#include <vector>
+
+namespace platform::win32 {
+namespace {
+
+constexpr DWORD kChunk = 1u << 20;                  // a live progress display even on a slow share
+constexpr DWORD kSetSparse = 0x000900C4;            // FSCTL_SET_SPARSE
+constexpr DWORD kQueryAllocatedRanges = 0x000940CF; // FSCTL_QUERY_ALLOCATED_RANGES
+constexpr DWORD kSetReparsePoint = 0x000900A4;      // FSCTL_SET_REPARSE_POINT
+constexpr DWORD kKeptAttributes =
+    FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE;
+
+// A handle closed when it goes, the error of an earlier failure kept.
+class OwnedHandle {
+  public:
+    explicit OwnedHandle(HANDLE handle) : handle_(handle) {}
+    ~OwnedHandle() {
+        if (ok()) {
+            const KeepLastError keep;
+            CloseHandle(handle_);
+        }
+    }
+    OwnedHandle(const OwnedHandle&) = delete;
+    OwnedHandle& operator=(const OwnedHandle&) = delete;
+    bool ok() const { return handle_ != INVALID_HANDLE_VALUE; }
+    HANDLE get() const { return handle_; }
+
+  private:
+    HANDLE handle_;
+};
+
+struct Progress {
+    CopyProgressRoutine routine;
+    void* data;
+    // False, with the cancel as the last error, when the routine stops the copy.
+    bool Continue(std::int64_t total, std::int64_t transferred) const {
+        if (routine == nullptr || routine(total, transferred, data) == 0)
+            return true;
+        SetLastErrorCancelled();
+        return false;
+    }
+};
+
+bool WriteAll(HANDLE out, const char* bytes, DWORD length, OVERLAPPED* at) {
+    DWORD written = 0;
+    if (!WriteFile(out, bytes, length, &written, at))
+        return false;
+    if (written != length) {
+        SetLastError(ERROR_WRITE_FAULT);
+        return false;
+    }
+    return true;
+}
+
+// The whole source from its start, one progress call per chunk.
+bool CopyData(HANDLE in, HANDLE out, std::int64_t total, const Progress& progress) {
+    std::vector<char> buffer(kChunk);
+    std::int64_t transferred = 0;
+    for (;;) {
+        DWORD got = 0;
+        if (!ReadFile(in, buffer.data(), kChunk, &got, nullptr))
+            return false;
+        if (got == 0)
+            return true; // the source ends here now
+        if (!WriteAll(out, buffer.data(), got, nullptr))
+            return false;
+        transferred += got;
+        total = std::max(total, transferred);
+        if (!progress.Continue(total, transferred))
+            return false;
+    }
+}
+
+struct AllocatedRange {
+    LARGE_INTEGER offset;
+    LARGE_INTEGER length;
+};
+
+// Makes out sparse, then writes only the ranges the source has allocated, at their offsets, and
+// sets the size: the holes take no space. The routine hears the bytes passed, holes included.
+// Where the source's ranges cannot be told at all, the whole source is copied.
+bool CopySparseData(HANDLE in, HANDLE out, std::int64_t total, const Progress& progress) {
+    DWORD returned = 0;
+    if (!DeviceIoControl(out, kSetSparse, nullptr, 0, nullptr, 0, &returned, nullptr))
+        return false;
+    std::vector<char> buffer(kChunk);
+    AllocatedRange query{};
+    query.length.QuadPart = total;
+    std::vector<AllocatedRange> ranges(64);
+    for (bool first = true;; first = false) {
+        const BOOL all =
+            DeviceIoControl(in, kQueryAllocatedRanges, &query, sizeof query, ranges.data(),
+                            static_cast<DWORD>(ranges.size() * sizeof(AllocatedRange)), &returned, nullptr);
+        if (!all && GetLastError() != ERROR_MORE_DATA)
+            return first ? CopyData(in, out, total, progress) : false;
+        const std::size_t count = returned / sizeof(AllocatedRange);
+        for (std::size_t i = 0; i < count; ++i) {
+            std::int64_t offset = ranges[i].offset.QuadPart;
+            const std::int64_t end = offset + ranges[i].length.QuadPart;
+            while (offset < end) {
+                const DWORD want = static_cast<DWORD>(std::min<std::int64_t>(end - offset, kChunk));
+                OVERLAPPED at{};
+                at.Offset = static_cast<DWORD>(offset);
+                at.OffsetHigh = static_cast<DWORD>(offset >> 32);
+                DWORD got = 0;
+                if (!ReadFile(in, buffer.data(), want, &got, &at))
+                    return false;
+                if (got == 0)
+                    break; // the source is shorter now
+                if (!WriteAll(out, buffer.data(), got, &at))
+                    return false;
+                offset += got;
+                if (!progress.Continue(total, offset))
+                    return false;
+            }
+        }
+        if (all || count == 0)
+            break;
+        // More ranges than the buffer held: ask again from the end of the last one.
+        const AllocatedRange& last = ranges[count - 1];
+        query.offset.QuadPart = last.offset.QuadPart + last.length.QuadPart;
+        query.length.QuadPart = total - query.offset.QuadPart;
+    }
+    FILE_END_OF_FILE_INFO size{};
+    size.EndOfFile.QuadPart = total;
+    return SetFileInformationByHandle(out, FileEndOfFileInfo, &size, sizeof size) &&
+           progress.Continue(total, total);
+}
+
+// The source's times, and those of its attributes a copy carries.
+bool SetTimesAndAttributes(HANDLE out, const FILE_BASIC_INFO& source) {
+    FILE_BASIC_INFO basic = source;
+    basic.ChangeTime.QuadPart = 0; // the system's own
+    basic.FileAttributes = source.FileAttributes & kKeptAttributes;
+    if (basic.FileAttributes == 0)
+        basic.FileAttributes = FILE_ATTRIBUTE_NORMAL; // 0 would leave the new file's archive bit
+    return SetFileInformationByHandle(out, FileBasicInfo, &basic, sizeof basic) != FALSE;
+}
+
+// Deletes the temporary entry of a failed copy through its handle, even when the copy made it
+// read-only. The error of the failure stays the last error.
+void Discard(HANDLE out) {
+    const KeepLastError keep;
+    FILE_BASIC_INFO basic{};
+    basic.FileAttributes = FILE_ATTRIBUTE_NORMAL;
+    SetFileInformationByHandle(out, FileBasicInfo, &basic, sizeof basic);
+    DeleteOpened(out);
+}
+
+// Puts the finished temporary in name's place, or discards it.
+bool Place(HANDLE out, HANDLE folder, const std::wstring& name, const std::string& destination_path,
+           bool ok) {
+    ok = ok && !HookRefuses(FileOperation::kReplace, destination_path) && RenameInto(out, folder, name, true);
+    if (!ok)
+        Discard(out);
+    return ok;
+}
+
+// Makes the link open as in again as the temporary: its reparse data set on a new entry of the
+// same kind. Where the system lets no links be made, the copy fails with its reason.
+bool CopyLink(HANDLE in, const FILE_BASIC_INFO& basic, HANDLE folder, const std::wstring& name,
+              const std::wstring& temporary, const std::string& destination_path, const Progress& progress) {
+    std::vector<unsigned char> reparse;
+    if (!ReadReparseData(in, reparse))
+        return false;
+    const auto total = static_cast<std::int64_t>(reparse.size());
+    if (!progress.Continue(total, 0))
+        return false;
+    const bool folder_link = (basic.FileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+    const OwnedHandle out(OpenRelative(folder, temporary, GENERIC_WRITE | FILE_READ_ATTRIBUTES | DELETE,
+                                       FILE_CREATE,
+                                       folder_link ? FILE_DIRECTORY_FILE : FILE_NON_DIRECTORY_FILE));
+    if (!out.ok())
+        return false;
+    DWORD returned = 0;
+    const bool made = DeviceIoControl(out.get(), kSetReparsePoint, reparse.data(),
+                                      static_cast<DWORD>(reparse.size()), nullptr, 0, &returned, nullptr) &&
+                      SetTimesAndAttributes(out.get(), basic) && progress.Continue(total, total);
+    return Place(out.get(), folder, name, destination_path, made);
+}
+
+bool CopyFileData(HANDLE in, const FILE_BASIC_INFO& basic, std::int64_t total, HANDLE folder,
+                  const std::wstring& name, const std::wstring& temporary,
+                  const std::string& destination_path, const Progress& progress) {
+    const OwnedHandle out(OpenRelative(folder, temporary, GENERIC_READ | GENERIC_WRITE | DELETE, FILE_CREATE,
+                                       FILE_NON_DIRECTORY_FILE | FILE_SEQUENTIAL_ONLY));
+    if (!out.ok())
+        return false;
+    bool ok = progress.Continue(total, 0);
+    if (ok && (basic.FileAttributes & FILE_ATTRIBUTE_SPARSE_FILE) != 0)
+        ok = CopySparseData(in, out.get(), total, progress);
+    else if (ok)
+        ok = CopyData(in, out.get(), total, progress);
+    ok = ok && SetTimesAndAttributes(out.get(), basic);
+    return Place(out.get(), folder, name, destination_path, ok);
+}
+
+HANDLE OpenSource(const std::wstring& path, bool as_itself) {
+    return CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                       FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_SEQUENTIAL_SCAN |
+                           (as_itself ? FILE_FLAG_OPEN_REPARSE_POINT : 0),
+                       nullptr);
+}
+
+} // namespace
+
+bool CopyIntoFolder(const std::string& source, HANDLE folder, const std::wstring& name,
+                    const std::wstring& temporary, const std::string& destination_path,
+                    CopyProgressRoutine routine, void* data) {
+    const Progress progress{routine, data};
+    const std::wstring path = FileSystemPath(source);
+    // Opened as itself, so that what is read is what was opened: a link is never followed.
+    OwnedHandle in(OpenSource(path, true));
+    FILE_BASIC_INFO basic{};
+    std::int64_t total = 0;
+    DWORD attributes = 0, tag = 0;
+    if (!in.ok() || !QueryDetails(in.get(), basic, total) || !QueryAttributeTag(in.get(), attributes, tag))
+        return false;
+    if (IsNameSurrogate(attributes, tag))
+        return CopyLink(in.get(), basic, folder, name, temporary, destination_path, progress);
+    if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+        SetLastErrorNotSupported();
+        return false;
+    }
+    if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0)
+        return CopyFileData(in.get(), basic, total, folder, name, temporary, destination_path, progress);
+    // A reparse point that holds its own data (deduplicated, cloud or compressed files) gives that
+    // data only through the system's filter: opened again, not as itself.
+    const OwnedHandle data_in(OpenSource(path, false));
+    if (!data_in.ok() || !QueryDetails(data_in.get(), basic, total) ||
+        !QueryAttributeTag(data_in.get(), attributes, tag))
+        return false;
+    if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+        SetLastErrorNotSupported();
+        return false;
+    }
+    return CopyFileData(data_in.get(), basic, total, folder, name, temporary, destination_path, progress);
+}
+
+} // namespace platform::win32

@@ -1,0 +1,209 @@
+// Folders held open on Windows: a handle of the folder, and every entry reached from it by its own
+// name (NtCreateFile relative to the handle), never following a link.
+#include "platform/win32/held_folder.h"
+#include "platform/last_error.h"
+#include "platform/platform.h"
+#include "platform/win32/nt_files.h"
+#include "platform/win32/wide.h"
+
+namespace platform {
+namespace {
+
+using win32::EntryName;
+using win32::OpenRelative;
+
+// Enough to list the folder, and to make, delete and rename entries in it.
+constexpr ACCESS_MASK kChangeAccess = FILE_LIST_DIRECTORY | FILE_ADD_FILE | FILE_ADD_SUBDIRECTORY |
+                                      FILE_TRAVERSE | FILE_DELETE_CHILD | SYNCHRONIZE | FILE_READ_ATTRIBUTES;
+// Where the changes are refused: the questions still work, and each change fails with the
+// system's own reason.
+constexpr ACCESS_MASK kReadAccess = FILE_LIST_DIRECTORY | FILE_TRAVERSE | SYNCHRONIZE | FILE_READ_ATTRIBUTES;
+
+// The changes are refused here, not the folder: read-only access still answers questions.
+bool ChangesRefused(DWORD error) { return error == ERROR_ACCESS_DENIED || error == ERROR_WRITE_PROTECT; }
+
+std::shared_ptr<HeldFolder> Hold(std::string path, HANDLE folder) {
+    auto handle = std::make_unique<HeldFolder::Handle>();
+    handle->folder = folder;
+    return std::make_shared<HeldFolder>(std::move(path), std::move(handle));
+}
+
+// Keeps a folder that was opened only when it is one, and no link: a link opened as itself is a
+// folder object too.
+std::shared_ptr<HeldFolder> HoldFolder(std::string path, HANDLE folder, ReadStatus& status) {
+    std::shared_ptr<HeldFolder> held = Hold(std::move(path), folder);
+    DWORD attributes = 0, tag = 0;
+    status = ReadStatus::kFailed;
+    if (!win32::QueryAttributeTag(folder, attributes, tag))
+        return nullptr;
+    if (win32::IsNameSurrogate(attributes, tag)) {
+        SetLastError(ERROR_CANT_ACCESS_FILE);
+        return nullptr;
+    }
+    if ((attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+        SetLastError(ERROR_DIRECTORY);
+        return nullptr;
+    }
+    status = ReadStatus::kRead;
+    return held;
+}
+
+// An entry of the folder opened for deletion, as itself; its attributes and tag with it.
+HANDLE OpenForDeletion(HANDLE folder, const std::wstring& name, DWORD& attributes, DWORD& tag) {
+    const HANDLE entry = OpenRelative(folder, name, DELETE | FILE_READ_ATTRIBUTES, FILE_OPEN, 0);
+    if (entry != INVALID_HANDLE_VALUE && !win32::QueryAttributeTag(entry, attributes, tag)) {
+        const KeepLastError keep;
+        CloseHandle(entry);
+        return INVALID_HANDLE_VALUE;
+    }
+    return entry;
+}
+
+// Deletes the entry open as entry and closes it; the deletion's error stays the last error.
+bool DeleteAndClose(HANDLE entry) {
+    const bool deleted = win32::DeleteOpened(entry);
+    const KeepLastError keep;
+    CloseHandle(entry);
+    return deleted;
+}
+
+bool Refuse(HANDLE entry, DWORD error) {
+    CloseHandle(entry);
+    SetLastError(error);
+    return false;
+}
+
+} // namespace
+
+HeldFolder::Handle::~Handle() {
+    if (folder != INVALID_HANDLE_VALUE) {
+        const KeepLastError keep;
+        CloseHandle(folder);
+    }
+}
+
+HeldFolder::HeldFolder(std::string path, std::unique_ptr<Handle> handle)
+    : path_(std::move(path)), handle_(std::move(handle)) {}
+
+HeldFolder::~HeldFolder() = default;
+
+std::shared_ptr<HeldFolder> HeldFolder::Open(const std::string& path, bool follow_last, ReadStatus& status) {
+    if (HookRefuses(FileOperation::kOpenFolder, path)) {
+        status = ReadStatus::kFailed;
+        return nullptr;
+    }
+    const std::wstring wide = win32::FileSystemPath(path.empty() ? "." : path);
+    const DWORD flags = FILE_FLAG_BACKUP_SEMANTICS | (follow_last ? 0 : FILE_FLAG_OPEN_REPARSE_POINT);
+    const DWORD share = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+    HANDLE folder = CreateFileW(wide.c_str(), kChangeAccess, share, nullptr, OPEN_EXISTING, flags, nullptr);
+    if (folder == INVALID_HANDLE_VALUE && ChangesRefused(GetLastError()))
+        folder = CreateFileW(wide.c_str(), kReadAccess, share, nullptr, OPEN_EXISTING, flags, nullptr);
+    if (folder == INVALID_HANDLE_VALUE) {
+        const DWORD error = GetLastError();
+        status = error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ? ReadStatus::kMissing
+                                                                                : ReadStatus::kFailed;
+        return nullptr;
+    }
+    return HoldFolder(path, folder, status);
+}
+
+std::shared_ptr<HeldFolder> HeldFolder::OpenChild(const std::string& name, ReadStatus& status) const {
+    std::wstring wide;
+    status = ReadStatus::kFailed;
+    if (RefusedAt(FileOperation::kOpenFolder, name) || !EntryName(name, wide))
+        return nullptr;
+    const ULONG options = FILE_DIRECTORY_FILE | FILE_OPEN_FOR_BACKUP_INTENT;
+    HANDLE child = OpenRelative(handle_->folder, wide, kChangeAccess, FILE_OPEN, options);
+    if (child == INVALID_HANDLE_VALUE && ChangesRefused(GetLastError()))
+        child = OpenRelative(handle_->folder, wide, kReadAccess, FILE_OPEN, options);
+    if (child == INVALID_HANDLE_VALUE) {
+        if (win32::IsNameNotFound(GetLastError()))
+            status = ReadStatus::kMissing;
+        return nullptr;
+    }
+    return HoldFolder(ChildPath(name), child, status);
+}
+
+ReadStatus HeldFolder::Identity(EntryIdentity& identity) const {
+    return win32::IdentityOfHandle(handle_->folder, identity);
+}
+
+bool HeldFolder::List(std::vector<FoundEntry>& entries) const {
+    if (HookRefuses(FileOperation::kListDirectory, path_))
+        return false;
+    const std::lock_guard lock(handle_->listing);
+    return win32::ListFolder(handle_->folder, entries);
+}
+
+bool HeldFolder::LookUp(const std::string& name, FoundEntry& entry) const {
+    std::wstring wide;
+    if (!EntryName(name, wide))
+        return false;
+    const HANDLE found = OpenRelative(handle_->folder, wide, FILE_READ_ATTRIBUTES, FILE_OPEN, 0);
+    if (found == INVALID_HANDLE_VALUE)
+        return false;
+    FoundEntry looked_up;
+    const bool read = win32::QueryEntry(found, looked_up);
+    const KeepLastError keep;
+    CloseHandle(found);
+    if (!read)
+        return false;
+    looked_up.name = name;
+    entry = std::move(looked_up);
+    return true;
+}
+
+bool HeldFolder::CreateFolder(const std::string& name) const {
+    std::wstring wide;
+    if (RefusedAt(FileOperation::kCreateDirectory, name) || !EntryName(name, wide))
+        return false;
+    const HANDLE made =
+        OpenRelative(handle_->folder, wide, FILE_LIST_DIRECTORY, FILE_CREATE, FILE_DIRECTORY_FILE);
+    if (made == INVALID_HANDLE_VALUE)
+        return false;
+    CloseHandle(made);
+    return true;
+}
+
+bool HeldFolder::DeleteEntry(const std::string& name) const {
+    std::wstring wide;
+    if (RefusedAt(FileOperation::kDeleteFile, name) || !EntryName(name, wide))
+        return false;
+    DWORD attributes = 0, tag = 0;
+    const HANDLE entry = OpenForDeletion(handle_->folder, wide, attributes, tag);
+    if (entry == INVALID_HANDLE_VALUE)
+        return false;
+    // A link to a folder is a folder object too; it goes, a real folder never does.
+    if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 && !win32::IsNameSurrogate(attributes, tag))
+        return Refuse(entry, ERROR_ACCESS_DENIED); // as DeleteFileW answers for a folder
+    return DeleteAndClose(entry);
+}
+
+bool HeldFolder::RemoveFolder(const std::string& name) const {
+    std::wstring wide;
+    if (RefusedAt(FileOperation::kRemoveDirectory, name) || !EntryName(name, wide))
+        return false;
+    DWORD attributes = 0, tag = 0;
+    const HANDLE entry = OpenForDeletion(handle_->folder, wide, attributes, tag);
+    if (entry == INVALID_HANDLE_VALUE)
+        return false;
+    // A link goes as a link; a folder that is not empty stays (the system refuses).
+    if ((attributes & FILE_ATTRIBUTE_DIRECTORY) == 0 && !win32::IsNameSurrogate(attributes, tag))
+        return Refuse(entry, ERROR_DIRECTORY); // as RemoveDirectoryW answers for a file
+    return DeleteAndClose(entry);
+}
+
+bool HeldFolder::CopyInto(const std::string& source, const std::string& name, const std::string& temporary,
+                          CopyProgressRoutine routine, void* data, std::uint32_t) const {
+    // The copy opens the source as itself and asks the open entry what it is, so the listing's
+    // attributes would spare nothing.
+    if (HookRefuses(FileOperation::kCopy, source))
+        return false;
+    std::wstring wide_name, wide_temporary;
+    if (!EntryName(name, wide_name) || !EntryName(temporary, wide_temporary))
+        return false;
+    return win32::CopyIntoFolder(source, handle_->folder, wide_name, wide_temporary, ChildPath(name), routine,
+                                 data);
+}
+
+} // namespace platform

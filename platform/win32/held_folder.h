@@ -1,0 +1,31 @@
+// What a held folder is on Windows, for the files of platform/win32 that act through one.
+#pragma once
+
+#include "platform/platform.h"
+
+#include <mutex>
+#include <string>
+
+#include <windows.h>
+
+namespace platform {
+
+struct HeldFolder::Handle {
+    HANDLE folder = INVALID_HANDLE_VALUE; // listed, looked into, and the root of every relative open
+    std::mutex listing;                   // a listing moves the handle's place in the folder
+    ~Handle();
+};
+
+namespace win32 {
+
+// The identity of the entry an open handle is of (GetFileInformationByHandle).
+ReadStatus IdentityOfHandle(HANDLE handle, EntryIdentity& identity);
+
+// Copies source into the folder open as folder under name (see HeldFolder::CopyInto);
+// destination_path names it for the test seam.
+bool CopyIntoFolder(const std::string& source, HANDLE folder, const std::wstring& name,
+                    const std::wstring& temporary, const std::string& destination_path,
+                    CopyProgressRoutine routine, void* data);
+
+} // namespace win32
+} // namespace platform
