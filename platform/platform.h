@@ -71,7 +71,10 @@ enum Attribute : std::uint32_t {
     kArchive = 32,
     kDevice = 64, // POSIX: a FIFO, socket or device node, never opened for its data
     kNormal = 128,
-    kReparsePoint = 1024, // a symbolic link, junction or other link: never entered as a directory
+    // A name surrogate: a symbolic link, junction, mount point or other link, file or folder alike,
+    // never entered as a directory. A reparse point that holds its own data (a cloud placeholder, a
+    // deduplicated file) does not carry this bit: it is an ordinary file or folder.
+    kReparsePoint = 1024,
 };
 // No attribute word at hand: whoever needs one looks the entry up.
 constexpr std::uint32_t kAttributesNotKnown = 0xFFFFFFFF;
@@ -262,7 +265,11 @@ class HeldFolder {
     // names. Asks the seam kListDirectory with Path().
     bool List(std::vector<FoundEntry>& entries) const;
     // One entry by its name, a link not followed; false when nothing is there or it cannot be read.
+    // Only an entry of exactly that name answers (letter case aside where the file system folds
+    // it): never one a short (8.3) name reaches.
     bool LookUp(const std::string& name, FoundEntry& entry) const;
+    // Where a link entry of this folder points, as the link holds it (as OpenDirectory's).
+    ReadStatus ReadLinkTarget(const std::string& name, LinkTarget& target) const;
 
     // Creates the subfolder name (kCreateDirectory).
     bool CreateFolder(const std::string& name) const;
