@@ -57,6 +57,10 @@ std::string CanonicalPath(const std::string& path);
 bool SameEntryName(std::string_view a, std::string_view b);
 // The order that goes with SameEntryName: negative, 0 or positive as a sorts before, with or after b.
 int CompareEntryNames(std::string_view a, std::string_view b);
+// A name as a file system that ignores letter case sees it: two names it takes for one entry
+// give the same text (Windows: the system's upper case of each character; POSIX: ASCII letters,
+// as vfat and exFAT fold them at the least).
+std::string FoldedName(std::string_view name);
 
 // ---- Directory search -------------------------------------------------------------------------
 
@@ -260,6 +264,9 @@ class HeldFolder {
 
     // The identity of the folder held (not of whatever its path names now).
     ReadStatus Identity(EntryIdentity& identity) const;
+    // Whether the folder's file system takes names that differ only in letter case for one entry
+    // (Windows; on Linux vfat, exFAT and folders with the case-folding flag).
+    bool FoldsCase() const;
     // Every entry but "." and "..": its attributes, and its size where the listing gives one (an
     // entry the listing leaves incomplete has size -1; LookUp gives it). POSIX: in byte order of the
     // names. Asks the seam kListDirectory with Path().

@@ -17,8 +17,10 @@ void CopyChangedFiles(std::string& remote, std::string& local, const RemoteDirec
     if (remote_directory.status() != RemoteDirectory::Status::kListed)
         return;
 
+    // An entry whose name collides with another's was counted as a failure by the count pass.
+    const FoldedNames folded(remote_directory, run.local.FoldsCase());
     for (const RemoteEntry& entry : remote_directory.entries()) {
-        if (!IsDirectoryLoopEntry(entry))
+        if (!IsDirectoryLoopEntry(entry) || folded.CollidesWith(entry))
             continue;
         if (run.Halt())
             return;
@@ -29,7 +31,7 @@ void CopyChangedFiles(std::string& remote, std::string& local, const RemoteDirec
     }
 
     for (const RemoteEntry& entry : remote_directory.entries()) {
-        if (!IsFileLoopEntry(entry))
+        if (!IsFileLoopEntry(entry) || folded.CollidesWith(entry))
             continue;
         if (run.Halt())
             return;

@@ -53,6 +53,7 @@ LocalTree::Components LocalTree::RelativeComponents(const std::string& path) con
 
 void LocalTree::Hold(std::shared_ptr<platform::HeldFolder> root) {
     root_error_ = root ? 0 : platform::LastErrorCode();
+    folds_case_ = root && root->FoldsCase();
     root_ = std::move(root);
     chain_.clear();
     named_[0] = named_[1] = {};

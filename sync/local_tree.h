@@ -33,6 +33,8 @@ class LocalTree {
     // question below it finds nothing, every change fails, with the error of that open as reason.
     void Hold(std::shared_ptr<platform::HeldFolder> root);
     const std::shared_ptr<platform::HeldFolder>& held_root() const { return root_; }
+    // Whether the local file system takes names equal but for letter case for one entry.
+    bool FoldsCase() const { return folds_case_; }
 
     // Where a copy to a path lands: the held folder above it and its name. The folder is null when
     // it could not be made or opened (a link, a file, a refusal), and reason then says why; a copy
@@ -114,6 +116,7 @@ class LocalTree {
     std::size_t root_depth_;
     std::shared_ptr<platform::HeldFolder> root_;
     std::uint32_t root_error_ = 0;
+    bool folds_case_ = false;
     // The folders held along the last place asked about: chain_[i] is the folder at the first i + 1
     // names. The passes walk depth first, so each folder is opened once per pass.
     struct HeldStep {

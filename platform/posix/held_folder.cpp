@@ -10,7 +10,10 @@
 #include <mutex>
 
 #include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 namespace platform {
@@ -91,6 +94,18 @@ ReadStatus HeldFolder::Identity(EntryIdentity& identity) const {
     identity.file = static_cast<std::uint64_t>(status.st_ino);
     identity.folder = S_ISDIR(status.st_mode);
     return ReadStatus::kRead;
+}
+
+bool HeldFolder::FoldsCase() const {
+    constexpr unsigned long kVfat = 0x4d44, kExfat = 0x2011BAB0;
+    struct statfs system;
+    if (fstatfs(handle_->fd, &system) == 0 && (static_cast<unsigned long>(system.f_type) == kVfat ||
+                                               static_cast<unsigned long>(system.f_type) == kExfat))
+        return true;
+    // ext4 and others fold letter case in a folder marked so (and the folders made in it).
+    constexpr long kCaseFoldFlag = 0x40000000; // FS_CASEFOLD_FL
+    long flags = 0;
+    return ioctl(handle_->fd, FS_IOC_GETFLAGS, &flags) == 0 && (flags & kCaseFoldFlag) != 0;
 }
 
 bool HeldFolder::List(std::vector<FoundEntry>& entries) const {
