@@ -7,7 +7,23 @@
 namespace brenvale {
 
 bool IsFileLoopEntry(const RemoteEntry& entry) {
-    return entry.state == RemoteEntryState::kRead && EntryMatches(entry.attributes, 0, false);
+    return entry.state == RemoteEntryState::kRead &&
+           (EntryMatches(entry.attributes, 0, false) || IsLink(entry.attributes));
+}
+
+bool SameEntry(const RemoteSnapshot& snapshot, const RemoteEntry& remote,
+               const std::optional<LocalTree::Entry>& local) {
+    const EntryKind kind = KindOf(remote.attributes);
+    if (!local || local->kind != kind)
+        return false;
+    switch (kind) {
+    case EntryKind::kFile:
+        return local->size == remote.size;
+    case EntryKind::kLink:
+        return local->target == snapshot.LinkTarget(remote);
+    default:
+        return true; // a folder is walked; a special entry is never copied
+    }
 }
 
 std::int32_t CountMissingFiles(std::string& remote, std::string& local,

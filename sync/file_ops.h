@@ -70,6 +70,16 @@ class DirectoryNames {
 // True for an entry that is a link of any kind: never walked into, removed as a link.
 inline bool IsLink(std::uint32_t attributes) { return (attributes & platform::kReparsePoint) != 0; }
 
+// What an entry is, as a comparison of the two trees sees it: the same name on both sides is the
+// same entry only when it is of the same kind.
+enum class EntryKind { kFile, kFolder, kLink, kSpecial };
+inline EntryKind KindOf(std::uint32_t attributes) {
+    return IsLink(attributes)                         ? EntryKind::kLink
+           : (attributes & platform::kDirectory) != 0 ? EntryKind::kFolder
+           : (attributes & platform::kDevice) != 0    ? EntryKind::kSpecial
+                                                      : EntryKind::kFile;
+}
+
 // True when the path (a separator at its end allowed) names a directory, not a link to one.
 bool IsDirectory(const std::string& path);
 // The path without the separators at its end, so that a lookup finds the entry itself; a drive's

@@ -227,6 +227,32 @@ std::int64_t LocalTree::QueryFileSize(const std::string& path) const {
     }
 }
 
+std::optional<LocalTree::Entry> LocalTree::EntryAt(const std::string& path) const {
+    std::int64_t size = -1;
+    switch (PlannedAt(path, &size)) {
+    case Planned::kNothing:
+        break;
+    case Planned::kFolder:
+        return Entry{EntryKind::kFolder, 0, {}};
+    case Planned::kFile:
+        return Entry{EntryKind::kFile, size, {}};
+    default:
+        return std::nullopt;
+    }
+    const Parent parent = ParentOf(path);
+    if (parent.root)
+        return root_ ? std::optional<Entry>(Entry{EntryKind::kFolder, 0, {}}) : std::nullopt;
+    platform::FoundEntry found;
+    if (!parent.folder || !parent.folder->LookUp(parent.name, found))
+        return std::nullopt;
+    Entry entry{KindOf(found.attributes), found.size, {}};
+    platform::LinkTarget target;
+    if (entry.kind == EntryKind::kLink &&
+        parent.folder->ReadLinkTarget(parent.name, target) == platform::ReadStatus::kRead)
+        entry.target = std::move(target.text);
+    return entry;
+}
+
 bool LocalTree::IsDirectory(const std::string& path) const {
     switch (PlannedAt(path)) {
     case Planned::kNothing: {

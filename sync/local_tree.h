@@ -14,6 +14,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -47,6 +48,14 @@ class LocalTree {
     std::string ListEntries(const std::string& directory, std::uint32_t attribute, bool attribute_given,
                             SearchHandle& handle, std::uint32_t* attributes = nullptr);
     std::int64_t QueryFileSize(const std::string& path) const;
+    // What is at a path, a link not followed: its kind, its size and, for a link, its target;
+    // nothing when nothing is there or it cannot be read.
+    struct Entry {
+        EntryKind kind;
+        std::int64_t size;
+        std::string target;
+    };
+    std::optional<Entry> EntryAt(const std::string& path) const;
     bool IsDirectory(const std::string& path) const;
     bool IsListableDirectory(const std::string& path) const;
     DirectoryNames Names(const std::string& directory) const;

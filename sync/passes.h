@@ -9,6 +9,7 @@
 #include "sync/sync_job.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -50,9 +51,13 @@ struct SyncRun {
 enum class RemoteAnswer { kNo, kYes, kUnknown };
 
 // The remote entries a pass's file loop handles: every entry that was read and is not a directory
-// (as a listing without an attribute gives them). Its directory loop: the subdirectories that were
-// walked, never a link.
+// (as a listing without an attribute gives them), and links to folders, which are made as links. Its
+// directory loop: the subdirectories that were walked, never a link.
 bool IsFileLoopEntry(const RemoteEntry& entry);
+// Whether the local entry is what the remote entry would make there: the same kind and, for a
+// file, the same size, for a link the same target. Nothing local is never the same.
+bool SameEntry(const RemoteSnapshot& snapshot, const RemoteEntry& remote,
+               const std::optional<LocalTree::Entry>& local);
 inline bool IsDirectoryLoopEntry(const RemoteEntry& entry) {
     return RemoteSnapshot::IsWalkedDirectory(entry);
 }

@@ -7,6 +7,22 @@ namespace {
 
 bool IsDotOrDotDot(const std::string& name) { return name == "." || name == ".."; }
 
+// A local entry that is no folder to walk (a file, a link, a special entry) stays only when the
+// remote side has the same entry of its name, or one that could not be read or is left out.
+void PruneEntry(const std::string& local, const std::string& name, const RemoteDirectory& remote_directory,
+                SyncRun& run) {
+    LocalTree& tree = run.local;
+    const RemoteEntry* remote_entry = remote_directory.FindFile(name);
+    if (remote_entry != nullptr && (RemoteSnapshot::KeepsLocalNamesake(*remote_entry) ||
+                                    SameEntry(run.snapshot, *remote_entry, tree.EntryAt(local + name))))
+        return;
+    std::string reason;
+    if (!tree.RemoveFile(local + name, &reason)) {
+        ++(remote_entry == nullptr ? run.undeleted_extras : run.undeleted_changed);
+        tree.Report(ChangeKind::kFailed, local + name, 0, std::move(reason));
+    }
+}
+
 } // namespace
 
 void PruneLocalTree(std::string& remote, std::string& local, const RemoteDirectory& remote_directory,
@@ -28,15 +44,7 @@ void PruneLocalTree(std::string& remote, std::string& local, const RemoteDirecto
     for (; !name.empty(); name = tree.ListEntries("", 0, false, handle)) {
         if (run.Halt())
             return;
-        const RemoteEntry* remote_entry = remote_directory.FindFile(name);
-        if (remote_entry != nullptr && RemoteSnapshot::KeepsLocalNamesake(*remote_entry))
-            continue; // unknown, or a link left out: the local entry of this name stays
-        const std::int64_t remote_size = remote_entry != nullptr ? remote_entry->size : -1;
-        std::string reason;
-        if (tree.QueryFileSize(local + name) != remote_size && !tree.RemoveFile(local + name, &reason)) {
-            ++(remote_size < 0 ? run.undeleted_extras : run.undeleted_changed);
-            tree.Report(ChangeKind::kFailed, local + name, 0, std::move(reason));
-        }
+        PruneEntry(local, name, remote_directory, run);
     }
 
     std::uint32_t attributes = 0;
@@ -46,6 +54,10 @@ void PruneLocalTree(std::string& remote, std::string& local, const RemoteDirecto
             continue;
         if (run.Halt())
             return;
+        if (IsLink(attributes)) {
+            PruneEntry(local, name, remote_directory, run); // a link to a folder is an entry, not a folder
+            continue;
+        }
         const RemoteAnswer exists = RemoteDirectoryExists(run.snapshot, remote_directory, name);
         if (exists == RemoteAnswer::kUnknown)
             continue; // nothing in it or below it is touched

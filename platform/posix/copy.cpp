@@ -190,14 +190,6 @@ bool PlaceUnnamed(int out, const Destination& destination) {
 
 std::atomic<bool> g_unnamed_files_work{true}; // off once linking one fails for want of /proc
 
-// The process's file-creation mask, read once before any thread exists (umask can only be read by
-// setting it), so that a copy made with the source's mode needs no fchmod when the mask keeps it.
-const mode_t g_creation_mask = [] {
-    const mode_t mask = umask(022);
-    umask(mask);
-    return mask;
-}();
-
 // Copies the regular file open as in (the caller closes it).
 bool CopyRegularFile(int in, const Destination& destination, CopyProgressRoutine routine, void* data) {
     struct stat status;
@@ -209,6 +201,9 @@ bool CopyRegularFile(int in, const Destination& destination, CopyProgressRoutine
     }
     // An unnamed file in the destination's directory never shows under any name until complete,
     // and a killed copy leaves nothing behind. Where the file system has none, a temporary name.
+    // The source's permission bits, as the user's umask lets them (the system applies it, as for
+    // cp): a share's 0777 does not make the copy writable for everyone. Never setuid, setgid or
+    // sticky.
     const mode_t mode = status.st_mode & 0777;
     int out =
         g_unnamed_files_work ? openat(destination.folder, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, mode) : -1;
@@ -229,8 +224,10 @@ bool CopyRegularFile(int in, const Destination& destination, CopyProgressRoutine
     else
         ok = sparse == ReadStatus::kRead;
     if (ok) {
+        // The data is on the disk before the copy takes its name: after a power cut a copy of the
+        // right size never holds zeros, which a comparison by size would never repair.
         const timespec times[2] = {status.st_atim, status.st_mtim};
-        ok = ((mode & ~g_creation_mask) == mode || fchmod(out, mode) == 0) && futimens(out, times) == 0;
+        ok = futimens(out, times) == 0 && fdatasync(out) == 0;
     }
     if (unnamed) {
         ok = ok && PlaceUnnamed(out, destination);

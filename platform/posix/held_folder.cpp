@@ -125,6 +125,10 @@ bool HeldFolder::LookUp(const std::string& name, FoundEntry& entry) const {
     return true;
 }
 
+ReadStatus HeldFolder::ReadLinkTarget(const std::string& name, LinkTarget& target) const {
+    return IsPlainName(name) ? posix::ReadLinkAt(handle_->fd, name, target) : ReadStatus::kFailed;
+}
+
 bool HeldFolder::CreateFolder(const std::string& name) const {
     return !RefusedAt(FileOperation::kCreateDirectory, name) && IsPlainName(name) &&
            mkdirat(handle_->fd, name.c_str(), 0777) == 0;
