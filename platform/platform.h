@@ -280,10 +280,11 @@ class HeldFolder {
 
     // Creates the subfolder name (kCreateDirectory).
     bool CreateFolder(const std::string& name) const;
-    // Deletes a file, or a link of any kind as a link; never a folder (kDeleteFile). No attribute is
-    // changed first, so Windows refuses a read-only file.
+    // Deletes a file, or a link of any kind as a link; never a folder (kDeleteFile). A read-only
+    // file goes too: a file the run must delete or replace never locks it out (Windows).
     bool DeleteEntry(const std::string& name) const;
-    // Removes an empty subfolder, or a link to a folder as a link (kRemoveDirectory).
+    // Removes an empty subfolder, or a link to a folder as a link (kRemoveDirectory), read-only or
+    // not.
     bool RemoveFolder(const std::string& name) const;
 
     // Copies source (a path of the remote tree) into this folder as name, so that the entry there is
@@ -297,7 +298,9 @@ class HeldFolder {
     // written, its holes stay holes, and the routine is told the bytes passed, holes included.
     // source_attributes, when known from a listing of the source's directory, spare the copy a lookup
     // of its own: the entry is opened as the kind the listing saw, and the copy still fails safely
-    // should it have become something else since. The seam is asked kCopy with the source.
+    // should it have become something else since. The entry there is replaced even when read-only,
+    // and the copy is made read-only (Windows) only once it is in place. The seam is asked kCopy
+    // with the source.
     bool CopyInto(const std::string& source, const std::string& name, const std::string& temporary,
                   CopyProgressRoutine routine, void* data,
                   std::uint32_t source_attributes = kAttributesNotKnown) const;

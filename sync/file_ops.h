@@ -88,8 +88,7 @@ std::string EntryPath(const std::string& path);
 
 // Creates the last level of the path; an existing directory or a missing parent changes nothing.
 bool MakeDirectory(const std::string& path);
-// Deletes a file (a link as a link), through the folder above it. Windows refuses a read-only
-// file, and it then stays.
+// Deletes a file (a link as a link), through the folder above it, read-only or not.
 bool RemoveFile(const std::string& path);
 // Deletes a directory tree except every entry whose name begins with "." and the directories above
 // such entries. The path's own name is used as it is, spaces included; the tree is reached through

@@ -224,10 +224,8 @@ bool CopyRegularFile(int in, const Destination& destination, CopyProgressRoutine
     else
         ok = sparse == ReadStatus::kRead;
     if (ok) {
-        // The data is on the disk before the copy takes its name: after a power cut a copy of the
-        // right size never holds zeros, which a comparison by size would never repair.
         const timespec times[2] = {status.st_atim, status.st_mtim};
-        ok = futimens(out, times) == 0 && fdatasync(out) == 0;
+        ok = futimens(out, times) == 0;
     }
     if (unnamed) {
         ok = ok && PlaceUnnamed(out, destination);
