@@ -249,6 +249,21 @@ using CopyProgressRoutine = std::uint32_t (*)(std::int64_t total_size, std::int6
 // (Path() and the name).
 enum class FileOperation; // the test seam's, below
 
+// A copy whose data is all written and that has no name yet (HeldFolder::WriteCopy): until Place,
+// nothing shows under the name, and one dropped unplaced leaves nothing behind. Flush puts its data
+// on the disk, and with it that of every copy written before on the same file system (POSIX:
+// syncfs), so that one flush serves a whole batch of copies before they take their names: after a
+// power cut no copy of the right size holds zeros. Used by one thread at a time.
+class WrittenCopy {
+  public:
+    virtual ~WrittenCopy() = default;
+    // The file system the copy lies on: copies of one volume share a flush.
+    virtual std::uint64_t Volume() const = 0;
+    virtual bool Flush() = 0;
+    // Gives the copy its name in one step, replacing what is there (the seam is asked kReplace).
+    virtual bool Place() = 0;
+};
+
 class HeldFolder {
   public:
     ~HeldFolder();
@@ -304,6 +319,13 @@ class HeldFolder {
     bool CopyInto(const std::string& source, const std::string& name, const std::string& temporary,
                   CopyProgressRoutine routine, void* data,
                   std::uint32_t source_attributes = kAttributesNotKnown) const;
+    // CopyInto up to the moment the copy would take its name: its data all written, not yet on
+    // the disk for sure, and nothing under the name yet. Null on failure (the last error says why).
+    // The folder must outlive what it returns.
+    std::unique_ptr<WrittenCopy> WriteCopy(const std::string& source, const std::string& name,
+                                           const std::string& temporary, CopyProgressRoutine routine,
+                                           void* data,
+                                           std::uint32_t source_attributes = kAttributesNotKnown) const;
 
     // The path it was reached by, for messages and the test seam; never used to act.
     const std::string& Path() const { return path_; }

@@ -136,6 +136,13 @@ bool CopyFileWithProgress(const std::string& source, const platform::HeldFolder&
                           const std::string& name, CopyProgressRoutine routine, void* data,
                           std::uint32_t source_attributes = platform::kAttributesNotKnown);
 
+// CopyFileWithProgress into a held folder up to the moment the copy would take its name (see
+// platform::WrittenCopy): null on failure, the reason then the last error.
+std::unique_ptr<platform::WrittenCopy> WriteCopy(const std::string& source,
+                                                 const platform::HeldFolder& folder, const std::string& name,
+                                                 CopyProgressRoutine routine, void* data,
+                                                 std::uint32_t source_attributes);
+
 // The name part of the temporary files CopyFileWithProgress makes, for anything that must know them.
 extern const char kTemporaryFilePrefix[];
 

@@ -372,24 +372,40 @@ LocalTree::Place LocalTree::PlaceOf(const std::string& path) const {
     return place;
 }
 
-bool LocalTree::CopyFile(const std::string& source, const Place& place, const std::string& destination,
-                         CopyProgressRoutine routine, void* data, std::uint32_t source_attributes,
-                         std::int64_t size, std::string* reason) {
+namespace {
+
+// A plan's copy: a record, already made.
+class RecordedCopy final : public platform::WrittenCopy {
+  public:
+    std::uint64_t Volume() const override { return 0; }
+    bool Flush() override { return true; }
+    bool Place() override { return true; }
+};
+
+} // namespace
+
+std::unique_ptr<platform::WrittenCopy> LocalTree::WriteCopy(const std::string& source, const Place& place,
+                                                            const std::string& destination,
+                                                            CopyProgressRoutine routine, void* data,
+                                                            std::uint32_t source_attributes,
+                                                            std::int64_t size, std::string* reason) {
     if (plan_) {
         copied_[RelativeComponents(destination)] = size;
-        return routine == nullptr || routine(size, size, data) == 0;
+        if (routine == nullptr || routine(size, size, data) == 0)
+            return std::make_unique<RecordedCopy>();
+        return nullptr;
     }
     if (!place.folder) {
         // Nothing is ever written through anything but a folder the run holds.
         if (reason != nullptr)
             *reason = place.reason;
-        return false;
+        return nullptr;
     }
-    if (CopyFileWithProgress(source, *place.folder, place.name, routine, data, source_attributes))
-        return true;
-    if (reason != nullptr)
+    std::unique_ptr<platform::WrittenCopy> written =
+        brenvale::WriteCopy(source, *place.folder, place.name, routine, data, source_attributes);
+    if (!written && reason != nullptr)
         *reason = platform::LastErrorText();
-    return false;
+    return written;
 }
 
 void LocalTree::Report(ChangeKind kind, const std::string& path, std::int64_t bytes, std::string reason) {

@@ -72,10 +72,14 @@ class LocalTree {
                              const std::function<bool()>& stop_requested);
 
     // ---- A copy, on any thread (in a plan, on the worker thread only), to the place PlaceOf gave
-    // for destination. size is the source's, as listed.
-    bool CopyFile(const std::string& source, const Place& place, const std::string& destination,
-                  CopyProgressRoutine routine, void* data, std::uint32_t source_attributes, std::int64_t size,
-                  std::string* reason);
+    // for destination: its data written, to be flushed and given its name by the caller. Null on
+    // failure, with the reason. In a plan it is recorded, and what it returns lands nothing. size
+    // is the source's, as listed.
+    std::unique_ptr<platform::WrittenCopy> WriteCopy(const std::string& source, const Place& place,
+                                                     const std::string& destination,
+                                                     CopyProgressRoutine routine, void* data,
+                                                     std::uint32_t source_attributes, std::int64_t size,
+                                                     std::string* reason);
 
     // Tells the observer, with the path made relative to the local folder; on the worker thread.
     void Report(ChangeKind kind, const std::string& path, std::int64_t bytes = 0, std::string reason = {});

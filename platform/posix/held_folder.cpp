@@ -164,14 +164,15 @@ bool HeldFolder::RemoveFolder(const std::string& name) const {
     return unlinkat(handle_->fd, name.c_str(), AT_REMOVEDIR) == 0;
 }
 
-bool HeldFolder::CopyInto(const std::string& source, const std::string& name, const std::string& temporary,
-                          CopyProgressRoutine routine, void* data, std::uint32_t source_attributes) const {
+std::unique_ptr<WrittenCopy> HeldFolder::WriteCopy(const std::string& source, const std::string& name,
+                                                   const std::string& temporary, CopyProgressRoutine routine,
+                                                   void* data, std::uint32_t source_attributes) const {
     if (HookRefuses(FileOperation::kCopy, source))
-        return false;
+        return nullptr;
     if (!IsPlainName(name) || !IsPlainName(temporary))
-        return false;
-    return posix::CopyIntoFolder(source, handle_->fd, name, temporary, ChildPath(name), routine, data,
-                                 source_attributes);
+        return nullptr;
+    return posix::WriteCopyIntoFolder(source, handle_->fd, name, temporary, ChildPath(name), routine, data,
+                                      source_attributes);
 }
 
 } // namespace platform

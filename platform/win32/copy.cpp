@@ -241,7 +241,9 @@ bool CopyFileData(HANDLE in, const FILE_BASIC_INFO& basic, std::int64_t total, H
         ok = CopySparseData(in, out.get(), total, progress);
     else if (ok)
         ok = CopyData(in, out.get(), total, progress);
-    ok = ok && SetTimesAndAttributes(out.get(), basic);
+    // The data is on the disk before the copy takes its name: after a power cut no copy of the
+    // right size holds zeros, which a comparison by size would never repair.
+    ok = ok && SetTimesAndAttributes(out.get(), basic) && FlushFileBuffers(out.get());
     return Place(out.get(), folder, name, destination_path, ok, basic.FileAttributes);
 }
 

@@ -223,17 +223,32 @@ bool HeldFolder::RemoveFolder(const std::string& name) const {
     return DeleteAndClose(entry, attributes);
 }
 
-bool HeldFolder::CopyInto(const std::string& source, const std::string& name, const std::string& temporary,
-                          CopyProgressRoutine routine, void* data, std::uint32_t) const {
+namespace {
+
+// Windows flushes each copy on its own before its rename (FlushFileBuffers; a whole volume can be
+// flushed only by an administrator), so a written copy is already in place.
+class PlacedCopy final : public WrittenCopy {
+  public:
+    std::uint64_t Volume() const override { return 0; }
+    bool Flush() override { return true; }
+    bool Place() override { return true; }
+};
+
+} // namespace
+
+std::unique_ptr<WrittenCopy> HeldFolder::WriteCopy(const std::string& source, const std::string& name,
+                                                   const std::string& temporary, CopyProgressRoutine routine,
+                                                   void* data, std::uint32_t) const {
     // The copy opens the source as itself and asks the open entry what it is, so the listing's
     // attributes would spare nothing.
     if (HookRefuses(FileOperation::kCopy, source))
-        return false;
+        return nullptr;
     std::wstring wide_name, wide_temporary;
-    if (!EntryName(name, wide_name) || !EntryName(temporary, wide_temporary))
-        return false;
-    return win32::CopyIntoFolder(source, handle_->folder, wide_name, wide_temporary, ChildPath(name), routine,
-                                 data);
+    if (!EntryName(name, wide_name) || !EntryName(temporary, wide_temporary) ||
+        !win32::CopyIntoFolder(source, handle_->folder, wide_name, wide_temporary, ChildPath(name), routine,
+                               data))
+        return nullptr;
+    return std::make_unique<PlacedCopy>();
 }
 
 } // namespace platform
