@@ -111,7 +111,7 @@ CopyOutcome CopyPool::RunCopy(const Pending& copy, platform::CopyProgressRoutine
 
 void CopyPool::Land() {
     std::vector<CopyOutcome> batch = std::exchange(landing_, {});
-    if (run_.StopRequested()) {
+    if (run_.Halt()) {
         batch.clear(); // a stop lands nothing more: each written copy goes unnamed
         return;
     }
