@@ -59,10 +59,12 @@ void PruneLocalTree(std::string& remote, std::string& local, const RemoteDirecto
             PruneEntry(local, name, remote_names, run); // a link to a folder is an entry, not a folder
             continue;
         }
-        // Where letter case counts, the subdirectory of exactly this name; else the one whose name
-        // the local file system takes for this one.
-        const RemoteEntry* remote_entry =
-            tree.FoldsCase() ? remote_names.Find(name) : remote_directory.FindExact(name);
+        // Folders match byte for byte on every system. One whose name collides with an earlier
+        // remote name (where the local file system ignores letter case) cannot be held locally:
+        // the local folder makes way for the earlier one.
+        const RemoteEntry* remote_entry = remote_directory.FindExact(name);
+        if (remote_entry != nullptr && remote_names.CollidesWith(*remote_entry) != nullptr)
+            remote_entry = nullptr;
         const RemoteAnswer exists = RemoteDirectoryExists(run.snapshot, remote_entry);
         if (exists == RemoteAnswer::kUnknown)
             continue; // nothing in it or below it is touched
