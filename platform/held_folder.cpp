@@ -13,6 +13,13 @@ bool HeldFolder::RefusedAt(FileOperation operation, const std::string& name) con
     return HookIsSet() && HookRefuses(operation, ChildPath(name));
 }
 
+bool HeldFolder::CopyInto(const std::string& source, const std::string& name, const std::string& temporary,
+                          CopyProgressRoutine routine, void* data, std::uint32_t source_attributes) const {
+    const std::unique_ptr<WrittenCopy> written =
+        WriteCopy(source, name, temporary, routine, data, source_attributes);
+    return written && written->Flush() && written->Place();
+}
+
 std::unique_ptr<FolderLock> FolderLock::Take(const std::string& folder, Result& result) {
     ReadStatus status;
     const std::shared_ptr<HeldFolder> held = HeldFolder::Open(folder, true, status);

@@ -57,6 +57,10 @@ std::string CanonicalPath(const std::string& path);
 bool SameEntryName(std::string_view a, std::string_view b);
 // The order that goes with SameEntryName: negative, 0 or positive as a sorts before, with or after b.
 int CompareEntryNames(std::string_view a, std::string_view b);
+// A name as a file system that ignores letter case sees it: two names it takes for one entry
+// give the same text (Windows: the system's upper case of each character; POSIX: ASCII letters,
+// as vfat and exFAT fold them at the least).
+std::string FoldedName(std::string_view name);
 
 // ---- Directory search -------------------------------------------------------------------------
 
@@ -71,7 +75,10 @@ enum Attribute : std::uint32_t {
     kArchive = 32,
     kDevice = 64, // POSIX: a FIFO, socket or device node, never opened for its data
     kNormal = 128,
-    kReparsePoint = 1024, // a symbolic link, junction or other link: never entered as a directory
+    // A name surrogate: a symbolic link, junction, mount point or other link, file or folder alike,
+    // never entered as a directory. A reparse point that holds its own data (a cloud placeholder, a
+    // deduplicated file) does not carry this bit: it is an ordinary file or folder.
+    kReparsePoint = 1024,
 };
 // No attribute word at hand: whoever needs one looks the entry up.
 constexpr std::uint32_t kAttributesNotKnown = 0xFFFFFFFF;
@@ -242,6 +249,21 @@ using CopyProgressRoutine = std::uint32_t (*)(std::int64_t total_size, std::int6
 // (Path() and the name).
 enum class FileOperation; // the test seam's, below
 
+// A copy whose data is all written and that has no name yet (HeldFolder::WriteCopy): until Place,
+// nothing shows under the name, and one dropped unplaced leaves nothing behind. Flush puts its data
+// on the disk, and with it that of every copy written before on the same file system (POSIX:
+// syncfs), so that one flush serves a whole batch of copies before they take their names: after a
+// power cut no copy of the right size holds zeros. Used by one thread at a time.
+class WrittenCopy {
+  public:
+    virtual ~WrittenCopy() = default;
+    // The file system the copy lies on: copies of one volume share a flush.
+    virtual std::uint64_t Volume() const = 0;
+    virtual bool Flush() = 0;
+    // Gives the copy its name in one step, replacing what is there (the seam is asked kReplace).
+    virtual bool Place() = 0;
+};
+
 class HeldFolder {
   public:
     ~HeldFolder();
@@ -257,19 +279,27 @@ class HeldFolder {
 
     // The identity of the folder held (not of whatever its path names now).
     ReadStatus Identity(EntryIdentity& identity) const;
+    // Whether the folder's file system takes names that differ only in letter case for one entry
+    // (Windows; on Linux vfat, exFAT and folders with the case-folding flag).
+    bool FoldsCase() const;
     // Every entry but "." and "..": its attributes, and its size where the listing gives one (an
     // entry the listing leaves incomplete has size -1; LookUp gives it). POSIX: in byte order of the
     // names. Asks the seam kListDirectory with Path().
     bool List(std::vector<FoundEntry>& entries) const;
     // One entry by its name, a link not followed; false when nothing is there or it cannot be read.
+    // Only an entry of exactly that name answers (letter case aside where the file system folds
+    // it): never one a short (8.3) name reaches.
     bool LookUp(const std::string& name, FoundEntry& entry) const;
+    // Where a link entry of this folder points, as the link holds it (as OpenDirectory's).
+    ReadStatus ReadLinkTarget(const std::string& name, LinkTarget& target) const;
 
     // Creates the subfolder name (kCreateDirectory).
     bool CreateFolder(const std::string& name) const;
-    // Deletes a file, or a link of any kind as a link; never a folder (kDeleteFile). No attribute is
-    // changed first, so Windows refuses a read-only file.
+    // Deletes a file, or a link of any kind as a link; never a folder (kDeleteFile). A read-only
+    // file goes too: a file the run must delete or replace never locks it out (Windows).
     bool DeleteEntry(const std::string& name) const;
-    // Removes an empty subfolder, or a link to a folder as a link (kRemoveDirectory).
+    // Removes an empty subfolder, or a link to a folder as a link (kRemoveDirectory), read-only or
+    // not.
     bool RemoveFolder(const std::string& name) const;
 
     // Copies source (a path of the remote tree) into this folder as name, so that the entry there is
@@ -283,10 +313,19 @@ class HeldFolder {
     // written, its holes stay holes, and the routine is told the bytes passed, holes included.
     // source_attributes, when known from a listing of the source's directory, spare the copy a lookup
     // of its own: the entry is opened as the kind the listing saw, and the copy still fails safely
-    // should it have become something else since. The seam is asked kCopy with the source.
+    // should it have become something else since. The entry there is replaced even when read-only,
+    // and the copy is made read-only (Windows) only once it is in place. The seam is asked kCopy
+    // with the source.
     bool CopyInto(const std::string& source, const std::string& name, const std::string& temporary,
                   CopyProgressRoutine routine, void* data,
                   std::uint32_t source_attributes = kAttributesNotKnown) const;
+    // CopyInto up to the moment the copy would take its name: its data all written, not yet on
+    // the disk for sure, and nothing under the name yet. Null on failure (the last error says why).
+    // The folder must outlive what it returns.
+    std::unique_ptr<WrittenCopy> WriteCopy(const std::string& source, const std::string& name,
+                                           const std::string& temporary, CopyProgressRoutine routine,
+                                           void* data,
+                                           std::uint32_t source_attributes = kAttributesNotKnown) const;
 
     // The path it was reached by, for messages and the test seam; never used to act.
     const std::string& Path() const { return path_; }

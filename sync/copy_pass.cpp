@@ -17,8 +17,10 @@ void CopyChangedFiles(std::string& remote, std::string& local, const RemoteDirec
     if (remote_directory.status() != RemoteDirectory::Status::kListed)
         return;
 
+    // An entry whose name collides with another's was counted as a failure by the count pass.
+    const FoldedNames folded(remote_directory, run.local.FoldsCase());
     for (const RemoteEntry& entry : remote_directory.entries()) {
-        if (!IsDirectoryLoopEntry(entry))
+        if (!IsDirectoryLoopEntry(entry) || folded.CollidesWith(entry))
             continue;
         if (run.Halt())
             return;
@@ -29,18 +31,18 @@ void CopyChangedFiles(std::string& remote, std::string& local, const RemoteDirec
     }
 
     for (const RemoteEntry& entry : remote_directory.entries()) {
-        if (!IsFileLoopEntry(entry))
+        if (!IsFileLoopEntry(entry) || folded.CollidesWith(entry))
             continue;
         if (run.Halt())
             return;
         run.copies->ShowProgress();
         const std::string name(remote_directory.Name(entry));
-        const std::int64_t local_size = run.local.QueryFileSize(local + name);
-        if (local_size == entry.size)
+        const std::optional<LocalTree::Entry> local_entry = run.local.EntryAt(local + name);
+        if (SameEntry(run.snapshot, entry, local_entry))
             continue;
         // The source is copied as it is when its copy starts: should it have changed since the
         // snapshot, the copy holds what is there, or fails and is counted.
-        run.copies->Copy(local, name, remote + name, local + name, entry, local_size >= 0);
+        run.copies->Copy(local, name, remote + name, local + name, entry, local_entry.has_value());
     }
 }
 

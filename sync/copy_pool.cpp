@@ -72,6 +72,9 @@ void CopyPool::ShowProgress() {
 void CopyPool::Finish() {
     std::unique_lock lock(mutex_);
     ShowUntil(lock, [this] { return in_flight_ == 0; });
+    lock.unlock();
+    Land();
+    lock.lock();
     closing_ = true;
     work_.notify_all();
     lock.unlock();
@@ -92,15 +95,52 @@ template <typename Done> void CopyPool::ShowUntil(std::unique_lock<std::mutex>& 
 }
 
 void CopyPool::CopyOnThisThread(const Pending& copy) {
+    // One copy at a time: each lands before the next starts, so the display is written exactly as
+    // for one copy after another (one flush each).
     CopyProgress progress{run_};
-    ShowCopyEnded(run_, RunCopy(copy, OnCopyProgress, &progress));
+    landing_.push_back(RunCopy(copy, OnCopyProgress, &progress));
+    Land();
 }
 
 CopyOutcome CopyPool::RunCopy(const Pending& copy, platform::CopyProgressRoutine routine, void* data) {
-    CopyOutcome outcome{false, copy.replacing, copy.size, copy.destination, {}};
-    outcome.copied = run_.local.CopyFile(copy.source, copy.place, copy.destination, routine, data,
-                                         copy.source_attributes, copy.size, &outcome.reason);
+    CopyOutcome outcome{false, copy.replacing, copy.size, copy.destination, {}, nullptr, copy.place.folder};
+    outcome.written = run_.local.WriteCopy(copy.source, copy.place, copy.destination, routine, data,
+                                           copy.source_attributes, copy.size, &outcome.reason);
     return outcome;
+}
+
+void CopyPool::Land() {
+    std::vector<CopyOutcome> batch = std::exchange(landing_, {});
+    if (run_.Halt()) {
+        batch.clear(); // a stop lands nothing more: each written copy goes unnamed
+        return;
+    }
+    // One flush per file system, before any copy of it takes its name.
+    std::vector<std::pair<std::uint64_t, std::string>> flushed; // volume, and why its flush failed
+    for (CopyOutcome& outcome : batch) {
+        if (!outcome.written)
+            continue;
+        const std::uint64_t volume = outcome.written->Volume();
+        auto done =
+            std::find_if(flushed.begin(), flushed.end(), [&](const auto& f) { return f.first == volume; });
+        if (done == flushed.end())
+            done =
+                flushed.insert(flushed.end(), {volume, outcome.written->Flush() ? std::string()
+                                                                                : platform::LastErrorText()});
+        if (!done->second.empty()) {
+            outcome.reason = done->second; // its data may not be on the disk: it takes no name
+            outcome.written.reset();
+        }
+    }
+    for (CopyOutcome& outcome : batch) {
+        if (outcome.written) {
+            outcome.copied = outcome.written->Place();
+            if (!outcome.copied)
+                outcome.reason = platform::LastErrorText();
+            outcome.written.reset();
+        }
+        ShowCopyEnded(run_, outcome);
+    }
 }
 
 std::uint32_t CopyPool::OnProgress(std::int64_t total_size, std::int64_t transferred, void* data) {
@@ -127,7 +167,7 @@ void CopyPool::CopyThread() {
         pending_.pop_front();
         lock.unlock();
         Progress progress{CopyProgress{run_}, this, copy.id};
-        CopyOutcome outcome{false, copy.replacing, copy.size, copy.destination, {}};
+        CopyOutcome outcome{false, copy.replacing, copy.size, copy.destination, {}, nullptr, nullptr};
         try {
             if (!run_.StopRequested()) // a stop starts no new copy
                 outcome = RunCopy(copy, OnProgress, &progress);
@@ -157,18 +197,25 @@ bool CopyPool::StartThreadIfNeeded() {
 }
 
 void CopyPool::ShowReported(std::unique_lock<std::mutex>& lock) {
-    const std::vector<CopyOutcome> ended = std::exchange(outcomes_, {});
+    std::vector<CopyOutcome> ended = std::exchange(outcomes_, {});
     any_ended_.store(false, std::memory_order_relaxed);
     const std::uint64_t progress = progress_.exchange(0, std::memory_order_relaxed);
-    if (ended.empty() && progress == 0)
+    const bool land_now =
+        !landing_.empty() && (landing_.size() + ended.size() >= kLandingBatch ||
+                              std::chrono::steady_clock::now() - landing_since_ >= kLandingInterval);
+    if (ended.empty() && progress == 0 && !land_now)
         return;
     lock.unlock();
     // The latest copy's progress first: when it has ended, its last percentage comes before its
     // step of the overall bar, as with one copy at a time.
     if (progress >> 32 == latest_.load(std::memory_order_relaxed) && !run_.Halt())
         ShowFilePercent(run_.job, static_cast<std::int32_t>(static_cast<std::uint32_t>(progress)));
-    for (const CopyOutcome& outcome : ended)
-        ShowCopyEnded(run_, outcome);
+    if (landing_.empty() && !ended.empty())
+        landing_since_ = std::chrono::steady_clock::now();
+    for (CopyOutcome& outcome : ended)
+        landing_.push_back(std::move(outcome));
+    if (!landing_.empty() && (land_now || landing_.size() >= kLandingBatch))
+        Land();
     lock.lock();
 }
 

@@ -11,9 +11,11 @@
 #include "sync/local_tree.h"
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -38,7 +40,15 @@ struct CopyOutcome {
     std::int64_t size = 0;
     std::string destination;
     std::string reason; // a failure's
+    // Written and waiting to land: flushed and given its name by the pass's thread, in a batch.
+    std::unique_ptr<platform::WrittenCopy> written;
+    std::shared_ptr<const platform::HeldFolder> folder; // held until the copy has landed
 };
+
+// Written copies land in batches: one flush of the file system makes a whole batch durable before
+// any of them takes its name, at least this often and at most this many at once.
+constexpr auto kLandingInterval = std::chrono::milliseconds(200);
+constexpr std::size_t kLandingBatch = 128;
 
 // The default number of copies in flight: enough to hide a network share's round trips behind one
 // another, few enough not to thrash a local disk (see the README for the measurements).
@@ -88,6 +98,9 @@ class CopyPool {
     template <typename Done> void ShowUntil(std::unique_lock<std::mutex>& lock, Done done);
     // Shows, on the pass's thread, what the copies reported; the lock is held on entry and exit.
     void ShowReported(std::unique_lock<std::mutex>& lock);
+    // On the pass's thread: flushes the file systems of the written copies waiting, gives each its
+    // name and shows each end, in the order the copies ended. A stop lands none of them.
+    void Land();
 
     SyncRun& run_;
     const std::int32_t transfers_;
@@ -108,6 +121,9 @@ class CopyPool {
     std::atomic<std::uint64_t> latest_{0};
     std::atomic<std::uint64_t> progress_{0};
     std::vector<std::thread> threads_;
+    // The pass's thread's alone: copies that ended and wait to land, since when.
+    std::vector<CopyOutcome> landing_;
+    std::chrono::steady_clock::time_point landing_since_{};
 };
 
 } // namespace brenvale

@@ -7,7 +7,51 @@
 namespace brenvale {
 
 bool IsFileLoopEntry(const RemoteEntry& entry) {
-    return entry.state == RemoteEntryState::kRead && EntryMatches(entry.attributes, 0, false);
+    return entry.state == RemoteEntryState::kRead &&
+           (EntryMatches(entry.attributes, 0, false) || IsLink(entry.attributes));
+}
+
+FoldedNames::FoldedNames(const RemoteDirectory& directory, bool folds)
+    : directory_(directory), folds_(folds) {
+    if (!folds)
+        return;
+    for (const RemoteEntry& entry : directory.entries())
+        if (entry.state != RemoteEntryState::kVanished)
+            first_.emplace(platform::FoldedName(directory.Name(entry)), &entry); // the first stays
+}
+
+const RemoteEntry* FoldedNames::Find(std::string_view local_name) const {
+    if (!folds_)
+        return directory_.FindFile(local_name);
+    const auto found = first_.find(platform::FoldedName(local_name));
+    return found == first_.end() ? nullptr : found->second;
+}
+
+const RemoteEntry* FoldedNames::CollidesWith(const RemoteEntry& entry) const {
+    if (!folds_ || entry.state == RemoteEntryState::kVanished)
+        return nullptr;
+    const RemoteEntry* first = first_.at(platform::FoldedName(directory_.Name(entry)));
+    return first == &entry ? nullptr : first;
+}
+
+std::string FoldedNames::CollisionReason(std::string_view first_name) {
+    return platform::Literal<"与 ">() + std::string(first_name) +
+           platform::Literal<" 同名：本地文件系统不区分大小写">();
+}
+
+bool SameEntry(const RemoteSnapshot& snapshot, const RemoteEntry& remote,
+               const std::optional<LocalTree::Entry>& local) {
+    const EntryKind kind = KindOf(remote.attributes);
+    if (!local || local->kind != kind)
+        return false;
+    switch (kind) {
+    case EntryKind::kFile:
+        return local->size == remote.size;
+    case EntryKind::kLink:
+        return local->target == snapshot.LinkTarget(remote);
+    default:
+        return true; // a folder is walked; a special entry is never copied
+    }
 }
 
 std::int32_t CountMissingFiles(std::string& remote, std::string& local,
@@ -33,7 +77,14 @@ std::int32_t CountMissingFiles(std::string& remote, std::string& local,
 
     std::int32_t count = 0;
     std::optional<DirectoryNames> local_names; // listed when the first file needs it
+    const FoldedNames folded(remote_directory, tree.FoldsCase());
     for (const RemoteEntry& entry : remote_directory.entries()) {
+        if (const RemoteEntry* first = folded.CollidesWith(entry)) {
+            ++run.name_collisions;
+            tree.Report(ChangeKind::kFailed, local + std::string(remote_directory.Name(entry)), 0,
+                        FoldedNames::CollisionReason(remote_directory.Name(*first)));
+            continue;
+        }
         if (entry.state == RemoteEntryState::kUnreadable || entry.state == RemoteEntryState::kUnsafeLink)
             tree.Report(entry.state == RemoteEntryState::kUnreadable ? ChangeKind::kRemoteUnreadable
                                                                      : ChangeKind::kSkippedLink,
@@ -50,7 +101,7 @@ std::int32_t CountMissingFiles(std::string& remote, std::string& local,
         }
     }
     for (const RemoteEntry& entry : remote_directory.entries()) {
-        if (!IsDirectoryLoopEntry(entry))
+        if (!IsDirectoryLoopEntry(entry) || folded.CollidesWith(entry))
             continue;
         if (run.Halt())
             return count;

@@ -297,4 +297,11 @@ bool CopyFileWithProgress(const std::string& source, const platform::HeldFolder&
     return folder.CopyInto(source, name, TemporaryName(), routine, data, source_attributes);
 }
 
+std::unique_ptr<platform::WrittenCopy> WriteCopy(const std::string& source,
+                                                 const platform::HeldFolder& folder, const std::string& name,
+                                                 CopyProgressRoutine routine, void* data,
+                                                 std::uint32_t source_attributes) {
+    return folder.WriteCopy(source, name, TemporaryName(), routine, data, source_attributes);
+}
+
 } // namespace brenvale

@@ -70,6 +70,16 @@ class DirectoryNames {
 // True for an entry that is a link of any kind: never walked into, removed as a link.
 inline bool IsLink(std::uint32_t attributes) { return (attributes & platform::kReparsePoint) != 0; }
 
+// What an entry is, as a comparison of the two trees sees it: the same name on both sides is the
+// same entry only when it is of the same kind.
+enum class EntryKind { kFile, kFolder, kLink, kSpecial };
+inline EntryKind KindOf(std::uint32_t attributes) {
+    return IsLink(attributes)                         ? EntryKind::kLink
+           : (attributes & platform::kDirectory) != 0 ? EntryKind::kFolder
+           : (attributes & platform::kDevice) != 0    ? EntryKind::kSpecial
+                                                      : EntryKind::kFile;
+}
+
 // True when the path (a separator at its end allowed) names a directory, not a link to one.
 bool IsDirectory(const std::string& path);
 // The path without the separators at its end, so that a lookup finds the entry itself; a drive's
@@ -78,8 +88,7 @@ std::string EntryPath(const std::string& path);
 
 // Creates the last level of the path; an existing directory or a missing parent changes nothing.
 bool MakeDirectory(const std::string& path);
-// Deletes a file (a link as a link), through the folder above it. Windows refuses a read-only
-// file, and it then stays.
+// Deletes a file (a link as a link), through the folder above it, read-only or not.
 bool RemoveFile(const std::string& path);
 // Deletes a directory tree except every entry whose name begins with "." and the directories above
 // such entries. The path's own name is used as it is, spaces included; the tree is reached through
@@ -126,6 +135,13 @@ bool CopyFileWithProgress(const std::string& source, const std::string& destinat
 bool CopyFileWithProgress(const std::string& source, const platform::HeldFolder& folder,
                           const std::string& name, CopyProgressRoutine routine, void* data,
                           std::uint32_t source_attributes = platform::kAttributesNotKnown);
+
+// CopyFileWithProgress into a held folder up to the moment the copy would take its name (see
+// platform::WrittenCopy): null on failure, the reason then the last error.
+std::unique_ptr<platform::WrittenCopy> WriteCopy(const std::string& source,
+                                                 const platform::HeldFolder& folder, const std::string& name,
+                                                 CopyProgressRoutine routine, void* data,
+                                                 std::uint32_t source_attributes);
 
 // The name part of the temporary files CopyFileWithProgress makes, for anything that must know them.
 extern const char kTemporaryFilePrefix[];

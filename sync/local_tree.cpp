@@ -53,6 +53,7 @@ LocalTree::Components LocalTree::RelativeComponents(const std::string& path) con
 
 void LocalTree::Hold(std::shared_ptr<platform::HeldFolder> root) {
     root_error_ = root ? 0 : platform::LastErrorCode();
+    folds_case_ = root && root->FoldsCase();
     root_ = std::move(root);
     chain_.clear();
     named_[0] = named_[1] = {};
@@ -227,6 +228,32 @@ std::int64_t LocalTree::QueryFileSize(const std::string& path) const {
     }
 }
 
+std::optional<LocalTree::Entry> LocalTree::EntryAt(const std::string& path) const {
+    std::int64_t size = -1;
+    switch (PlannedAt(path, &size)) {
+    case Planned::kNothing:
+        break;
+    case Planned::kFolder:
+        return Entry{EntryKind::kFolder, 0, {}};
+    case Planned::kFile:
+        return Entry{EntryKind::kFile, size, {}};
+    default:
+        return std::nullopt;
+    }
+    const Parent parent = ParentOf(path);
+    if (parent.root)
+        return root_ ? std::optional<Entry>(Entry{EntryKind::kFolder, 0, {}}) : std::nullopt;
+    platform::FoundEntry found;
+    if (!parent.folder || !parent.folder->LookUp(parent.name, found))
+        return std::nullopt;
+    Entry entry{KindOf(found.attributes), found.size, {}};
+    platform::LinkTarget target;
+    if (entry.kind == EntryKind::kLink &&
+        parent.folder->ReadLinkTarget(parent.name, target) == platform::ReadStatus::kRead)
+        entry.target = std::move(target.text);
+    return entry;
+}
+
 bool LocalTree::IsDirectory(const std::string& path) const {
     switch (PlannedAt(path)) {
     case Planned::kNothing: {
@@ -345,24 +372,40 @@ LocalTree::Place LocalTree::PlaceOf(const std::string& path) const {
     return place;
 }
 
-bool LocalTree::CopyFile(const std::string& source, const Place& place, const std::string& destination,
-                         CopyProgressRoutine routine, void* data, std::uint32_t source_attributes,
-                         std::int64_t size, std::string* reason) {
+namespace {
+
+// A plan's copy: a record, already made.
+class RecordedCopy final : public platform::WrittenCopy {
+  public:
+    std::uint64_t Volume() const override { return 0; }
+    bool Flush() override { return true; }
+    bool Place() override { return true; }
+};
+
+} // namespace
+
+std::unique_ptr<platform::WrittenCopy> LocalTree::WriteCopy(const std::string& source, const Place& place,
+                                                            const std::string& destination,
+                                                            CopyProgressRoutine routine, void* data,
+                                                            std::uint32_t source_attributes,
+                                                            std::int64_t size, std::string* reason) {
     if (plan_) {
         copied_[RelativeComponents(destination)] = size;
-        return routine == nullptr || routine(size, size, data) == 0;
+        if (routine == nullptr || routine(size, size, data) == 0)
+            return std::make_unique<RecordedCopy>();
+        return nullptr;
     }
     if (!place.folder) {
         // Nothing is ever written through anything but a folder the run holds.
         if (reason != nullptr)
             *reason = place.reason;
-        return false;
+        return nullptr;
     }
-    if (CopyFileWithProgress(source, *place.folder, place.name, routine, data, source_attributes))
-        return true;
-    if (reason != nullptr)
+    std::unique_ptr<platform::WrittenCopy> written =
+        brenvale::WriteCopy(source, *place.folder, place.name, routine, data, source_attributes);
+    if (!written && reason != nullptr)
         *reason = platform::LastErrorText();
-    return false;
+    return written;
 }
 
 void LocalTree::Report(ChangeKind kind, const std::string& path, std::int64_t bytes, std::string reason) {

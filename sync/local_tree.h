@@ -14,6 +14,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -32,6 +33,8 @@ class LocalTree {
     // question below it finds nothing, every change fails, with the error of that open as reason.
     void Hold(std::shared_ptr<platform::HeldFolder> root);
     const std::shared_ptr<platform::HeldFolder>& held_root() const { return root_; }
+    // Whether the local file system takes names equal but for letter case for one entry.
+    bool FoldsCase() const { return folds_case_; }
 
     // Where a copy to a path lands: the held folder above it and its name. The folder is null when
     // it could not be made or opened (a link, a file, a refusal), and reason then says why; a copy
@@ -47,6 +50,14 @@ class LocalTree {
     std::string ListEntries(const std::string& directory, std::uint32_t attribute, bool attribute_given,
                             SearchHandle& handle, std::uint32_t* attributes = nullptr);
     std::int64_t QueryFileSize(const std::string& path) const;
+    // What is at a path, a link not followed: its kind, its size and, for a link, its target;
+    // nothing when nothing is there or it cannot be read.
+    struct Entry {
+        EntryKind kind;
+        std::int64_t size;
+        std::string target;
+    };
+    std::optional<Entry> EntryAt(const std::string& path) const;
     bool IsDirectory(const std::string& path) const;
     bool IsListableDirectory(const std::string& path) const;
     DirectoryNames Names(const std::string& directory) const;
@@ -61,10 +72,14 @@ class LocalTree {
                              const std::function<bool()>& stop_requested);
 
     // ---- A copy, on any thread (in a plan, on the worker thread only), to the place PlaceOf gave
-    // for destination. size is the source's, as listed.
-    bool CopyFile(const std::string& source, const Place& place, const std::string& destination,
-                  CopyProgressRoutine routine, void* data, std::uint32_t source_attributes, std::int64_t size,
-                  std::string* reason);
+    // for destination: its data written, to be flushed and given its name by the caller. Null on
+    // failure, with the reason. In a plan it is recorded, and what it returns lands nothing. size
+    // is the source's, as listed.
+    std::unique_ptr<platform::WrittenCopy> WriteCopy(const std::string& source, const Place& place,
+                                                     const std::string& destination,
+                                                     CopyProgressRoutine routine, void* data,
+                                                     std::uint32_t source_attributes, std::int64_t size,
+                                                     std::string* reason);
 
     // Tells the observer, with the path made relative to the local folder; on the worker thread.
     void Report(ChangeKind kind, const std::string& path, std::int64_t bytes = 0, std::string reason = {});
@@ -105,6 +120,7 @@ class LocalTree {
     std::size_t root_depth_;
     std::shared_ptr<platform::HeldFolder> root_;
     std::uint32_t root_error_ = 0;
+    bool folds_case_ = false;
     // The folders held along the last place asked about: chain_[i] is the folder at the first i + 1
     // names. The passes walk depth first, so each folder is opened once per pass.
     struct HeldStep {

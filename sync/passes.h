@@ -9,8 +9,10 @@
 #include "sync/sync_job.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 
 namespace brenvale {
 
@@ -26,6 +28,7 @@ struct SyncRun {
     std::int32_t failed_copies = 0;
     std::int32_t undeleted_extras = 0;   // local files and folders without a remote counterpart that stayed
     std::int32_t unmade_directories = 0; // local folders for remote ones that could not be made
+    std::int32_t name_collisions = 0;    // remote entries whose names the local side takes for another's
     std::int32_t unlistable_local = 0;   // local folders that could not be listed, so not pruned
     std::int32_t undeleted_changed = 0;  // local files that differ from the remote one and stayed
     bool cut_short = false;              // a stop request left something undone
@@ -50,9 +53,13 @@ struct SyncRun {
 enum class RemoteAnswer { kNo, kYes, kUnknown };
 
 // The remote entries a pass's file loop handles: every entry that was read and is not a directory
-// (as a listing without an attribute gives them). Its directory loop: the subdirectories that were
-// walked, never a link.
+// (as a listing without an attribute gives them), and links to folders, which are made as links. Its
+// directory loop: the subdirectories that were walked, never a link.
 bool IsFileLoopEntry(const RemoteEntry& entry);
+// Whether the local entry is what the remote entry would make there: the same kind and, for a
+// file, the same size, for a link the same target. Nothing local is never the same.
+bool SameEntry(const RemoteSnapshot& snapshot, const RemoteEntry& remote,
+               const std::optional<LocalTree::Entry>& local);
 inline bool IsDirectoryLoopEntry(const RemoteEntry& entry) {
     return RemoteSnapshot::IsWalkedDirectory(entry);
 }
@@ -68,6 +75,27 @@ void PruneLocalTree(std::string& remote, std::string& local, const RemoteDirecto
 // link left out because its target leaves the remote tree.
 RemoteAnswer RemoteDirectoryExists(const RemoteSnapshot& snapshot, const RemoteDirectory& parent,
                                    std::string_view name);
+// The same for the entry a local name stands for (null: none).
+RemoteAnswer RemoteDirectoryExists(const RemoteSnapshot& snapshot, const RemoteEntry* entry);
+
+// The remote entries of one directory as the local file system sees their names. Where it ignores
+// letter case, names equal but for case are one local entry: the first of them in the listing's
+// order has it, and each other collides with that one and is not synced.
+class FoldedNames {
+  public:
+    FoldedNames(const RemoteDirectory& directory, bool folds);
+    // The remote entry a local name stands for (FindFile where letter case counts).
+    const RemoteEntry* Find(std::string_view local_name) const;
+    // The entry this one collides with, or null.
+    const RemoteEntry* CollidesWith(const RemoteEntry& entry) const;
+    // Why a colliding entry is not synced, for its failure.
+    static std::string CollisionReason(std::string_view first_name);
+
+  private:
+    const RemoteDirectory& directory_;
+    const bool folds_;
+    std::unordered_map<std::string, const RemoteEntry*> first_; // by folded name, when folding
+};
 
 // Creates the local directories and counts the remote files that have no local entry of the name.
 std::int32_t CountMissingFiles(std::string& remote, std::string& local,

@@ -7,6 +7,22 @@ namespace {
 
 bool IsDotOrDotDot(const std::string& name) { return name == "." || name == ".."; }
 
+// A local entry that is no folder to walk (a file, a link, a special entry) stays only when the
+// remote side has the same entry of its name, or one that could not be read or is left out.
+void PruneEntry(const std::string& local, const std::string& name, const FoldedNames& remote_names,
+                SyncRun& run) {
+    LocalTree& tree = run.local;
+    const RemoteEntry* remote_entry = remote_names.Find(name);
+    if (remote_entry != nullptr && (RemoteSnapshot::KeepsLocalNamesake(*remote_entry) ||
+                                    SameEntry(run.snapshot, *remote_entry, tree.EntryAt(local + name))))
+        return;
+    std::string reason;
+    if (!tree.RemoveFile(local + name, &reason)) {
+        ++(remote_entry == nullptr ? run.undeleted_extras : run.undeleted_changed);
+        tree.Report(ChangeKind::kFailed, local + name, 0, std::move(reason));
+    }
+}
+
 } // namespace
 
 void PruneLocalTree(std::string& remote, std::string& local, const RemoteDirectory& remote_directory,
@@ -18,6 +34,7 @@ void PruneLocalTree(std::string& remote, std::string& local, const RemoteDirecto
     LocalTree& tree = run.local;
     tree.MakeDirectory(local);
 
+    const FoldedNames remote_names(remote_directory, tree.FoldsCase());
     SearchHandle handle;
     std::string name = tree.ListEntries(local, 0, false, handle);
     // Nothing listed: no files, or a folder that cannot be listed, whose extras then stay.
@@ -28,15 +45,7 @@ void PruneLocalTree(std::string& remote, std::string& local, const RemoteDirecto
     for (; !name.empty(); name = tree.ListEntries("", 0, false, handle)) {
         if (run.Halt())
             return;
-        const RemoteEntry* remote_entry = remote_directory.FindFile(name);
-        if (remote_entry != nullptr && RemoteSnapshot::KeepsLocalNamesake(*remote_entry))
-            continue; // unknown, or a link left out: the local entry of this name stays
-        const std::int64_t remote_size = remote_entry != nullptr ? remote_entry->size : -1;
-        std::string reason;
-        if (tree.QueryFileSize(local + name) != remote_size && !tree.RemoveFile(local + name, &reason)) {
-            ++(remote_size < 0 ? run.undeleted_extras : run.undeleted_changed);
-            tree.Report(ChangeKind::kFailed, local + name, 0, std::move(reason));
-        }
+        PruneEntry(local, name, remote_names, run);
     }
 
     std::uint32_t attributes = 0;
@@ -46,14 +55,23 @@ void PruneLocalTree(std::string& remote, std::string& local, const RemoteDirecto
             continue;
         if (run.Halt())
             return;
-        const RemoteAnswer exists = RemoteDirectoryExists(run.snapshot, remote_directory, name);
+        if (IsLink(attributes)) {
+            PruneEntry(local, name, remote_names, run); // a link to a folder is an entry, not a folder
+            continue;
+        }
+        // Folders match byte for byte on every system. One whose name collides with an earlier
+        // remote name (where the local file system ignores letter case) cannot be held locally:
+        // the local folder makes way for the earlier one.
+        const RemoteEntry* remote_entry = remote_directory.FindExact(name);
+        if (remote_entry != nullptr && remote_names.CollidesWith(*remote_entry) != nullptr)
+            remote_entry = nullptr;
+        const RemoteAnswer exists = RemoteDirectoryExists(run.snapshot, remote_entry);
         if (exists == RemoteAnswer::kUnknown)
             continue; // nothing in it or below it is touched
         if (exists == RemoteAnswer::kYes && !IsLink(attributes)) {
-            std::string remote_child = remote + name;
+            std::string remote_child = remote + std::string(remote_directory.Name(*remote_entry));
             std::string local_child = local + name;
-            PruneLocalTree(remote_child, local_child, run.snapshot.Child(*remote_directory.FindExact(name)),
-                           run);
+            PruneLocalTree(remote_child, local_child, run.snapshot.Child(*remote_entry), run);
         } else {
             // A link goes as a link. A stop ends the removal before its next deletion.
             const bool removed = tree.RemoveDirectoryTree(local + name, &run.undeleted_extras,
@@ -62,7 +80,7 @@ void PruneLocalTree(std::string& remote, std::string& local, const RemoteDirecto
                 return; // the removal may have been cut short
             // A folder that stays (for what the dot rule keeps in it, or what could not go) where the
             // remote side has a file keeps that file out: a local entry that differs and stayed.
-            const RemoteEntry* remote_file = remote_directory.FindFile(name);
+            const RemoteEntry* remote_file = remote_names.Find(name);
             if (!removed && remote_file != nullptr && IsFileLoopEntry(*remote_file)) {
                 ++run.undeleted_changed;
                 tree.Report(ChangeKind::kFailed, local + name);
@@ -73,7 +91,10 @@ void PruneLocalTree(std::string& remote, std::string& local, const RemoteDirecto
 
 RemoteAnswer RemoteDirectoryExists(const RemoteSnapshot& snapshot, const RemoteDirectory& parent,
                                    std::string_view name) {
-    const RemoteEntry* entry = parent.FindExact(name);
+    return RemoteDirectoryExists(snapshot, parent.FindExact(name));
+}
+
+RemoteAnswer RemoteDirectoryExists(const RemoteSnapshot& snapshot, const RemoteEntry* entry) {
     if (entry == nullptr)
         return RemoteAnswer::kNo;
     if (RemoteSnapshot::KeepsLocalNamesake(*entry))

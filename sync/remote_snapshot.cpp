@@ -24,10 +24,8 @@ bool IsDirectoryToWalk(std::uint32_t attributes) {
     return (attributes & platform::kDirectory) != 0 && (attributes & platform::kReparsePoint) == 0;
 }
 
-// A link that is not a directory: copied as a link when its target stays inside the tree.
-bool IsFileLink(std::uint32_t attributes) {
-    return (attributes & platform::kReparsePoint) != 0 && (attributes & platform::kDirectory) == 0;
-}
+// A link, to a file or a folder: made again as a link when its target stays inside the tree.
+bool IsLinkEntry(std::uint32_t attributes) { return (attributes & platform::kReparsePoint) != 0; }
 
 bool NameLess(std::string_view a, std::string_view b) { return platform::CompareEntryNames(a, b) < 0; }
 
@@ -121,14 +119,17 @@ std::size_t RemoteDirectory::MemoryBytes() const {
 bool RemoteSnapshot::LinkStaysInside(const platform::LinkTarget& target, std::size_t depth) {
     if (!target.relative || target.text.empty())
         return false;
-    // The levels below the root at each step; "." stays, ".." climbs one.
+    // The levels below the root at each step; "." stays, ".." climbs one, and only before any name.
+    bool after_name = false;
     for (const std::string& name : platform::SplitPath(target.text)) {
         if (name == ".")
             continue;
-        if (name != "..")
+        if (name != "..") {
             ++depth;
-        else if (depth-- == 0)
+            after_name = true;
+        } else if (after_name || depth-- == 0) {
             return false;
+        }
     }
     return true;
 }
@@ -151,6 +152,7 @@ class RemoteSnapshotReader {
 
     void Read(const std::string& root, int threads) {
         snapshot_.directories_.clear();
+        snapshot_.link_targets_.clear();
         snapshot_.directories_.emplace_back();
         lists_.push_back({&snapshot_.directories_.front(), nullptr, nullptr, root, 0});
         std::vector<std::thread> helpers;
@@ -255,7 +257,7 @@ class RemoteSnapshotReader {
         // Entries the listing left incomplete, and links, whose targets are read.
         std::vector<std::uint32_t> incomplete;
         for (std::uint32_t i = 0; i < found.size(); ++i)
-            if (!found[i].complete || IsFileLink(found[i].attributes))
+            if (!found[i].complete || IsLinkEntry(found[i].attributes))
                 incomplete.push_back(i);
         directory.Fill(found);
         directory.status_ = RemoteDirectory::Status::kListed;
@@ -312,7 +314,7 @@ class RemoteSnapshotReader {
                     break;
                 }
             }
-            if (entry.state == RemoteEntryState::kRead && IsFileLink(entry.attributes))
+            if (entry.state == RemoteEntryState::kRead && IsLinkEntry(entry.attributes))
                 JudgeLink(*task.open, directory.Name(entry), task.depth, entry);
         }
         // Only the names decide the index, and they are final: the index can be built while
@@ -336,6 +338,11 @@ class RemoteSnapshotReader {
             if (target.is_link && !RemoteSnapshot::LinkStaysInside(target, depth)) {
                 entry.state = RemoteEntryState::kUnsafeLink;
                 ++unsafe_links_;
+            } else {
+                // Kept: its target is compared with the local link's.
+                std::lock_guard lock(mutex_);
+                entry.child = static_cast<std::uint32_t>(snapshot_.link_targets_.size());
+                snapshot_.link_targets_.push_back(std::move(target.text));
             }
             break;
         case platform::ReadStatus::kMissing:

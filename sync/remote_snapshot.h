@@ -35,7 +35,7 @@ struct RemoteEntry {
     std::uint32_t name_offset = 0;
     std::uint32_t name_length = 0;
     std::uint32_t attributes = 0; // as platform::FoundEntry's
-    std::uint32_t child = 0;      // for a directory that was walked: its place in the snapshot
+    std::uint32_t child = 0;      // a walked directory's place in the snapshot; a link's target's
     RemoteEntryState state = RemoteEntryState::kRead;
 };
 
@@ -88,6 +88,8 @@ class RemoteSnapshot {
     const RemoteDirectory& Child(const RemoteEntry& entry) const { return directories_[entry.child]; }
     // True when an entry of a listed directory is a subdirectory the snapshot holds (not a link).
     static bool IsWalkedDirectory(const RemoteEntry& entry);
+    // The target text of a link entry that was read and stays inside the tree.
+    std::string_view LinkTarget(const RemoteEntry& entry) const { return link_targets_[entry.child]; }
     // True for an entry whose local namesake is left alone whatever it is: one that could not be
     // read, or a link that is left out.
     static bool KeepsLocalNamesake(const RemoteEntry& entry) {
@@ -101,8 +103,9 @@ class RemoteSnapshot {
     // Links left out because their targets leave the remote tree.
     std::int32_t unsafe_links() const { return unsafe_links_; }
     // Whether a link's target, taken relative to a folder depth levels below the remote root, stays
-    // inside the tree: it is relative and its ".." steps never climb above the root, judged by its
-    // text alone.
+    // inside the tree, judged by its text alone as rsync judges it: it is relative, its ".." steps
+    // never climb above the root, and no ".." follows another name (that name may itself be a link,
+    // so the step back may lead anywhere).
     static bool LinkStaysInside(const platform::LinkTarget& target, std::size_t depth);
     std::size_t directory_count() const { return directories_.size(); }
     std::size_t MemoryBytes() const;
@@ -110,6 +113,7 @@ class RemoteSnapshot {
   private:
     friend class RemoteSnapshotReader;
     std::deque<RemoteDirectory> directories_; // the root first
+    std::vector<std::string> link_targets_;   // of the links kept, by RemoteEntry::child
     bool complete_ = false;
     std::int32_t unreadable_places_ = 0;
     std::int32_t unsafe_links_ = 0;

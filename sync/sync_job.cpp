@@ -56,7 +56,7 @@ std::string EndTextOf(const SyncRun& run) {
     if (run.cut_short)
         return StoppedText();
     std::int32_t failures = run.failed_copies + run.undeleted_extras + run.unmade_directories +
-                            run.unlistable_local + run.snapshot.unreadable_places();
+                            run.unlistable_local + run.name_collisions + run.snapshot.unreadable_places();
     if (!run.copy_pass_ran)
         failures += run.undeleted_changed; // otherwise the copy pass tried them again and counted them
     return failures > 0 ? FailuresText(failures) : CompletionText();

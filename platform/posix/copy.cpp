@@ -28,9 +28,9 @@ using posix::AtPath;
 // under, and the destination's path for the test seam. Every call is relative to the folder.
 struct Destination {
     int folder;
-    const std::string& name;
-    const std::string& temporary;
-    const std::string& path;
+    std::string name;
+    std::string temporary;
+    std::string path;
 };
 
 int OpenSourceAt(const std::string& path, int flags) {
@@ -109,6 +109,9 @@ bool CopySegment(int in, int out, std::int64_t offset, std::int64_t end, std::in
             return false;
         if (moved == 0)
             return true; // the source ends here now
+        // The chunk starts on its way to the disk now, so the flush before the copy takes its
+        // name finds little left to write (sync_file_range does not wait).
+        sync_file_range(out, offset, moved, SYNC_FILE_RANGE_WRITE);
         offset += moved;
         if (offset > total)
             total = offset;
@@ -188,36 +191,73 @@ bool PlaceUnnamed(int out, const Destination& destination) {
     return PlaceNamed(destination);
 }
 
-std::atomic<bool> g_unnamed_files_work{true}; // off once linking one fails for want of /proc
+// A copy written in full, waiting for its name: an unnamed file still open (out >= 0), or an entry
+// under the temporary name.
+class PosixWrittenCopy final : public WrittenCopy {
+  public:
+    PosixWrittenCopy(Destination destination, int out) : destination_(std::move(destination)), out_(out) {}
+    ~PosixWrittenCopy() override {
+        if (placed_)
+            return;
+        const KeepLastError keep; // dropped unplaced: nothing is left behind
+        if (out_ >= 0)
+            close(out_);
+        else
+            unlinkat(destination_.folder, destination_.temporary.c_str(), 0);
+    }
+    std::uint64_t Volume() const override {
+        struct stat status;
+        return fstat(destination_.folder, &status) == 0 ? static_cast<std::uint64_t>(status.st_dev) : 0;
+    }
+    bool Flush() override { return syncfs(out_ >= 0 ? out_ : destination_.folder) == 0; }
+    bool Place() override {
+        placed_ = true; // from here on, placing cleans up after itself
+        if (out_ < 0)
+            return PlaceNamed(destination_);
+        bool ok = PlaceUnnamed(out_, destination_);
+        const KeepLastError keep_if_failed;
+        // close reports write errors that some file systems (NFS) only find out at the end.
+        ok = close(out_) == 0 && ok;
+        out_ = -1;
+        return ok;
+    }
 
-// The process's file-creation mask, read once before any thread exists (umask can only be read by
-// setting it), so that a copy made with the source's mode needs no fchmod when the mask keeps it.
-const mode_t g_creation_mask = [] {
-    const mode_t mask = umask(022);
-    umask(mask);
-    return mask;
-}();
+  private:
+    Destination destination_;
+    int out_;
+    bool placed_ = false;
+};
+
+// Unnamed files are linked in through /proc; without it each copy is made under a temporary name.
+bool UnnamedFilesWork() {
+    static const bool proc_there = access("/proc/self/fd", F_OK) == 0;
+    return proc_there;
+}
 
 // Copies the regular file open as in (the caller closes it).
-bool CopyRegularFile(int in, const Destination& destination, CopyProgressRoutine routine, void* data) {
+std::unique_ptr<WrittenCopy> CopyRegularFile(int in, const Destination& destination,
+                                             CopyProgressRoutine routine, void* data) {
     struct stat status;
     if (fstat(in, &status) != 0)
-        return false;
+        return nullptr;
     if (!S_ISREG(status.st_mode)) {
         SetLastErrorNotSupported();
-        return false;
+        return nullptr;
     }
     // An unnamed file in the destination's directory never shows under any name until complete,
     // and a killed copy leaves nothing behind. Where the file system has none, a temporary name.
+    // The source's permission bits, as the user's umask lets them (the system applies it, as for
+    // cp): a share's 0777 does not make the copy writable for everyone. Never setuid, setgid or
+    // sticky.
     const mode_t mode = status.st_mode & 0777;
     int out =
-        g_unnamed_files_work ? openat(destination.folder, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, mode) : -1;
+        UnnamedFilesWork() ? openat(destination.folder, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, mode) : -1;
     const bool unnamed = out >= 0;
     if (!unnamed)
         out = openat(destination.folder, destination.temporary.c_str(),
                      O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
     if (out < 0)
-        return false;
+        return nullptr;
     const std::int64_t total = status.st_size;
     bool ok = Continue(routine, total, 0, data);
     // Fewer blocks than the size needs: the file has holes, which the copy keeps.
@@ -230,35 +270,20 @@ bool CopyRegularFile(int in, const Destination& destination, CopyProgressRoutine
         ok = sparse == ReadStatus::kRead;
     if (ok) {
         const timespec times[2] = {status.st_atim, status.st_mtim};
-        ok = ((mode & ~g_creation_mask) == mode || fchmod(out, mode) == 0) && futimens(out, times) == 0;
+        ok = futimens(out, times) == 0;
     }
     if (unnamed) {
-        ok = ok && PlaceUnnamed(out, destination);
-        if (!ok && errno == ENOENT && access("/proc/self/fd", F_OK) != 0) {
-            g_unnamed_files_work = false; // no /proc: name the file from the start next time
-            close(out);
-            return CopyRegularFile(in, destination, routine, data);
-        }
-        if (!ok) {
-            const KeepLastError keep;
-            close(out);
-            return false;
-        }
-        return close(out) == 0;
+        auto written = std::make_unique<PosixWrittenCopy>(destination, out);
+        return ok ? std::move(written) : nullptr; // dropped: the unnamed file goes with its descriptor
     }
-    // close reports write errors that some file systems (NFS) only find out at the end.
-    if (!ok) {
+    if (ok) {
+        ok = close(out) == 0;
+    } else {
         const KeepLastError keep;
         close(out);
-    } else {
-        ok = close(out) == 0;
     }
-    if (!ok) {
-        const KeepLastError keep;
-        unlinkat(destination.folder, destination.temporary.c_str(), 0);
-        return false;
-    }
-    return PlaceNamed(destination);
+    auto written = std::make_unique<PosixWrittenCopy>(destination, -1);
+    return ok ? std::move(written) : nullptr; // dropped: the temporary is deleted
 }
 
 // Opens the source for reading. O_NOFOLLOW: a link fails with ELOOP instead of being followed.
@@ -267,20 +292,23 @@ int OpenSource(const std::string& source) {
     return OpenSourceAt(source, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
 }
 
-bool CopyOpenSource(int in, const Destination& destination, CopyProgressRoutine routine, void* data) {
-    const bool ok = CopyRegularFile(in, destination, routine, data);
+std::unique_ptr<WrittenCopy> CopyOpenSource(int in, const Destination& destination,
+                                            CopyProgressRoutine routine, void* data) {
+    std::unique_ptr<WrittenCopy> written = CopyRegularFile(in, destination, routine, data);
     const KeepLastError keep;
     close(in);
-    return ok;
+    return written;
 }
 
 } // namespace
 
 namespace posix {
 
-bool CopyIntoFolder(const std::string& source, int folder_fd, const std::string& name,
-                    const std::string& temporary, const std::string& destination_path,
-                    CopyProgressRoutine routine, void* data, std::uint32_t source_attributes) {
+std::unique_ptr<WrittenCopy> WriteCopyIntoFolder(const std::string& source, int folder_fd,
+                                                 const std::string& name, const std::string& temporary,
+                                                 const std::string& destination_path,
+                                                 CopyProgressRoutine routine, void* data,
+                                                 std::uint32_t source_attributes) {
     const Destination destination{folder_fd, name, temporary, destination_path};
     // A plain file as the listing saw it is opened at once, with no lookup before. Should a link
     // have taken its place, the open fails and the link is copied as below.
@@ -290,25 +318,23 @@ bool CopyIntoFolder(const std::string& source, int folder_fd, const std::string&
         if (in >= 0)
             return CopyOpenSource(in, destination, routine, data);
         if (errno != ELOOP)
-            return false;
+            return nullptr;
     }
     struct stat status;
     const AtPath at_source(source);
     if (!at_source.ok() || fstatat(at_source.dir(), at_source.name(), &status, AT_SYMLINK_NOFOLLOW) != 0)
-        return false;
+        return nullptr;
     if (S_ISLNK(status.st_mode)) {
-        if (CopyLink(source, destination, status, routine, data))
-            return PlaceNamed(destination);
-        const KeepLastError keep;
-        unlinkat(folder_fd, temporary.c_str(), 0);
-        return false;
+        // The link made again under the temporary name; a failure leaves nothing there.
+        auto written = std::make_unique<PosixWrittenCopy>(destination, -1);
+        return CopyLink(source, destination, status, routine, data) ? std::move(written) : nullptr;
     }
     if (!S_ISREG(status.st_mode)) {
         SetLastErrorNotSupported();
-        return false; // never opened: opening a device may do something
+        return nullptr; // never opened: opening a device may do something
     }
     const int in = OpenSource(source);
-    return in >= 0 && CopyOpenSource(in, destination, routine, data);
+    return in >= 0 ? CopyOpenSource(in, destination, routine, data) : nullptr;
 }
 
 } // namespace posix

@@ -89,6 +89,24 @@ ReadStatus ReadOpenDirectory(int fd, std::vector<FoundEntry>& entries, std::vect
 
 ReadStatus StatusOfError(int error) { return error == ENOENT ? ReadStatus::kMissing : ReadStatus::kFailed; }
 
+ReadStatus ReadLinkAt(int directory_fd, const std::string& name, LinkTarget& target) {
+    std::string text(256, '\0');
+    for (;;) {
+        const ssize_t length = readlinkat(directory_fd, name.c_str(), text.data(), text.size());
+        if (length < 0)
+            return errno == EINVAL ? ReadStatus::kFailed : StatusOfError(errno); // EINVAL: no longer a link
+        if (static_cast<std::size_t>(length) < text.size()) {
+            text.resize(static_cast<std::size_t>(length));
+            break;
+        }
+        text.resize(text.size() * 2); // the whole target may not have fitted
+    }
+    target.is_link = true;
+    target.relative = !text.empty() && text.front() != '/';
+    target.text = std::move(text);
+    return ReadStatus::kRead;
+}
+
 ReadStatus CompleteEntry(int directory_fd, FoundEntry& entry) {
     struct stat status;
     if (fstatat(directory_fd, entry.name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0)
@@ -255,21 +273,7 @@ ReadStatus OpenDirectory::ReadDetails(FoundEntry& entry) const {
 ReadStatus OpenDirectory::ReadLinkTarget(const std::string& name, LinkTarget& target) const {
     if (HookRefuses(FileOperation::kReadDetails, ChildPath(path_, name)))
         return ReadStatus::kFailed;
-    std::string text(256, '\0');
-    for (;;) {
-        const ssize_t length = readlinkat(handle_->fd, name.c_str(), text.data(), text.size());
-        if (length < 0)
-            return errno == EINVAL ? ReadStatus::kFailed : StatusOfError(errno); // EINVAL: no longer a link
-        if (static_cast<std::size_t>(length) < text.size()) {
-            text.resize(static_cast<std::size_t>(length));
-            break;
-        }
-        text.resize(text.size() * 2); // the whole target may not have fitted
-    }
-    target.is_link = true;
-    target.relative = !text.empty() && text.front() != '/';
-    target.text = std::move(text);
-    return ReadStatus::kRead;
+    return posix::ReadLinkAt(handle_->fd, name, target);
 }
 
 bool CreateOneDirectory(const std::string& path) {

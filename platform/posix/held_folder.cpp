@@ -10,7 +10,10 @@
 #include <mutex>
 
 #include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 namespace platform {
@@ -93,6 +96,18 @@ ReadStatus HeldFolder::Identity(EntryIdentity& identity) const {
     return ReadStatus::kRead;
 }
 
+bool HeldFolder::FoldsCase() const {
+    constexpr unsigned long kVfat = 0x4d44, kExfat = 0x2011BAB0;
+    struct statfs system;
+    if (fstatfs(handle_->fd, &system) == 0 && (static_cast<unsigned long>(system.f_type) == kVfat ||
+                                               static_cast<unsigned long>(system.f_type) == kExfat))
+        return true;
+    // ext4 and others fold letter case in a folder marked so (and the folders made in it).
+    constexpr long kCaseFoldFlag = 0x40000000; // FS_CASEFOLD_FL
+    long flags = 0;
+    return ioctl(handle_->fd, FS_IOC_GETFLAGS, &flags) == 0 && (flags & kCaseFoldFlag) != 0;
+}
+
 bool HeldFolder::List(std::vector<FoundEntry>& entries) const {
     if (HookRefuses(FileOperation::kListDirectory, path_))
         return false;
@@ -125,6 +140,10 @@ bool HeldFolder::LookUp(const std::string& name, FoundEntry& entry) const {
     return true;
 }
 
+ReadStatus HeldFolder::ReadLinkTarget(const std::string& name, LinkTarget& target) const {
+    return IsPlainName(name) ? posix::ReadLinkAt(handle_->fd, name, target) : ReadStatus::kFailed;
+}
+
 bool HeldFolder::CreateFolder(const std::string& name) const {
     return !RefusedAt(FileOperation::kCreateDirectory, name) && IsPlainName(name) &&
            mkdirat(handle_->fd, name.c_str(), 0777) == 0;
@@ -145,14 +164,15 @@ bool HeldFolder::RemoveFolder(const std::string& name) const {
     return unlinkat(handle_->fd, name.c_str(), AT_REMOVEDIR) == 0;
 }
 
-bool HeldFolder::CopyInto(const std::string& source, const std::string& name, const std::string& temporary,
-                          CopyProgressRoutine routine, void* data, std::uint32_t source_attributes) const {
+std::unique_ptr<WrittenCopy> HeldFolder::WriteCopy(const std::string& source, const std::string& name,
+                                                   const std::string& temporary, CopyProgressRoutine routine,
+                                                   void* data, std::uint32_t source_attributes) const {
     if (HookRefuses(FileOperation::kCopy, source))
-        return false;
+        return nullptr;
     if (!IsPlainName(name) || !IsPlainName(temporary))
-        return false;
-    return posix::CopyIntoFolder(source, handle_->fd, name, temporary, ChildPath(name), routine, data,
-                                 source_attributes);
+        return nullptr;
+    return posix::WriteCopyIntoFolder(source, handle_->fd, name, temporary, ChildPath(name), routine, data,
+                                      source_attributes);
 }
 
 } // namespace platform

@@ -3,6 +3,7 @@
 
 #include "platform/platform.h"
 
+#include <memory>
 #include <mutex>
 #include <string>
 
@@ -16,11 +17,13 @@ struct HeldFolder::Handle {
 
 namespace posix {
 
-// Copies source into the folder open as folder_fd under name (see HeldFolder::CopyInto);
-// destination_path names it for the test seam.
-bool CopyIntoFolder(const std::string& source, int folder_fd, const std::string& name,
-                    const std::string& temporary, const std::string& destination_path,
-                    CopyProgressRoutine routine, void* data, std::uint32_t source_attributes);
+// Writes a copy of source into the folder open as folder_fd, to be named name (see
+// HeldFolder::WriteCopy); destination_path names it for the test seam.
+std::unique_ptr<WrittenCopy> WriteCopyIntoFolder(const std::string& source, int folder_fd,
+                                                 const std::string& name, const std::string& temporary,
+                                                 const std::string& destination_path,
+                                                 CopyProgressRoutine routine, void* data,
+                                                 std::uint32_t source_attributes);
 
 } // namespace posix
 } // namespace platform

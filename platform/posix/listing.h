@@ -27,6 +27,9 @@ ReadStatus ReadOpenDirectory(int fd, std::vector<FoundEntry>& entries,
 // kMissing for "no such entry", kFailed for any other error.
 ReadStatus StatusOfError(int error);
 
+// Where the link name in the directory points, as the link holds it.
+ReadStatus ReadLinkAt(int directory_fd, const std::string& name, LinkTarget& target);
+
 // Fills in what a listing left out, with one stat of the entry relative to its directory.
 ReadStatus CompleteEntry(int directory_fd, FoundEntry& entry);
 

@@ -54,6 +54,14 @@ bool SameEntryName(std::string_view a, std::string_view b) { return a == b; }
 
 int CompareEntryNames(std::string_view a, std::string_view b) { return a.compare(b); }
 
+std::string FoldedName(std::string_view name) {
+    std::string folded(name);
+    for (char& c : folded)
+        if (c >= 'a' && c <= 'z')
+            c = static_cast<char>(c - 'a' + 'A');
+    return folded;
+}
+
 bool IsListableDirectory(const std::string& directory) {
     if (HookRefuses(FileOperation::kListDirectory, directory))
         return false;

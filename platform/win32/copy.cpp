@@ -5,6 +5,7 @@
 #include "platform/platform.h"
 #include "platform/win32/held_folder.h"
 #include "platform/win32/nt_files.h"
+#include "platform/win32/reparse.h"
 #include "platform/win32/wide.h"
 
 #include <algorithm>
@@ -62,17 +63,30 @@ bool WriteAll(HANDLE out, const char* bytes, DWORD length, OVERLAPPED* at) {
     return true;
 }
 
-// The whole source from its start, one progress call per chunk.
+OVERLAPPED At(std::int64_t offset) {
+    OVERLAPPED at{};
+    at.Offset = static_cast<DWORD>(offset);
+    at.OffsetHigh = static_cast<DWORD>(offset >> 32);
+    return at;
+}
+
+// The whole source from its start, one progress call per chunk. Every read and write names its
+// offset, so nothing depends on where an earlier read left the file's position.
 bool CopyData(HANDLE in, HANDLE out, std::int64_t total, const Progress& progress) {
     std::vector<char> buffer(kChunk);
     std::int64_t transferred = 0;
     for (;;) {
         DWORD got = 0;
-        if (!ReadFile(in, buffer.data(), kChunk, &got, nullptr))
+        OVERLAPPED at = At(transferred);
+        if (!ReadFile(in, buffer.data(), kChunk, &got, &at)) {
+            if (GetLastError() == ERROR_HANDLE_EOF)
+                return true;
             return false;
+        }
         if (got == 0)
             return true; // the source ends here now
-        if (!WriteAll(out, buffer.data(), got, nullptr))
+        at = At(transferred);
+        if (!WriteAll(out, buffer.data(), got, &at))
             return false;
         transferred += got;
         total = std::max(total, transferred);
@@ -86,37 +100,38 @@ struct AllocatedRange {
     LARGE_INTEGER length;
 };
 
-// Makes out sparse, then writes only the ranges the source has allocated, at their offsets, and
-// sets the size: the holes take no space. The routine hears the bytes passed, holes included.
-// Where the source's ranges cannot be told at all, the whole source is copied.
+// Writes only the ranges the source has allocated, at their offsets, into a sparse out, and sets
+// the size: the holes take no space. The routine hears the bytes passed, holes included. Where the
+// source cannot tell its ranges, or out cannot be made sparse (FAT, exFAT, some shares), the whole
+// source is copied; both are known before any data moves.
 bool CopySparseData(HANDLE in, HANDLE out, std::int64_t total, const Progress& progress) {
-    DWORD returned = 0;
-    if (!DeviceIoControl(out, kSetSparse, nullptr, 0, nullptr, 0, &returned, nullptr))
-        return false;
-    std::vector<char> buffer(kChunk);
+    std::vector<AllocatedRange> ranges(64);
     AllocatedRange query{};
     query.length.QuadPart = total;
-    std::vector<AllocatedRange> ranges(64);
-    for (bool first = true;; first = false) {
-        const BOOL all =
-            DeviceIoControl(in, kQueryAllocatedRanges, &query, sizeof query, ranges.data(),
-                            static_cast<DWORD>(ranges.size() * sizeof(AllocatedRange)), &returned, nullptr);
-        if (!all && GetLastError() != ERROR_MORE_DATA)
-            return first ? CopyData(in, out, total, progress) : false;
+    DWORD returned = 0;
+    BOOL all =
+        DeviceIoControl(in, kQueryAllocatedRanges, &query, sizeof query, ranges.data(),
+                        static_cast<DWORD>(ranges.size() * sizeof(AllocatedRange)), &returned, nullptr);
+    if (!all && GetLastError() != ERROR_MORE_DATA)
+        return CopyData(in, out, total, progress);
+    DWORD unused = 0;
+    if (!DeviceIoControl(out, kSetSparse, nullptr, 0, nullptr, 0, &unused, nullptr))
+        return CopyData(in, out, total, progress);
+    std::vector<char> buffer(kChunk);
+    for (;;) {
         const std::size_t count = returned / sizeof(AllocatedRange);
         for (std::size_t i = 0; i < count; ++i) {
             std::int64_t offset = ranges[i].offset.QuadPart;
             const std::int64_t end = offset + ranges[i].length.QuadPart;
             while (offset < end) {
                 const DWORD want = static_cast<DWORD>(std::min<std::int64_t>(end - offset, kChunk));
-                OVERLAPPED at{};
-                at.Offset = static_cast<DWORD>(offset);
-                at.OffsetHigh = static_cast<DWORD>(offset >> 32);
+                OVERLAPPED at = At(offset);
                 DWORD got = 0;
-                if (!ReadFile(in, buffer.data(), want, &got, &at))
+                if (!ReadFile(in, buffer.data(), want, &got, &at) && GetLastError() != ERROR_HANDLE_EOF)
                     return false;
                 if (got == 0)
                     break; // the source is shorter now
+                at = At(offset);
                 if (!WriteAll(out, buffer.data(), got, &at))
                     return false;
                 offset += got;
@@ -130,6 +145,10 @@ bool CopySparseData(HANDLE in, HANDLE out, std::int64_t total, const Progress& p
         const AllocatedRange& last = ranges[count - 1];
         query.offset.QuadPart = last.offset.QuadPart + last.length.QuadPart;
         query.length.QuadPart = total - query.offset.QuadPart;
+        all = DeviceIoControl(in, kQueryAllocatedRanges, &query, sizeof query, ranges.data(),
+                              static_cast<DWORD>(ranges.size() * sizeof(AllocatedRange)), &returned, nullptr);
+        if (!all && GetLastError() != ERROR_MORE_DATA)
+            return false;
     }
     FILE_END_OF_FILE_INFO size{};
     size.EndOfFile.QuadPart = total;
@@ -137,33 +156,54 @@ bool CopySparseData(HANDLE in, HANDLE out, std::int64_t total, const Progress& p
            progress.Continue(total, total);
 }
 
-// The source's times, and those of its attributes a copy carries.
+// The source's times, and those of its attributes a copy carries but read-only, which would refuse
+// the rename and the deletion of a failed copy: it comes once the copy is in place.
 bool SetTimesAndAttributes(HANDLE out, const FILE_BASIC_INFO& source) {
     FILE_BASIC_INFO basic = source;
     basic.ChangeTime.QuadPart = 0; // the system's own
-    basic.FileAttributes = source.FileAttributes & kKeptAttributes;
+    basic.FileAttributes = source.FileAttributes & kKeptAttributes & ~FILE_ATTRIBUTE_READONLY;
     if (basic.FileAttributes == 0)
         basic.FileAttributes = FILE_ATTRIBUTE_NORMAL; // 0 would leave the new file's archive bit
     return SetFileInformationByHandle(out, FileBasicInfo, &basic, sizeof basic) != FALSE;
 }
 
-// Deletes the temporary entry of a failed copy through its handle, even when the copy made it
-// read-only. The error of the failure stays the last error.
+// Deletes the temporary entry of a failed copy through its handle. The error of the failure stays
+// the last error.
 void Discard(HANDLE out) {
     const KeepLastError keep;
-    FILE_BASIC_INFO basic{};
-    basic.FileAttributes = FILE_ATTRIBUTE_NORMAL;
-    SetFileInformationByHandle(out, FileBasicInfo, &basic, sizeof basic);
-    DeleteOpened(out);
+    DeleteOpened(out, 0);
 }
 
-// Puts the finished temporary in name's place, or discards it.
-bool Place(HANDLE out, HANDLE folder, const std::wstring& name, const std::string& destination_path,
-           bool ok) {
-    ok = ok && !HookRefuses(FileOperation::kReplace, destination_path) && RenameInto(out, folder, name, true);
-    if (!ok)
+// Whether name may be replaced: not when it reaches another entry only as that entry's short name,
+// which the rename would replace (ERROR_FILE_EXISTS).
+bool MayReplace(HANDLE folder, const std::wstring& name) {
+    if (!CouldBeShortName(name))
+        return true;
+    switch (MatchName(folder, name, nullptr)) {
+    case NameMatch::kOwn:
+    case NameMatch::kNone:
+        return true;
+    case NameMatch::kShortNameOfAnother:
+        SetLastError(ERROR_FILE_EXISTS);
+        return false;
+    case NameMatch::kFailed:
+        break;
+    }
+    return false;
+}
+
+// Puts the finished temporary in name's place, or discards it; a read-only source makes the entry
+// read-only only then, through the handle still open.
+bool Place(HANDLE out, HANDLE folder, const std::wstring& name, const std::string& destination_path, bool ok,
+           DWORD source_attributes) {
+    ok = ok && !HookRefuses(FileOperation::kReplace, destination_path) && MayReplace(folder, name) &&
+         RenameInto(out, folder, name, true);
+    if (!ok) {
         Discard(out);
-    return ok;
+        return false;
+    }
+    return (source_attributes & FILE_ATTRIBUTE_READONLY) == 0 ||
+           SetAttributes(out, source_attributes & kKeptAttributes);
 }
 
 // Makes the link open as in again as the temporary: its reparse data set on a new entry of the
@@ -186,7 +226,7 @@ bool CopyLink(HANDLE in, const FILE_BASIC_INFO& basic, HANDLE folder, const std:
     const bool made = DeviceIoControl(out.get(), kSetReparsePoint, reparse.data(),
                                       static_cast<DWORD>(reparse.size()), nullptr, 0, &returned, nullptr) &&
                       SetTimesAndAttributes(out.get(), basic) && progress.Continue(total, total);
-    return Place(out.get(), folder, name, destination_path, made);
+    return Place(out.get(), folder, name, destination_path, made, basic.FileAttributes);
 }
 
 bool CopyFileData(HANDLE in, const FILE_BASIC_INFO& basic, std::int64_t total, HANDLE folder,
@@ -201,8 +241,10 @@ bool CopyFileData(HANDLE in, const FILE_BASIC_INFO& basic, std::int64_t total, H
         ok = CopySparseData(in, out.get(), total, progress);
     else if (ok)
         ok = CopyData(in, out.get(), total, progress);
-    ok = ok && SetTimesAndAttributes(out.get(), basic);
-    return Place(out.get(), folder, name, destination_path, ok);
+    // The data is on the disk before the copy takes its name: after a power cut no copy of the
+    // right size holds zeros, which a comparison by size would never repair.
+    ok = ok && SetTimesAndAttributes(out.get(), basic) && FlushFileBuffers(out.get());
+    return Place(out.get(), folder, name, destination_path, ok, basic.FileAttributes);
 }
 
 HANDLE OpenSource(const std::wstring& path, bool as_itself) {
@@ -226,7 +268,7 @@ bool CopyIntoFolder(const std::string& source, HANDLE folder, const std::wstring
     DWORD attributes = 0, tag = 0;
     if (!in.ok() || !QueryDetails(in.get(), basic, total) || !QueryAttributeTag(in.get(), attributes, tag))
         return false;
-    if (IsNameSurrogate(attributes, tag))
+    if (IsLink(attributes, tag))
         return CopyLink(in.get(), basic, folder, name, temporary, destination_path, progress);
     if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
         SetLastErrorNotSupported();

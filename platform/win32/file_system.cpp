@@ -4,9 +4,9 @@
 #include "platform/last_error.h"
 #include "platform/platform.h"
 #include "platform/win32/nt_files.h"
+#include "platform/win32/reparse.h"
 #include "platform/win32/wide.h"
 
-#include <cstring>
 #include <mutex>
 #include <vector>
 
@@ -21,12 +21,27 @@ std::int64_t Size(DWORD high, DWORD low) {
 
 using win32::FileSystemPath;
 
-FoundEntry MakeEntry(const WIN32_FIND_DATAW& data) {
-    FoundEntry entry;
-    entry.name = win32::Narrow(data.cFileName);
-    entry.attributes = data.dwFileAttributes;
-    entry.size = Size(data.nFileSizeHigh, data.nFileSizeLow);
-    return entry;
+// The reparse tag of the entry a path names, the link itself; kTagNotKnown when it cannot be read.
+DWORD TagAt(const std::wstring& path) {
+    const KeepLastError keep;
+    const HANDLE entry = CreateFileW(
+        path.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+        OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    DWORD attributes = 0, tag = win32::kTagNotKnown;
+    if (entry != INVALID_HANDLE_VALUE) {
+        win32::QueryAttributeTag(entry, attributes, tag);
+        CloseHandle(entry);
+    }
+    return tag;
+}
+
+// The attributes as the program reports them, the tag read from path where the caller has none.
+DWORD Reported(DWORD attributes, DWORD tag, const std::wstring& path) {
+    if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0)
+        return attributes;
+    if (tag == win32::kTagNotKnown)
+        tag = TagAt(path);
+    return win32::ReportedAttributes(attributes, tag);
 }
 
 std::string ChildPath(const std::string& directory, const std::string& name) {
@@ -50,7 +65,21 @@ bool IsMissingError(DWORD error) { return error == ERROR_FILE_NOT_FOUND || error
 
 struct DirectorySearch::State {
     HANDLE handle = INVALID_HANDLE_VALUE;
+    std::wstring directory; // with a separator at its end
 };
+
+namespace {
+
+// A search gives the tag of a reparse point with its attributes.
+FoundEntry MakeEntry(const WIN32_FIND_DATAW& data, const std::wstring& directory) {
+    FoundEntry entry;
+    entry.name = win32::Narrow(data.cFileName);
+    entry.attributes = Reported(data.dwFileAttributes, data.dwReserved0, directory + data.cFileName);
+    entry.size = Size(data.nFileSizeHigh, data.nFileSizeLow);
+    return entry;
+}
+
+} // namespace
 
 DirectorySearch::DirectorySearch() = default;
 DirectorySearch::~DirectorySearch() { Close(); }
@@ -60,12 +89,15 @@ bool DirectorySearch::Start(const std::string& directory, FoundEntry& first) {
     if (HookRefuses(FileOperation::kListDirectory, directory))
         return false;
     WIN32_FIND_DATAW data;
-    const HANDLE handle = FindFirstFileW(ListingPattern(directory).c_str(), &data);
+    std::wstring pattern = ListingPattern(directory);
+    const HANDLE handle = FindFirstFileW(pattern.c_str(), &data);
     if (handle == INVALID_HANDLE_VALUE)
         return false;
     state_ = std::make_unique<State>();
     state_->handle = handle;
-    first = MakeEntry(data);
+    pattern.pop_back(); // the directory, its separator kept
+    state_->directory = std::move(pattern);
+    first = MakeEntry(data, state_->directory);
     return true;
 }
 
@@ -75,7 +107,7 @@ bool DirectorySearch::Next(FoundEntry& next) {
     WIN32_FIND_DATAW data;
     if (!FindNextFileW(state_->handle, &data))
         return false;
-    next = MakeEntry(data);
+    next = MakeEntry(data, state_->directory);
     return true;
 }
 
@@ -94,11 +126,12 @@ bool LookUpEntry(const std::string& path, FoundEntry& entry) {
         return false;
     }
     WIN32_FILE_ATTRIBUTE_DATA data;
-    if (!GetFileAttributesExW(FileSystemPath(path).c_str(), GetFileExInfoStandard, &data))
+    const std::wstring wide = FileSystemPath(path);
+    if (!GetFileAttributesExW(wide.c_str(), GetFileExInfoStandard, &data))
         return false;
     const std::size_t separator = FindLastSeparator(path);
     entry.name = separator == std::string::npos ? path : path.substr(separator + 1);
-    entry.attributes = data.dwFileAttributes;
+    entry.attributes = Reported(data.dwFileAttributes, win32::kTagNotKnown, wide);
     entry.size = Size(data.nFileSizeHigh, data.nFileSizeLow);
     entry.complete = true;
     return true;
@@ -127,7 +160,7 @@ bool IsPlainFolder(HANDLE folder, ReadStatus& status) {
     DWORD attributes = 0, tag = 0;
     status = ReadStatus::kFailed;
     if (win32::QueryAttributeTag(folder, attributes, tag)) {
-        if (win32::IsNameSurrogate(attributes, tag))
+        if (win32::IsLink(attributes, tag))
             SetLastError(ERROR_CANT_ACCESS_FILE);
         else if ((attributes & FILE_ATTRIBUTE_DIRECTORY) == 0)
             SetLastError(ERROR_DIRECTORY);
@@ -232,69 +265,10 @@ ReadStatus OpenDirectory::ReadDetails(FoundEntry& entry) const {
     return read ? ReadStatus::kRead : ReadStatus::kFailed;
 }
 
-namespace {
-
-// The start of a symbolic link's reparse data (REPARSE_DATA_BUFFER, which only the driver kit
-// declares), followed by the path buffer the offsets point into.
-struct SymbolicLinkReparseData {
-    DWORD tag;
-    WORD data_length;
-    WORD reserved;
-    WORD substitute_name_offset;
-    WORD substitute_name_length;
-    WORD print_name_offset;
-    WORD print_name_length;
-    ULONG flags;
-};
-
-constexpr ULONG kSymbolicLinkTag = 0xA000000CUL;  // IO_REPARSE_TAG_SYMLINK
-constexpr ULONG kNameSurrogateBit = 0x20000000UL; // the tag names another place
-constexpr ULONG kRelativeSymbolicLink = 1;        // SYMLINK_FLAG_RELATIVE
-
-} // namespace
-
 ReadStatus OpenDirectory::ReadLinkTarget(const std::string& name, LinkTarget& target) const {
     if (HookRefuses(FileOperation::kReadDetails, ChildPath(path_, name)))
         return ReadStatus::kFailed;
-    ReadStatus status;
-    const HANDLE file = OpenEntry(handle_->folder, name, status);
-    if (file == INVALID_HANDLE_VALUE)
-        return status;
-    std::vector<unsigned char> buffer;
-    const bool read = win32::ReadReparseData(file, buffer);
-    const DWORD error = GetLastError();
-    CloseHandle(file);
-    target = LinkTarget{};
-    if (!read) {
-        SetLastError(error);
-        return error == ERROR_NOT_A_REPARSE_POINT ? ReadStatus::kRead : ReadStatus::kFailed;
-    }
-    const std::size_t length = buffer.size();
-    if (length < sizeof(DWORD))
-        return ReadStatus::kFailed;
-    SymbolicLinkReparseData header;
-    std::memcpy(&header.tag, buffer.data(), sizeof header.tag);
-    // A reparse point that names no other place (deduplicated, cloud or compressed files) holds
-    // its own data and is copied as a file.
-    if ((header.tag & kNameSurrogateBit) == 0)
-        return ReadStatus::kRead;
-    target.is_link = true;
-    if (header.tag != kSymbolicLinkTag || length < sizeof header)
-        return ReadStatus::kRead; // a junction or another kind of link: a place of its own
-    std::memcpy(&header, buffer.data(), sizeof header);
-    const std::size_t begin = sizeof header + header.substitute_name_offset;
-    if (begin + header.substitute_name_length > length)
-        return ReadStatus::kFailed;
-    std::wstring text(header.substitute_name_length / sizeof(wchar_t), L'\0');
-    std::memcpy(text.data(), buffer.data() + begin, text.size() * sizeof(wchar_t));
-    for (wchar_t& character : text)
-        if (character == L'/')
-            character = L'\\';
-    target.text = win32::Narrow(text);
-    // A relative link may still begin at the drive's root ("\x") or name a drive ("D:x").
-    target.relative = (header.flags & kRelativeSymbolicLink) != 0 && !text.empty() && text.front() != L'\\' &&
-                      text.find(L':') == std::wstring::npos;
-    return ReadStatus::kRead;
+    return win32::ReadLinkTargetIn(handle_->folder, name, target);
 }
 
 bool CreateOneDirectory(const std::string& path) {

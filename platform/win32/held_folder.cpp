@@ -4,6 +4,7 @@
 #include "platform/last_error.h"
 #include "platform/platform.h"
 #include "platform/win32/nt_files.h"
+#include "platform/win32/reparse.h"
 #include "platform/win32/wide.h"
 
 namespace platform {
@@ -36,7 +37,7 @@ std::shared_ptr<HeldFolder> HoldFolder(std::string path, HANDLE folder, ReadStat
     status = ReadStatus::kFailed;
     if (!win32::QueryAttributeTag(folder, attributes, tag))
         return nullptr;
-    if (win32::IsNameSurrogate(attributes, tag)) {
+    if (win32::IsLink(attributes, tag)) {
         SetLastError(ERROR_CANT_ACCESS_FILE);
         return nullptr;
     }
@@ -48,9 +49,15 @@ std::shared_ptr<HeldFolder> HoldFolder(std::string path, HANDLE folder, ReadStat
     return held;
 }
 
-// An entry of the folder opened for deletion, as itself; its attributes and tag with it.
+// An entry of the folder opened for deletion, as itself, only by its own name; its attributes and
+// tag with it. Where its attributes may be changed, a read-only entry can go too.
 HANDLE OpenForDeletion(HANDLE folder, const std::wstring& name, DWORD& attributes, DWORD& tag) {
-    const HANDLE entry = OpenRelative(folder, name, DELETE | FILE_READ_ATTRIBUTES, FILE_OPEN, 0);
+    if (!win32::ReachesOwnEntry(folder, name))
+        return INVALID_HANDLE_VALUE;
+    HANDLE entry =
+        OpenRelative(folder, name, DELETE | FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES, FILE_OPEN, 0);
+    if (entry == INVALID_HANDLE_VALUE && GetLastError() == ERROR_ACCESS_DENIED)
+        entry = OpenRelative(folder, name, DELETE | FILE_READ_ATTRIBUTES, FILE_OPEN, 0);
     if (entry != INVALID_HANDLE_VALUE && !win32::QueryAttributeTag(entry, attributes, tag)) {
         const KeepLastError keep;
         CloseHandle(entry);
@@ -60,8 +67,8 @@ HANDLE OpenForDeletion(HANDLE folder, const std::wstring& name, DWORD& attribute
 }
 
 // Deletes the entry open as entry and closes it; the deletion's error stays the last error.
-bool DeleteAndClose(HANDLE entry) {
-    const bool deleted = win32::DeleteOpened(entry);
+bool DeleteAndClose(HANDLE entry, DWORD attributes) {
+    const bool deleted = win32::DeleteOpened(entry, attributes);
     const KeepLastError keep;
     CloseHandle(entry);
     return deleted;
@@ -112,6 +119,11 @@ std::shared_ptr<HeldFolder> HeldFolder::OpenChild(const std::string& name, ReadS
     status = ReadStatus::kFailed;
     if (RefusedAt(FileOperation::kOpenFolder, name) || !EntryName(name, wide))
         return nullptr;
+    if (!win32::ReachesOwnEntry(handle_->folder, wide)) {
+        if (win32::IsNameNotFound(GetLastError()))
+            status = ReadStatus::kMissing;
+        return nullptr;
+    }
     const ULONG options = FILE_DIRECTORY_FILE | FILE_OPEN_FOR_BACKUP_INTENT;
     HANDLE child = OpenRelative(handle_->folder, wide, kChangeAccess, FILE_OPEN, options);
     if (child == INVALID_HANDLE_VALUE && ChangesRefused(GetLastError()))
@@ -139,18 +151,36 @@ bool HeldFolder::LookUp(const std::string& name, FoundEntry& entry) const {
     std::wstring wide;
     if (!EntryName(name, wide))
         return false;
-    const HANDLE found = OpenRelative(handle_->folder, wide, FILE_READ_ATTRIBUTES, FILE_OPEN, 0);
-    if (found == INVALID_HANDLE_VALUE)
-        return false;
     FoundEntry looked_up;
-    const bool read = win32::QueryEntry(found, looked_up);
-    const KeepLastError keep;
-    CloseHandle(found);
-    if (!read)
-        return false;
+    // One query of the folder answers with the entry's own name, attributes, tag and size. A name
+    // that a pattern would take for wildcards is no short name: it can only open its own entry.
+    if (wide.find_first_of(L"*?<>\"") == std::wstring::npos) {
+        if (win32::MatchName(handle_->folder, wide, &looked_up) != win32::NameMatch::kOwn)
+            return false;
+    } else {
+        const HANDLE found = OpenRelative(handle_->folder, wide, FILE_READ_ATTRIBUTES, FILE_OPEN, 0);
+        if (found == INVALID_HANDLE_VALUE)
+            return false;
+        const bool read = win32::QueryEntry(found, looked_up);
+        const KeepLastError keep;
+        CloseHandle(found);
+        if (!read)
+            return false;
+    }
     looked_up.name = name;
+    looked_up.complete = true;
     entry = std::move(looked_up);
     return true;
+}
+
+ReadStatus HeldFolder::ReadLinkTarget(const std::string& name, LinkTarget& target) const {
+    std::wstring wide;
+    target = LinkTarget{};
+    if (RefusedAt(FileOperation::kReadDetails, name) || !EntryName(name, wide))
+        return ReadStatus::kFailed;
+    if (!win32::ReachesOwnEntry(handle_->folder, wide))
+        return win32::IsNameNotFound(GetLastError()) ? ReadStatus::kMissing : ReadStatus::kFailed;
+    return win32::ReadLinkTargetIn(handle_->folder, name, target);
 }
 
 bool HeldFolder::CreateFolder(const std::string& name) const {
@@ -174,9 +204,9 @@ bool HeldFolder::DeleteEntry(const std::string& name) const {
     if (entry == INVALID_HANDLE_VALUE)
         return false;
     // A link to a folder is a folder object too; it goes, a real folder never does.
-    if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 && !win32::IsNameSurrogate(attributes, tag))
+    if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 && !win32::IsLink(attributes, tag))
         return Refuse(entry, ERROR_ACCESS_DENIED); // as DeleteFileW answers for a folder
-    return DeleteAndClose(entry);
+    return DeleteAndClose(entry, attributes);
 }
 
 bool HeldFolder::RemoveFolder(const std::string& name) const {
@@ -188,22 +218,37 @@ bool HeldFolder::RemoveFolder(const std::string& name) const {
     if (entry == INVALID_HANDLE_VALUE)
         return false;
     // A link goes as a link; a folder that is not empty stays (the system refuses).
-    if ((attributes & FILE_ATTRIBUTE_DIRECTORY) == 0 && !win32::IsNameSurrogate(attributes, tag))
+    if ((attributes & FILE_ATTRIBUTE_DIRECTORY) == 0 && !win32::IsLink(attributes, tag))
         return Refuse(entry, ERROR_DIRECTORY); // as RemoveDirectoryW answers for a file
-    return DeleteAndClose(entry);
+    return DeleteAndClose(entry, attributes);
 }
 
-bool HeldFolder::CopyInto(const std::string& source, const std::string& name, const std::string& temporary,
-                          CopyProgressRoutine routine, void* data, std::uint32_t) const {
+namespace {
+
+// Windows flushes each copy on its own before its rename (FlushFileBuffers; a whole volume can be
+// flushed only by an administrator), so a written copy is already in place.
+class PlacedCopy final : public WrittenCopy {
+  public:
+    std::uint64_t Volume() const override { return 0; }
+    bool Flush() override { return true; }
+    bool Place() override { return true; }
+};
+
+} // namespace
+
+std::unique_ptr<WrittenCopy> HeldFolder::WriteCopy(const std::string& source, const std::string& name,
+                                                   const std::string& temporary, CopyProgressRoutine routine,
+                                                   void* data, std::uint32_t) const {
     // The copy opens the source as itself and asks the open entry what it is, so the listing's
     // attributes would spare nothing.
     if (HookRefuses(FileOperation::kCopy, source))
-        return false;
+        return nullptr;
     std::wstring wide_name, wide_temporary;
-    if (!EntryName(name, wide_name) || !EntryName(temporary, wide_temporary))
-        return false;
-    return win32::CopyIntoFolder(source, handle_->folder, wide_name, wide_temporary, ChildPath(name), routine,
-                                 data);
+    if (!EntryName(name, wide_name) || !EntryName(temporary, wide_temporary) ||
+        !win32::CopyIntoFolder(source, handle_->folder, wide_name, wide_temporary, ChildPath(name), routine,
+                               data))
+        return nullptr;
+    return std::make_unique<PlacedCopy>();
 }
 
 } // namespace platform

@@ -7,6 +7,7 @@
 #include "platform/platform.h"
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <windows.h>
@@ -27,11 +28,26 @@ bool IsNameNotFound(DWORD error);
 
 // The attributes and reparse tag of an open entry.
 bool QueryAttributeTag(HANDLE handle, DWORD& attributes, DWORD& tag);
-// A link of any kind (symbolic link, junction, ...): a reparse point whose tag names another place.
-bool IsNameSurrogate(DWORD attributes, DWORD tag);
 
-// The attributes and size (0 for a folder) of an open entry.
+// The attributes as the program reports them (see ReportedAttributes) and size (0 for a folder) of
+// an open entry.
 bool QueryEntry(HANDLE handle, FoundEntry& entry);
+
+// Whether a name has the form of a short (8.3) name, which the system also opens an entry by: at
+// most 8 characters, a dot and 3, none a space or a character short names never hold. Only such a
+// name can reach an entry of another name.
+bool CouldBeShortName(std::wstring_view name);
+
+// What a name reaches in an open folder, by the listing's own names: the entry of that name
+// (letter case aside), nothing, or only another entry whose short name it is.
+enum class NameMatch { kOwn, kNone, kShortNameOfAnother, kFailed };
+// One query of the folder with the name as its pattern; the entry, when found, as a listing gives
+// it. kNone and kShortNameOfAnother leave ERROR_FILE_NOT_FOUND as the last error. The name must
+// hold no wildcard ('*', '?', '<', '>', '"'), as no short name does.
+NameMatch MatchName(HANDLE folder, const std::wstring& name, FoundEntry* entry);
+// False, with ERROR_FILE_NOT_FOUND or the query's failure as the last error, when the name reaches
+// an entry of its own name in folder only through its short name, or nothing by its own name at all.
+bool ReachesOwnEntry(HANDLE folder, const std::wstring& name);
 
 // The times, attributes and size of an open entry, in one call.
 bool QueryDetails(HANDLE handle, FILE_BASIC_INFO& basic, std::int64_t& size);
@@ -40,14 +56,25 @@ bool QueryDetails(HANDLE handle, FILE_BASIC_INFO& basic, std::int64_t& size);
 // a time per handle). An empty drive root lists nothing.
 bool ListFolder(HANDLE folder, std::vector<FoundEntry>& entries);
 
-// Renames the open entry to name inside folder, replacing what is there when replace is true.
+// Sets the attributes of an open entry (FILE_WRITE_ATTRIBUTES), its times unchanged; those that
+// cannot be set are left out.
+bool SetAttributes(HANDLE entry, DWORD attributes);
+
+// Renames the open entry to name inside folder, replacing what is there when replace is true, a
+// read-only entry too (POSIX semantics where the file system has them, so an entry open elsewhere
+// is replaced as well).
 bool RenameInto(HANDLE entry, HANDLE folder, const std::wstring& name, bool replace);
 
-// Deletes the open entry (opened with DELETE): POSIX semantics where the file system has them, so
-// the name goes at once; a read-only file stays refused.
-bool DeleteOpened(HANDLE entry);
+// Deletes the open entry (opened with DELETE, and FILE_WRITE_ATTRIBUTES where it may be read-only),
+// attributes being its own: POSIX semantics where the file system has them, so the name goes at
+// once; a read-only entry goes too, its attribute put back should the deletion fail.
+bool DeleteOpened(HANDLE entry, DWORD attributes);
 
 // The reparse data of an open entry, as FSCTL_GET_REPARSE_POINT gives it.
 bool ReadReparseData(HANDLE entry, std::vector<unsigned char>& data);
+
+// Where the link name in folder points (OpenDirectory::ReadLinkTarget); an entry that is no
+// reparse point, or one that holds its own data, is read as no link.
+ReadStatus ReadLinkTargetIn(HANDLE folder, const std::string& name, LinkTarget& target);
 
 } // namespace platform::win32

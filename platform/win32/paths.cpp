@@ -92,6 +92,17 @@ int CompareEntryNames(std::string_view a, std::string_view b) {
 
 bool SameEntryName(std::string_view a, std::string_view b) { return CompareEntryNames(a, b) == 0; }
 
+// Windows takes names that differ only in letter case for one entry (but in a folder marked case
+// sensitive, which a mirror's folders are not).
+bool HeldFolder::FoldsCase() const { return true; }
+
+std::string FoldedName(std::string_view name) {
+    std::wstring wide = Widen(name);
+    if (!wide.empty())
+        CharUpperBuffW(wide.data(), static_cast<DWORD>(wide.size())); // the system's own upper case
+    return Narrow(wide);
+}
+
 bool IsListableDirectory(const std::string& directory) {
     if (HookRefuses(FileOperation::kListDirectory, directory))
         return false;

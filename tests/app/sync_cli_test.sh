@@ -247,6 +247,41 @@ expect_status "names Windows would rewrite, again" 0 $?
 [ -z "$(change_lines "$out")" ] && pass "names Windows would rewrite, again: nothing to do" ||
     fail "names Windows would rewrite, again: '$(change_lines "$out")'"
 
+# Names equal but for letter case, where the local file system takes them for one entry (Windows;
+# natively a vfat image, where one can be mounted): the first of each pair in the remote listing
+# is synced, the other is a failure that names it, and the next run ends the same, changing nothing.
+collisions_local=""
+mkdir -p "$work/cased/remote/Docs" "$work/cased/remote/docs"
+printf 'upper' >"$work/cased/remote/A.txt"
+printf 'lower!' >"$work/cased/remote/a.txt"
+printf '1' >"$work/cased/remote/Docs/one"
+printf '2' >"$work/cased/remote/docs/two"
+if [ "$mode" = wine ]; then
+    collisions_local=$work/cased/local
+elif command -v mkfs.vfat >/dev/null && mkfs.vfat -C "$work/cased/vfat.img" 4096 >/dev/null 2>&1 &&
+    mkdir -p "$work/cased/mnt" && mount -o loop "$work/cased/vfat.img" "$work/cased/mnt" 2>/dev/null; then
+    collisions_local=$work/cased/mnt/local
+    trap 'umount "$work/cased/mnt" 2>/dev/null; rm -rf "$work"' EXIT
+else
+    echo "skip names equal but for case: no vfat file system can be mounted here"
+fi
+if [ -n "$collisions_local" ]; then
+    run "$(path "$work/cased/remote")" "$(path "$collisions_local")" >"$out" 2>"$err"
+    expect_status "names equal but for case" 1 $?
+    grep -q -E '^(Failed|失败)[^0-9]*2( 个)?$' "$out" && pass "names equal but for case: two failures" ||
+        fail "names equal but for case: '$(grep -E '^(Failed|失败)' "$out")'"
+    first=$(cd "$collisions_local" && find . | LC_ALL=C sort && cat A.txt a.txt Docs/* docs/* 2>/dev/null)
+    case "$first" in
+    *upperlower!*) fail "names equal but for case: both files' contents in one" ;;
+    esac
+    run -v "$(path "$work/cased/remote")" "$(path "$collisions_local")" >"$out" 2>"$err"
+    expect_status "names equal but for case, again" 1 $?
+    [ -z "$(change_lines "$out" | grep -v '^failed ')" ] && pass "names equal but for case, again: nothing changes" ||
+        fail "names equal but for case, again: '$(change_lines "$out")'"
+    [ "$first" = "$(cd "$collisions_local" && find . | LC_ALL=C sort && cat A.txt a.txt Docs/* docs/* 2>/dev/null)" ] &&
+        pass "names equal but for case, again: the same tree" || fail "names equal but for case, again: the tree changed"
+fi
+
 # Refused runs touch nothing
 tree_listing() { (cd "$work" && find remote local -printf '%p %s\n' | sort); }
 before=$(tree_listing)

@@ -225,19 +225,33 @@ TEST(PosixCopy, CopiesLinksAsLinksAndReplacesLinksNotTheirTargets) {
     EXPECT_EQ(LinkTarget(dir / "copied link"), "relative/target");
 }
 
-TEST(PosixCopy, CarriesModificationTimeAndPermissions) {
-    ScratchDir dir;
-    WriteFile(dir / "source", "content");
-    ASSERT_EQ(chmod((dir / "source").c_str(), 0754), 0);
-    const timespec times[2] = {{1000000000, 0}, {1234567890, 123456789}};
-    ASSERT_EQ(utimensat(AT_FDCWD, (dir / "source").c_str(), times, 0), 0);
+TEST(PosixCopy, CarriesModificationTimeAndPermissionsAsTheUmaskLetsThem) {
+    struct Case {
+        mode_t source, umask, copy;
+    };
+    const Case cases[] = {
+        {0754, 022, 0754}, {0777, 077, 0700},  // a share's mode does not open the mirror to other users
+        {0666, 077, 0600}, {04755, 022, 0755}, // never setuid, setgid or sticky
+        {03777, 0, 0777},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.source);
+        ScratchDir dir;
+        WriteFile(dir / "source", "content");
+        ASSERT_EQ(chmod((dir / "source").c_str(), c.source), 0);
+        const timespec times[2] = {{1000000000, 0}, {1234567890, 123456789}};
+        ASSERT_EQ(utimensat(AT_FDCWD, (dir / "source").c_str(), times, 0), 0);
 
-    ASSERT_TRUE(CopyFileWithProgress(dir / "source", dir / "copy", nullptr, nullptr));
-    struct stat status;
-    ASSERT_EQ(stat((dir / "copy").c_str(), &status), 0);
-    EXPECT_EQ(status.st_mode & 07777, 0754u);
-    EXPECT_EQ(status.st_mtim.tv_sec, 1234567890);
-    EXPECT_EQ(status.st_mtim.tv_nsec, 123456789);
+        const mode_t before = umask(c.umask);
+        const bool copied = CopyFileWithProgress(dir / "source", dir / "copy", nullptr, nullptr);
+        umask(before);
+        ASSERT_TRUE(copied);
+        struct stat status;
+        ASSERT_EQ(stat((dir / "copy").c_str(), &status), 0);
+        EXPECT_EQ(status.st_mode & 07777, c.copy);
+        EXPECT_EQ(status.st_mtim.tv_sec, 1234567890);
+        EXPECT_EQ(status.st_mtim.tv_nsec, 123456789);
+    }
 }
 
 } // namespace

@@ -162,7 +162,7 @@ namespace {
 
 // Whether a link's target stays inside the tree, from its text and the depth of its folder: "/"
 // in the table stands for the platform's separator.
-TEST(LinkTargetTest, StaysInsideOnlyWhenItNeverClimbsAboveTheRoot) {
+TEST(LinkTargetTest, StaysInsideOnlyWhenItNeverClimbsAboveTheRootNorStepsBackAfterAName) {
     struct Case {
         const char* target;
         std::size_t depth;
@@ -174,18 +174,22 @@ TEST(LinkTargetTest, StaysInsideOnlyWhenItNeverClimbsAboveTheRoot) {
         {"sub/b", 0, true, true},
         {"./a.txt", 0, true, true},
         {".", 0, true, true},
-        {"../x", 1, true, true},             // from a subfolder to a file of the root
-        {"../../x", 2, true, true},          //
-        {"a/../b", 0, true, true},           // down and up again, never above the root
-        {"../x", 0, true, false},            // beside the root
-        {"..", 0, true, false},              // the root's parent
-        {"../../x", 1, true, false},         // out from a subfolder
-        {"../remote/a.txt", 0, true, false}, // above the root on the way, whatever the end
-        {"sub/../../x", 0, true, false},     //
-        {"a/b/../../../x", 0, true, false},  //
-        {"a/b/../../../x", 1, true, true},   // the same target one level deeper
-        {"", 0, true, false},                // no target at all
-        {"a.txt", 0, false, false},          // an absolute target names a place of its own
+        {"../x", 1, true, true},                    // from a subfolder to a file of the root
+        {"../../x", 2, true, true},                 //
+        {"../../a/b", 3, true, true},               // up first, then down
+        {"a/../b", 0, true, false},                 // a ".." after a name: "a" may be a link to anywhere
+        {"x/../secret", 2, true, false},            //
+        {"a/a/a/../../../unsafe2", 0, true, false}, // as rsync's own test of safe links has it
+        {"./../x", 1, true, true},                  // "." is no name
+        {"../x", 0, true, false},                   // beside the root
+        {"..", 0, true, false},                     // the root's parent
+        {"../../x", 1, true, false},                // out from a subfolder
+        {"../remote/a.txt", 0, true, false},        // above the root on the way, whatever the end
+        {"sub/../../x", 0, true, false},            //
+        {"a/b/../../../x", 0, true, false},         //
+        {"a/b/../../../x", 3, true, false},         // even where it would not climb above the root
+        {"", 0, true, false},                       // no target at all
+        {"a.txt", 0, false, false},                 // an absolute target names a place of its own
     };
     for (const Case& c : cases) {
         platform::LinkTarget target;
