@@ -56,21 +56,24 @@ void ShowFilePercent(const SyncJob& job, std::int32_t percent) {
     SetControlProperty(job.FilePercentLabel, kLabelCaption, IntToText(percent) + "%");
 }
 
-void ShowCopyEnded(SyncRun& run, const CopyOutcome& outcome) {
-    if (outcome.copied) // it landed, whatever comes now
-        run.local.Report(outcome.replacing ? ChangeKind::kCopiedReplacing : ChangeKind::kCopiedNew,
-                         outcome.destination, outcome.size);
+void ShowCopyEnded(SyncRun& run) {
     if (run.Halt())
         return; // cancelled, or finished as the stop came: the run ends at once either way
-    if (!outcome.copied) {
-        ++run.failed_copies;
-        run.local.Report(ChangeKind::kFailed, outcome.destination, 0, outcome.reason);
-    }
     const SyncJob& job = run.job;
     SetControlProperty(job.OverallBar, kBarPosition, GetControlInteger(job.OverallBar, kBarPosition) + 1);
     SetControlProperty(job.CountLabel, kLabelCaption,
                        OverallPercentText(GetControlInteger(job.OverallBar, kBarPosition),
                                           GetControlInteger(job.OverallBar, kBarMaximum)));
+}
+
+void TellCopyLanded(SyncRun& run, const CopyOutcome& outcome) {
+    if (outcome.copied) {
+        run.local.Report(outcome.replacing ? ChangeKind::kCopiedReplacing : ChangeKind::kCopiedNew,
+                         outcome.destination, outcome.size);
+        return;
+    }
+    ++run.failed_copies;
+    run.local.Report(ChangeKind::kFailed, outcome.destination, 0, outcome.reason);
 }
 
 void CopyProgress::TellBytes(std::int64_t transferred) {

@@ -95,11 +95,22 @@ template <typename Done> void CopyPool::ShowUntil(std::unique_lock<std::mutex>& 
 }
 
 void CopyPool::CopyOnThisThread(const Pending& copy) {
-    // One copy at a time: each lands before the next starts, so the display is written exactly as
-    // for one copy after another (one flush each).
     CopyProgress progress{run_};
-    landing_.push_back(RunCopy(copy, OnCopyProgress, &progress));
-    Land();
+    Ended(RunCopy(copy, OnCopyProgress, &progress));
+    if (LandingDue())
+        Land();
+}
+
+void CopyPool::Ended(CopyOutcome outcome) {
+    ShowCopyEnded(run_); // the display steps as each copy ends; its name comes when it lands
+    if (landing_.empty())
+        landing_since_ = std::chrono::steady_clock::now();
+    landing_.push_back(std::move(outcome));
+}
+
+bool CopyPool::LandingDue() const {
+    return !landing_.empty() && (landing_.size() >= kLandingBatch ||
+                                 std::chrono::steady_clock::now() - landing_since_ >= kLandingInterval);
 }
 
 CopyOutcome CopyPool::RunCopy(const Pending& copy, platform::CopyProgressRoutine routine, void* data) {
@@ -139,7 +150,7 @@ void CopyPool::Land() {
                 outcome.reason = platform::LastErrorText();
             outcome.written.reset();
         }
-        ShowCopyEnded(run_, outcome);
+        TellCopyLanded(run_, outcome);
     }
 }
 
@@ -200,21 +211,16 @@ void CopyPool::ShowReported(std::unique_lock<std::mutex>& lock) {
     std::vector<CopyOutcome> ended = std::exchange(outcomes_, {});
     any_ended_.store(false, std::memory_order_relaxed);
     const std::uint64_t progress = progress_.exchange(0, std::memory_order_relaxed);
-    const bool land_now =
-        !landing_.empty() && (landing_.size() + ended.size() >= kLandingBatch ||
-                              std::chrono::steady_clock::now() - landing_since_ >= kLandingInterval);
-    if (ended.empty() && progress == 0 && !land_now)
+    if (ended.empty() && progress == 0 && !LandingDue())
         return;
     lock.unlock();
     // The latest copy's progress first: when it has ended, its last percentage comes before its
     // step of the overall bar, as with one copy at a time.
     if (progress >> 32 == latest_.load(std::memory_order_relaxed) && !run_.Halt())
         ShowFilePercent(run_.job, static_cast<std::int32_t>(static_cast<std::uint32_t>(progress)));
-    if (landing_.empty() && !ended.empty())
-        landing_since_ = std::chrono::steady_clock::now();
     for (CopyOutcome& outcome : ended)
-        landing_.push_back(std::move(outcome));
-    if (!landing_.empty() && (land_now || landing_.size() >= kLandingBatch))
+        Ended(std::move(outcome));
+    if (LandingDue())
         Land();
     lock.lock();
 }

@@ -98,8 +98,11 @@ class CopyPool {
     template <typename Done> void ShowUntil(std::unique_lock<std::mutex>& lock, Done done);
     // Shows, on the pass's thread, what the copies reported; the lock is held on entry and exit.
     void ShowReported(std::unique_lock<std::mutex>& lock);
+    // On the pass's thread: a copy ended; it steps the display now and waits to land.
+    void Ended(CopyOutcome outcome);
+    bool LandingDue() const; // enough copies wait, or the first has waited long enough
     // On the pass's thread: flushes the file systems of the written copies waiting, gives each its
-    // name and shows each end, in the order the copies ended. A stop lands none of them.
+    // name and tells each landing or failure, in the order the copies ended. A stop lands none.
     void Land();
 
     SyncRun& run_;

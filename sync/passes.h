@@ -114,7 +114,10 @@ void ShowCopyStarting(const SyncJob& job, const std::string& directory, const st
 // The copy shown progressed: 进度条2 and 标签6.
 void ShowFilePercent(const SyncJob& job, std::int32_t percent);
 // A copy ended: it is told to the observer, a failure is counted, and the overall bar and 标签5
-// step on, unless a stop has come.
-void ShowCopyEnded(SyncRun& run, const CopyOutcome& outcome);
+// A copy ended (its data written, or its failure known): the overall bar and 标签5 step on, unless
+// a stop has come.
+void ShowCopyEnded(SyncRun& run);
+// A copy landed or failed: it is told to the observer, and a failure is counted.
+void TellCopyLanded(SyncRun& run, const CopyOutcome& outcome);
 
 } // namespace brenvale
