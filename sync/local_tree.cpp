@@ -214,20 +214,6 @@ std::string LocalTree::ListEntries(const std::string& directory, std::uint32_t a
     return brenvale::ListEntries(listed, std::move(entries), attribute, attribute_given, handle, attributes);
 }
 
-std::int64_t LocalTree::QueryFileSize(const std::string& path) const {
-    std::int64_t size = -1;
-    switch (PlannedAt(path, &size)) {
-    case Planned::kNothing: {
-        platform::FoundEntry entry;
-        return LookUp(path, entry) ? entry.size : -1;
-    }
-    case Planned::kFolder:
-        return 0;
-    default:
-        return size;
-    }
-}
-
 std::optional<LocalTree::Entry> LocalTree::EntryAt(const std::string& path) const {
     std::int64_t size = -1;
     switch (PlannedAt(path, &size)) {

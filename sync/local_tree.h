@@ -49,7 +49,6 @@ class LocalTree {
     // ---- Questions, on the worker thread
     std::string ListEntries(const std::string& directory, std::uint32_t attribute, bool attribute_given,
                             SearchHandle& handle, std::uint32_t* attributes = nullptr);
-    std::int64_t QueryFileSize(const std::string& path) const;
     // What is at a path, a link not followed: its kind, its size and, for a link, its target;
     // nothing when nothing is there or it cannot be read.
     struct Entry {

@@ -68,12 +68,12 @@ void PruneLocalTree(std::string& remote, std::string& local, const RemoteDirecto
         const RemoteAnswer exists = RemoteDirectoryExists(run.snapshot, remote_entry);
         if (exists == RemoteAnswer::kUnknown)
             continue; // nothing in it or below it is touched
-        if (exists == RemoteAnswer::kYes && !IsLink(attributes)) {
+        if (exists == RemoteAnswer::kYes) {
             std::string remote_child = remote + std::string(remote_directory.Name(*remote_entry));
             std::string local_child = local + name;
             PruneLocalTree(remote_child, local_child, run.snapshot.Child(*remote_entry), run);
         } else {
-            // A link goes as a link. A stop ends the removal before its next deletion.
+            // A stop ends the removal before its next deletion.
             const bool removed = tree.RemoveDirectoryTree(local + name, &run.undeleted_extras,
                                                           [&run] { return run.StopRequested(); });
             if (run.Halt())
