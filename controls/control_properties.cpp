@@ -422,6 +422,11 @@ void ShowMessageBox(const std::string& text, const std::string& title) {
         toolkit->ShowMessage(text, title);
 }
 
+bool AskYesNoQuestion(const std::string& text, const std::string& title) {
+    Toolkit* toolkit = AnyLiveToolkit();
+    return toolkit != nullptr && toolkit->AskYesNo(text, title);
+}
+
 std::string ShowFolderBrowser(const std::string& prompt) {
     Toolkit* toolkit = AnyLiveToolkit();
     return toolkit ? toolkit->BrowseForFolder(prompt) : std::string();

@@ -42,6 +42,8 @@ void LoadWindow(const WindowDefinition& definition, Toolkit& toolkit);
 
 // [UI] The toolkit services handlers need beyond properties, on the toolkit of the loaded window.
 void ShowMessageBox(const std::string& text, const std::string& title);
+// The toolkit's yes/no question; false when no toolkit is live.
+bool AskYesNoQuestion(const std::string& text, const std::string& title);
 std::string ShowFolderBrowser(const std::string& prompt);
 
 // Test seam: sees every write as it is made, on the writing thread, once the value is stored.

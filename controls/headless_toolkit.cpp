@@ -146,6 +146,15 @@ void HeadlessToolkit::ShowMessage(const std::string& text, const std::string& ti
     messages.emplace_back(text, title);
 }
 
+bool HeadlessToolkit::AskYesNo(const std::string& text, const std::string& title) {
+    questions.emplace_back(text, title);
+    if (yes_no_answers.empty())
+        return false;
+    const bool answer = yes_no_answers.front();
+    yes_no_answers.pop_front();
+    return answer;
+}
+
 std::string HeadlessToolkit::BrowseForFolder(const std::string& prompt) {
     folder_prompts.push_back(prompt);
     if (folder_answers.empty())

@@ -52,6 +52,7 @@ class HeadlessToolkit final : public Toolkit {
     void StartTimer(std::uint32_t control, std::uint32_t period_ms) override;
     void StopTimer(std::uint32_t control) override;
     void ShowMessage(const std::string& text, const std::string& title) override;
+    bool AskYesNo(const std::string& text, const std::string& title) override;
     std::string BrowseForFolder(const std::string& prompt) override;
     void ReportFatalError(const std::string& text) override;
 
@@ -77,6 +78,8 @@ class HeadlessToolkit final : public Toolkit {
     std::vector<std::pair<std::string, std::string>> messages; // (text, title)
     std::vector<std::string> folder_prompts;
     std::deque<std::string> folder_answers; // what BrowseForFolder returns next; empty: cancelled
+    std::vector<std::pair<std::string, std::string>> questions; // AskYesNo (text, title)
+    std::deque<bool> yes_no_answers;                            // what AskYesNo returns next; empty: 否
     std::vector<std::string> fatal_errors;
 
   private:

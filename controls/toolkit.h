@@ -23,6 +23,8 @@
 //   PostDelayed: the same, not before the delay has passed (a toolkit driven by a test may run it
 //   sooner). Work posted after the window is destroyed may be dropped.
 // - ShowMessage [UI]: a modal message box with one OK button; returns when it is dismissed.
+// - AskYesNo [UI]: a modal message box with the buttons 是 and 否 (the system's Yes and No);
+//   true when the user chose 是. Closing the box is 否.
 // - BrowseForFolder [UI]: the platform's folder picker with the prompt; the chosen folder as a path,
 //   or the empty text when cancelled.
 // - ReportFatalError (any thread): tells the user about a programming error; the process then ends.
@@ -68,6 +70,7 @@ class Toolkit {
     virtual void StopTimer(std::uint32_t control) = 0;                           // [UI]
 
     virtual void ShowMessage(const std::string& text, const std::string& title) = 0; // [UI]
+    virtual bool AskYesNo(const std::string& text, const std::string& title) = 0;    // [UI]
     virtual std::string BrowseForFolder(const std::string& prompt) = 0;              // [UI]
     virtual void ReportFatalError(const std::string& text) = 0;
 };

@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -327,6 +328,13 @@ class HeldFolder {
                                            void* data,
                                            std::uint32_t source_attributes = kAttributesNotKnown) const;
 
+    // Moves the entry name (a file, a link as a link, or a folder with all it holds) into the held
+    // folder target as target_name, in one rename on one file system (renameat2 with
+    // RENAME_NOREPLACE; a rename of the entry's own handle relative to target's). Never replaces:
+    // an entry of that name there fails it (EEXIST / ERROR_ALREADY_EXISTS), and so does another
+    // file system (EXDEV / ERROR_NOT_SAME_DEVICE). The seam is asked kMoveEntry with the entry's path.
+    bool MoveEntryTo(const std::string& name, const HeldFolder& target, const std::string& target_name) const;
+
     // The path it was reached by, for messages and the test seam; never used to act.
     const std::string& Path() const { return path_; }
     // The path of an entry of this folder, for messages and the test seam.
@@ -342,6 +350,30 @@ class HeldFolder {
   private:
     std::string path_;
     std::unique_ptr<Handle> handle_;
+};
+
+// ---- The system's trash ------------------------------------------------------------------------
+
+// Where deleted local entries go so that the user can get them back: the freedesktop.org trash
+// (POSIX: the home trash when the entry lies on its mount, else the top folder's .Trash/UID or
+// .Trash-UID) or the Recycle Bin of the entry's volume (Windows, through the shell, never with its
+// dialogs). An entry is never copied into a trash: it goes by a rename, or not at all.
+class Trash {
+  public:
+    virtual ~Trash() = default;
+    // The trash for entries of the file system (POSIX: the mount) the folder lies on. Null when it
+    // has none the program may use, with reason in the user's language: Windows says so for a
+    // network or removable drive, whose "Recycle Bin" deletes for good; POSIX when no trash folder
+    // on that mount exists or can be made.
+    static std::unique_ptr<Trash> For(const HeldFolder& folder, std::string& reason);
+    // Moves name (a file, a link as a link, or a folder with all it holds) out of folder into the
+    // trash. original_path: the entry's full path as the user knows it, which the trash records so
+    // the entry can be restored there. False when the entry did not go (the last error says why);
+    // the seam is asked kMoveEntry with the entry's path.
+    virtual bool Put(const HeldFolder& folder, const std::string& name, const std::string& original_path) = 0;
+    // The folder the trash keeps entries in, where that is an ordinary folder a local tree could
+    // hold (the home trash), so that a run leaves it alone; nothing otherwise.
+    virtual std::optional<EntryIdentity> Location() const = 0;
 };
 
 // ---- Log files ---------------------------------------------------------------------------------
@@ -398,7 +430,8 @@ enum class FileOperation {
     kReplace,
     kCopy,
     kOpenFolder, // a local folder held open for the run (HeldFolder::Open and OpenChild)
-    kLockFolder  // the run's lock on the folder held (FolderLock::Take): refused, it is unavailable
+    kLockFolder, // the run's lock on the folder held (FolderLock::Take): refused, it is unavailable
+    kMoveEntry   // an entry moved out of its folder (HeldFolder::MoveEntryTo, Trash::Put)
 };
 // Called before the operation, on the calling thread (which may be any thread that reads a tree);
 // true makes the operation fail untried.

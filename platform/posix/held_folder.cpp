@@ -164,6 +164,23 @@ bool HeldFolder::RemoveFolder(const std::string& name) const {
     return unlinkat(handle_->fd, name.c_str(), AT_REMOVEDIR) == 0;
 }
 
+bool HeldFolder::MoveEntryTo(const std::string& name, const HeldFolder& target,
+                             const std::string& target_name) const {
+    if (RefusedAt(FileOperation::kMoveEntry, name) || !IsPlainName(name) || !IsPlainName(target_name))
+        return false;
+    if (renameat2(handle_->fd, name.c_str(), target.handle_->fd, target_name.c_str(), RENAME_NOREPLACE) == 0)
+        return true;
+    if (errno != EINVAL && errno != ENOSYS)
+        return false;
+    // A file system without RENAME_NOREPLACE: look first. Only this run writes in the target.
+    struct stat status;
+    if (fstatat(target.handle_->fd, target_name.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0) {
+        errno = EEXIST;
+        return false;
+    }
+    return renameat(handle_->fd, name.c_str(), target.handle_->fd, target_name.c_str()) == 0;
+}
+
 std::unique_ptr<WrittenCopy> HeldFolder::WriteCopy(const std::string& source, const std::string& name,
                                                    const std::string& temporary, CopyProgressRoutine routine,
                                                    void* data, std::uint32_t source_attributes) const {

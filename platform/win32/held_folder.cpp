@@ -223,6 +223,13 @@ bool HeldFolder::RemoveFolder(const std::string& name) const {
     return DeleteAndClose(entry, attributes);
 }
 
+bool HeldFolder::MoveEntryTo(const std::string& name, const HeldFolder&, const std::string&) const {
+    if (RefusedAt(FileOperation::kMoveEntry, name))
+        return false;
+    SetLastError(ERROR_CALL_NOT_IMPLEMENTED);
+    return false;
+}
+
 namespace {
 
 // Windows flushes each copy on its own before its rename (FlushFileBuffers; a whole volume can be

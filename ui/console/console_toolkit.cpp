@@ -109,6 +109,7 @@ class ConsoleToolkit final : public Toolkit, public ConsoleSurface {
     void ShowMessage(const std::string& text, const std::string&) override {
         WriteLine(platform::Stream::kErr, text);
     }
+    bool AskYesNo(const std::string&, const std::string&) override { return false; } // never asks
     std::string BrowseForFolder(const std::string&) override { return {}; }
     void ReportFatalError(const std::string& text) override { WriteLine(platform::Stream::kErr, text); }
 

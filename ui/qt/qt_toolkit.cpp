@@ -244,6 +244,15 @@ class QtToolkit final : public Toolkit {
         box.exec();
     }
 
+    bool AskYesNo(const std::string& text, const std::string& title) override {
+        QMessageBox box(QMessageBox::Question, qt::DisplayText(title), qt::DisplayText(text));
+        QPushButton* yes = box.addButton(qt::DisplayText(platform::Literal<"是">()), QMessageBox::YesRole);
+        box.addButton(qt::DisplayText(platform::Literal<"否">()), QMessageBox::NoRole);
+        box.setWindowModality(Qt::ApplicationModal);
+        box.exec();
+        return box.clickedButton() == yes;
+    }
+
     std::string BrowseForFolder(const std::string& prompt) override {
         QFileDialog dialog(main_.get(), qt::DisplayText(prompt));
         dialog.setFileMode(QFileDialog::Directory);

@@ -516,6 +516,11 @@ class Win32Toolkit final : public Toolkit {
         MessageBoxW(nullptr, Widen(text).c_str(), Widen(title).c_str(), MB_OK | MB_ICONSTOP | MB_TASKMODAL);
     }
 
+    bool AskYesNo(const std::string& text, const std::string& title) override {
+        return MessageBoxW(nullptr, Widen(text).c_str(), Widen(title).c_str(),
+                           MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2 | MB_TASKMODAL) == IDYES;
+    }
+
     std::string BrowseForFolder(const std::string& prompt) override;
 
     void ReportFatalError(const std::string& text) override {

@@ -1,0 +1,362 @@
+// The freedesktop.org trash: deleted entries moved, by one rename, into the home trash or the
+// trash at the top of their own mount, each with its .trashinfo record, so that a file manager
+// shows them and can put them back.
+#include "platform/last_error.h"
+#include "platform/platform.h"
+#include "platform/posix/held_folder.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <string>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
+namespace platform {
+namespace {
+
+constexpr int kFolderFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+
+// The mount an open entry lies on: its mount id, or its device where the system gives no id.
+// Renames work within one mount only, so a trash must be on the entry's own.
+struct MountOf {
+    std::uint64_t id = 0;
+    dev_t device = 0;
+    bool operator==(const MountOf&) const = default;
+};
+
+bool ReadMount(int fd, MountOf& mount) {
+    struct statx details {};
+    if (statx(fd, "", AT_EMPTY_PATH, STATX_MNT_ID | STATX_INO, &details) != 0)
+        return false;
+    mount.id = (details.stx_mask & STATX_MNT_ID) != 0 ? details.stx_mnt_id : 0;
+    mount.device = makedev(details.stx_dev_major, details.stx_dev_minor);
+    return true;
+}
+
+// Makes the folder name in parent (mode 0700) when missing and opens it, never through a link.
+int OpenOrMakeFolder(int parent, const char* name) {
+    if (mkdirat(parent, name, 0700) != 0 && errno != EEXIST)
+        return -1;
+    return openat(parent, name, kFolderFlags);
+}
+
+// The trash's "files" and "info" folders inside the trash folder held as trash_fd.
+struct TrashFolders {
+    int trash = -1, files = -1, info = -1;
+    ~TrashFolders() {
+        const KeepLastError keep;
+        for (const int fd : {trash, files, info})
+            if (fd >= 0)
+                close(fd);
+    }
+    bool Open(int trash_fd) {
+        trash = trash_fd;
+        files = OpenOrMakeFolder(trash, "files");
+        info = files < 0 ? -1 : OpenOrMakeFolder(trash, "info");
+        return info >= 0;
+    }
+};
+
+// A path as a URL escapes it (RFC 2396): every byte but the unreserved ones and "/" as %XX.
+std::string PercentEncoded(const std::string& path) {
+    static const char kHex[] = "0123456789ABCDEF";
+    std::string encoded;
+    for (const char c : path) {
+        const auto byte = static_cast<unsigned char>(c);
+        const bool plain = (byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z') ||
+                           (byte >= '0' && byte <= '9') ||
+                           std::string_view("-_.!~*'()/").find(c) != std::string_view::npos;
+        if (plain) {
+            encoded += c;
+        } else {
+            encoded += '%';
+            encoded += kHex[byte >> 4];
+            encoded += kHex[byte & 15];
+        }
+    }
+    return encoded;
+}
+
+std::string LocalTimeText(std::time_t when) {
+    std::tm local{};
+    localtime_r(&when, &local);
+    char text[32];
+    std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S", &local);
+    return text;
+}
+
+bool WriteAll(int fd, const std::string& text) {
+    std::size_t written = 0;
+    while (written < text.size()) {
+        const ssize_t n = write(fd, text.data() + written, text.size() - written);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        written += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+// The disk space a tree takes, in bytes, as du -B1 counts it; reached through descriptors only.
+std::uint64_t DiskUsage(int folder) {
+    std::uint64_t total = 0;
+    const int listed = dup(folder);
+    DIR* directory = listed < 0 ? nullptr : fdopendir(listed);
+    if (directory == nullptr) {
+        if (listed >= 0)
+            close(listed);
+        return 0;
+    }
+    while (const dirent* entry = readdir(directory)) {
+        const std::string name = entry->d_name;
+        if (name == "." || name == "..")
+            continue;
+        struct stat status;
+        if (fstatat(folder, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0)
+            continue;
+        total += static_cast<std::uint64_t>(status.st_blocks) * 512;
+        if (S_ISDIR(status.st_mode)) {
+            const int child = openat(folder, name.c_str(), kFolderFlags);
+            if (child >= 0) {
+                total += DiskUsage(child);
+                close(child);
+            }
+        }
+    }
+    closedir(directory);
+    return total;
+}
+
+class FreedesktopTrash final : public Trash {
+  public:
+    FreedesktopTrash(std::shared_ptr<HeldFolder> trash, std::shared_ptr<HeldFolder> files,
+                     std::shared_ptr<HeldFolder> info)
+        : trash_(std::move(trash)), files_(std::move(files)), info_(std::move(info)) {}
+
+    bool Put(const HeldFolder& folder, const std::string& name, const std::string& original_path) override {
+        if (folder.RefusedAt(FileOperation::kMoveEntry, name))
+            return false;
+        struct stat status;
+        if (fstatat(folder.handle().fd, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0)
+            return false;
+        const std::string record = "[Trash Info]\nPath=" + PercentEncoded(original_path) +
+                                   "\nDeletionDate=" + LocalTimeText(std::time(nullptr)) + "\n";
+        // The name in the trash is the entry's own, made unique across files/ and info/: the record
+        // is made first, with O_EXCL, so two deletions never share one.
+        for (unsigned attempt = 1; attempt < 100000; ++attempt) {
+            const std::string trashed = attempt == 1 ? name : name + "." + std::to_string(attempt);
+            const std::string info_name = trashed + ".trashinfo";
+            const int info =
+                openat(info_->handle().fd, info_name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+            if (info < 0) {
+                if (errno == EEXIST || errno == ENAMETOOLONG)
+                    continue;
+                return false;
+            }
+            const bool written = WriteAll(info, record) && fsync(info) == 0;
+            struct stat info_status {};
+            fstat(info, &info_status);
+            close(info);
+            const auto forget_record = [&] {
+                const KeepLastError keep;
+                unlinkat(info_->handle().fd, info_name.c_str(), 0);
+            };
+            if (!written) {
+                forget_record();
+                return false;
+            }
+            if (!folder.MoveEntryTo(name, *files_, trashed)) {
+                const bool taken = errno == EEXIST || errno == ENOTEMPTY;
+                forget_record();
+                if (taken)
+                    continue; // a file of that name in files/ without a record: the next name
+                return false;
+            }
+            if (S_ISDIR(status.st_mode))
+                NoteFolderSize(trashed, info_status.st_mtim.tv_sec);
+            return true;
+        }
+        errno = EEXIST;
+        return false;
+    }
+
+    std::optional<EntryIdentity> Location() const override {
+        EntryIdentity identity;
+        if (trash_->Identity(identity) != ReadStatus::kRead)
+            return std::nullopt;
+        return identity;
+    }
+
+  private:
+    // The trash's directorysizes cache gains the folder's line; the file is replaced in one rename,
+    // so a reader never sees half of it. A failure here leaves the entry trashed all the same.
+    void NoteFolderSize(const std::string& trashed, std::time_t record_time) {
+        const KeepLastError keep;
+        const int trashed_fd = openat(files_->handle().fd, trashed.c_str(), kFolderFlags);
+        if (trashed_fd < 0)
+            return;
+        const std::uint64_t size = DiskUsage(trashed_fd);
+        close(trashed_fd);
+        const int trash = trash_->handle().fd;
+        std::string sizes;
+        if (const int old = openat(trash, "directorysizes", O_RDONLY | O_CLOEXEC | O_NOFOLLOW); old >= 0) {
+            char buffer[65536];
+            for (ssize_t n; (n = read(old, buffer, sizeof buffer)) > 0;)
+                sizes.append(buffer, static_cast<std::size_t>(n));
+            close(old);
+        }
+        if (!sizes.empty() && sizes.back() != '\n')
+            sizes += '\n';
+        sizes += std::to_string(size) + " " + std::to_string(static_cast<long long>(record_time)) + " " +
+                 PercentEncoded(trashed) + "\n";
+        const std::string temporary = "directorysizes." + std::to_string(getpid()) + ".tmp";
+        const int fd =
+            openat(trash, temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
+        if (fd < 0)
+            return;
+        const bool written = WriteAll(fd, sizes);
+        close(fd);
+        if (!written || renameat(trash, temporary.c_str(), trash, "directorysizes") != 0)
+            unlinkat(trash, temporary.c_str(), 0);
+    }
+
+    std::shared_ptr<HeldFolder> trash_, files_, info_;
+};
+
+std::shared_ptr<HeldFolder> HoldFd(const std::string& path, int& fd) {
+    auto handle = std::make_unique<HeldFolder::Handle>();
+    handle->fd = fd;
+    fd = -1;
+    return std::make_shared<HeldFolder>(path, std::move(handle));
+}
+
+std::unique_ptr<Trash> MakeTrash(const std::string& path, TrashFolders& folders) {
+    auto trash = HoldFd(path, folders.trash);
+    auto files = HoldFd(path + "/files", folders.files);
+    auto info = HoldFd(path + "/info", folders.info);
+    return std::make_unique<FreedesktopTrash>(std::move(trash), std::move(files), std::move(info));
+}
+
+// The home trash, when it lies on the folder's mount: $XDG_DATA_HOME/Trash, or ~/.local/share/Trash.
+std::unique_ptr<Trash> HomeTrash(const MountOf& mount) {
+    std::string data_home;
+    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg != nullptr && xdg[0] == '/')
+        data_home = xdg;
+    else if (const char* home = std::getenv("HOME"); home != nullptr && home[0] == '/')
+        data_home = std::string(home) + "/.local/share";
+    else
+        return nullptr;
+    // The nearest existing folder on the way decides which mount the trash would be on.
+    std::string existing = data_home;
+    int probe = -1;
+    while ((probe = open(existing.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) < 0 && existing.size() > 1) {
+        const std::size_t slash = existing.find_last_of('/');
+        existing = slash == 0 ? "/" : existing.substr(0, slash);
+    }
+    if (probe < 0)
+        return nullptr;
+    MountOf home_mount;
+    const bool read = ReadMount(probe, home_mount);
+    close(probe);
+    if (!read || !(home_mount == mount))
+        return nullptr;
+    // Made as the specification asks: the folders on the way as needed, the trash itself 0700.
+    for (std::size_t at = 1; at <= data_home.size(); ++at)
+        if (at == data_home.size() || data_home[at] == '/')
+            mkdir(data_home.substr(0, at).c_str(), 0700);
+    const int data_fd = open(data_home.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (data_fd < 0)
+        return nullptr;
+    const int trash_fd = OpenOrMakeFolder(data_fd, "Trash");
+    close(data_fd);
+    TrashFolders folders;
+    if (trash_fd < 0 || !folders.Open(trash_fd))
+        return nullptr;
+    MountOf trash_mount;
+    if (!ReadMount(folders.files, trash_mount) || !(trash_mount == mount))
+        return nullptr;
+    return MakeTrash(data_home + "/Trash", folders);
+}
+
+// The top folder of the mount the folder lies on, reached by ".." from the folder itself.
+int TopOfMount(int folder, const MountOf& mount, std::string& relative_up) {
+    int current = dup(folder);
+    for (int level = 0; current >= 0 && level < 4096; ++level) {
+        const int parent = openat(current, "..", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        MountOf parent_mount;
+        struct stat here, above;
+        const bool at_root = parent >= 0 && fstat(current, &here) == 0 && fstat(parent, &above) == 0 &&
+                             here.st_ino == above.st_ino && here.st_dev == above.st_dev;
+        if (parent < 0 || at_root || !ReadMount(parent, parent_mount) || !(parent_mount == mount)) {
+            if (parent >= 0)
+                close(parent);
+            return current;
+        }
+        close(current);
+        current = parent;
+        relative_up += "../";
+    }
+    return current;
+}
+
+} // namespace
+
+std::unique_ptr<Trash> Trash::For(const HeldFolder& folder, std::string& reason) {
+    const bool chinese = UserPrefersChinese();
+    MountOf mount;
+    if (!ReadMount(folder.handle().fd, mount)) {
+        reason = LastErrorText();
+        return nullptr;
+    }
+    if (std::unique_ptr<Trash> home = HomeTrash(mount))
+        return home;
+    // The top folder's trash: .Trash/UID when .Trash is a real, sticky folder; else .Trash-UID.
+    std::string up;
+    const int top = TopOfMount(folder.handle().fd, mount, up);
+    if (top < 0) {
+        reason = LastErrorText();
+        return nullptr;
+    }
+    const std::string uid = std::to_string(getuid());
+    const std::string top_path = folder.Path() + "/" + up;
+    int error = 0;
+    if (const int shared = openat(top, ".Trash", kFolderFlags); shared >= 0) {
+        struct stat status;
+        if (fstat(shared, &status) == 0 && (status.st_mode & S_ISVTX) != 0) {
+            TrashFolders folders;
+            const int mine = OpenOrMakeFolder(shared, uid.c_str());
+            if (mine >= 0 && folders.Open(mine)) {
+                close(shared);
+                close(top);
+                return MakeTrash(top_path + ".Trash/" + uid, folders);
+            }
+        }
+        close(shared);
+    }
+    const std::string own_name = ".Trash-" + uid;
+    TrashFolders folders;
+    const int own = OpenOrMakeFolder(top, own_name.c_str());
+    struct stat status;
+    if (own >= 0 && fstat(own, &status) == 0 && status.st_uid == getuid() && folders.Open(own)) {
+        close(top);
+        return MakeTrash(top_path + own_name, folders);
+    }
+    error = errno;
+    if (own >= 0 && folders.trash < 0)
+        close(own);
+    close(top);
+    errno = error != 0 ? error : EACCES;
+    reason =
+        std::string(chinese ? "此文件系统上无法建立回收站: " : "no trash can be made on this file system: ") +
+        LastErrorText();
+    return nullptr;
+}
+
+} // namespace platform
