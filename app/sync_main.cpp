@@ -36,6 +36,7 @@ struct CommandLine {
     bool quiet = false, verbose = false, plan = false;
     std::int32_t transfers = kDefaultTransfers;
     std::int32_t max_delete = -1;
+    DeletionSetting deletion; // for good unless --trash or --backup-dir
 };
 
 enum class Parsed { kRun, kHelp, kVersion, kRefused };
@@ -65,7 +66,7 @@ Parsed ParseCommandLine(const std::vector<std::string>& arguments, bool chinese,
         // Options with a value: "--name VALUE" or "--name=VALUE".
         const std::size_t equals = argument.find('=');
         const std::string name = argument.substr(0, equals);
-        if (name == "--transfers" || name == "--max-delete" || name == "--log") {
+        if (name == "--transfers" || name == "--max-delete" || name == "--log" || name == "--backup-dir") {
             std::string value;
             if (equals != std::string::npos) {
                 value = argument.substr(equals + 1);
@@ -75,12 +76,15 @@ Parsed ParseCommandLine(const std::vector<std::string>& arguments, bool chinese,
                 reason = MissingValueText(chinese, name);
                 return Parsed::kRefused;
             }
-            if (name == "--log") {
+            if (name == "--log" || name == "--backup-dir") {
                 if (value.empty()) {
                     reason = MissingValueText(chinese, name);
                     return Parsed::kRefused;
                 }
-                line.log = value;
+                if (name == "--log")
+                    line.log = value;
+                else
+                    line.deletion = {DeletionMode::kBackup, value};
                 continue;
             }
             const std::int64_t low = name == "--transfers" ? 1 : 0;
@@ -97,6 +101,10 @@ Parsed ParseCommandLine(const std::vector<std::string>& arguments, bool chinese,
             return Parsed::kHelp;
         if (argument == "--version")
             return Parsed::kVersion;
+        if (argument == "--trash") {
+            line.deletion = {DeletionMode::kTrash, {}};
+            continue;
+        }
         if (argument == "--quiet" || argument == "--verbose" || argument == "--dry-run") {
             (argument == "--quiet" ? line.quiet : argument == "--verbose" ? line.verbose : line.plan) = true;
             continue;
@@ -146,7 +154,8 @@ void StartJob() {
                  MainWindowControl(kFileBar), MainWindowControl(kCountLabel),
                  MainWindowControl(kFilePercentLabel), MainWindowControl(kStatusLabel),
                  MainWindowControl(kFileNameLabel), kNoControl,
-                 RunOptions{front.line.transfers, &front.report, front.line.plan, front.line.max_delete});
+                 RunOptions{front.line.transfers, &front.report, front.line.plan, front.line.max_delete,
+                            front.line.deletion});
 }
 
 // The change lines that came since the last time, on stdout with --verbose. [UI]
@@ -227,6 +236,11 @@ int Run(const std::vector<std::string>& arguments) {
         return Refuse(RefusalReasonText(chinese, refusal));
     if (!RemoteDirectoryReadable(line.remote))
         return Refuse(RefusalReasonText(chinese, RemoteUnreadableText()));
+    // Deletions that could not go where the user asked are never made for good instead.
+    std::string deletion_reason;
+    if (const std::string refused = DeletionRefusal(line.deletion, line.remote, line.local, &deletion_reason);
+        !refused.empty())
+        return Refuse(RefusalReasonText(chinese, refused) + ": " + deletion_reason);
     std::unique_ptr<platform::AppendFile> log;
     if (!line.log.empty()) {
         log = platform::AppendFile::Open(line.log);
@@ -243,7 +257,7 @@ int Run(const std::vector<std::string>& arguments) {
     options.live = platform::IsTerminal(platform::Stream::kErr);
     platform::OnInterrupt(AskToStop);
     ConsoleView view(options);
-    SyncReport report(line.verbose, log.get(), chinese);
+    SyncReport report(line.verbose, log.get(), chinese, line.deletion.mode);
     FrontEnd front{line, chinese, view, report, nullptr, {}};
     g_front_end = &front;
     {

@@ -42,10 +42,12 @@ std::size_t PrintableSequence(std::string_view text, std::size_t i) {
     return overlong || surrogate || c1_control || code > 0x10FFFF ? 0 : length;
 }
 
-const char* Tag(ChangeKind kind) {
+const char* Tag(ChangeKind kind, DeletionMode deletion) {
     switch (kind) {
     case ChangeKind::kDeletedFile:
-        return "deleted";
+        return deletion == DeletionMode::kTrash    ? "trashed"
+               : deletion == DeletionMode::kBackup ? "backed-up"
+                                                   : "deleted";
     case ChangeKind::kRemovedFolder:
         return "removed";
     case ChangeKind::kCreatedFolder:
@@ -88,8 +90,8 @@ std::string EscapedText(std::string_view text) {
     return escaped;
 }
 
-std::string ChangeLine(const Change& change, bool chinese) {
-    std::string line = std::string(Tag(change.kind)) + " " + EscapedText(change.path);
+std::string ChangeLine(const Change& change, bool chinese, DeletionMode deletion) {
+    std::string line = std::string(Tag(change.kind, deletion)) + " " + EscapedText(change.path);
     if (IsFolder(change.kind) && line.back() != '/')
         line += '/';
     if (change.kind == ChangeKind::kFailed && !change.reason.empty())
@@ -125,7 +127,10 @@ std::vector<std::string> SummaryLines(const RunTotals& totals, double seconds, b
             lines.push_back("预演: 未做任何更改, 以下是同步将做的.");
         lines.push_back("复制文件: " + Count(totals.files_copied) + " 个, " +
                         SizeText(double(totals.bytes_copied)));
-        lines.push_back("删除文件: " + Count(totals.files_deleted) + " 个");
+        lines.push_back((totals.deletion == DeletionMode::kTrash    ? "移入回收站: "
+                         : totals.deletion == DeletionMode::kBackup ? "移入备份目录: "
+                                                                    : "删除文件: ") +
+                        Count(totals.files_deleted) + " 个");
         lines.push_back("目录: 新建 " + Count(totals.folders_created) + " 个, 删除 " +
                         Count(totals.folders_removed) + " 个");
         lines.push_back("失败: " + Count(totals.failed) + " 个");
@@ -137,7 +142,10 @@ std::vector<std::string> SummaryLines(const RunTotals& totals, double seconds, b
             lines.push_back("Dry run: nothing was changed; this is what a run would do.");
         lines.push_back("Files copied:   " + Count(totals.files_copied) + " (" +
                         SizeText(double(totals.bytes_copied)) + ")");
-        lines.push_back("Files deleted:  " + Count(totals.files_deleted));
+        lines.push_back((totals.deletion == DeletionMode::kTrash    ? "Files trashed:  "
+                         : totals.deletion == DeletionMode::kBackup ? "Files backed up: "
+                                                                    : "Files deleted:  ") +
+                        Count(totals.files_deleted));
         lines.push_back("Folders:        " + Count(totals.folders_created) + " created, " +
                         Count(totals.folders_removed) + " removed");
         lines.push_back("Failed:         " + Count(totals.failed));
@@ -149,7 +157,8 @@ std::vector<std::string> SummaryLines(const RunTotals& totals, double seconds, b
 
 void SyncReport::OnChange(const Change& change) {
     // A line is made only for someone to read: a run without -v or a log only counts.
-    const std::string line = keep_lines_ || log_ != nullptr ? ChangeLine(change, chinese_) : std::string();
+    const std::string line =
+        keep_lines_ || log_ != nullptr ? ChangeLine(change, chinese_, deletion_) : std::string();
     std::lock_guard lock(mutex_);
     switch (change.kind) {
     case ChangeKind::kDeletedFile:

@@ -4,6 +4,7 @@
 
 #include "platform/platform.h"
 #include "sync/changes.h"
+#include "sync/disposal.h"
 
 #include <atomic>
 #include <chrono>
@@ -22,14 +23,16 @@ namespace brenvale {
 std::string EscapedText(std::string_view text);
 
 // The line for a change: a fixed tag, a space and the path relative to LOCAL ("/" between names and
-// after a folder's name), escaped; for a failure then a tab and the reason. Tags: deleted, removed,
-// created, copied, replaced, failed, skipped.
-std::string ChangeLine(const Change& change, bool chinese);
+// after a folder's name), escaped; for a failure then a tab and the reason. Tags: deleted (trashed,
+// backed-up where deletions go to the trash or a backup folder), removed, created, copied, replaced,
+// failed, skipped.
+std::string ChangeLine(const Change& change, bool chinese, DeletionMode deletion = DeletionMode::kPermanent);
 
 struct RunTotals {
     std::int32_t files_copied = 0, files_deleted = 0, folders_created = 0, folders_removed = 0;
     std::int32_t failed = 0, skipped = 0;
     std::int64_t bytes_copied = 0;
+    DeletionMode deletion = DeletionMode::kPermanent; // where the deleted files went
 };
 
 // The summary's lines, in Chinese or English: what was (or, in a plan, would be) copied, deleted,
@@ -42,8 +45,11 @@ std::string SizeText(double bytes);
 class SyncReport final : public ChangeObserver {
   public:
     // keep_lines: the change lines are kept for TakeLines. log: where each line is appended, or null.
-    SyncReport(bool keep_lines, platform::AppendFile* log, bool chinese)
-        : keep_lines_(keep_lines), log_(log), chinese_(chinese) {}
+    SyncReport(bool keep_lines, platform::AppendFile* log, bool chinese,
+               DeletionMode deletion = DeletionMode::kPermanent)
+        : keep_lines_(keep_lines), log_(log), chinese_(chinese), deletion_(deletion) {
+        totals_.deletion = deletion;
+    }
 
     void OnChange(const Change& change) override;
     void OnCopiesPlanned(std::int32_t files, std::int64_t bytes) override;
@@ -66,6 +72,7 @@ class SyncReport final : public ChangeObserver {
     const bool keep_lines_;
     platform::AppendFile* const log_;
     const bool chinese_;
+    const DeletionMode deletion_;
     mutable std::mutex mutex_;
     std::vector<std::string> lines_;
     RunTotals totals_;

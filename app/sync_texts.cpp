@@ -122,6 +122,8 @@ std::string RefusalReasonText(bool chinese, const std::string& end_text) {
         {LocalBusyText(), "the local folder is being synced by another program"},
         {LocalReplacedText(),
          "the local folder was replaced by another after it was checked; nothing was changed"},
+        {NoTrashText(), "the local folder's file system has no trash; nothing was changed"},
+        {BackupUnusableText(), "the backup folder cannot be used; nothing was changed"},
     };
     for (const auto& [text, words] : known)
         if (end_text == text)

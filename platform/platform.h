@@ -410,6 +410,9 @@ std::string LastErrorText();
 // failure that is told later than it happened.
 std::uint32_t LastErrorCode();
 void RestoreLastError(std::uint32_t code);
+// True when the last error says the name was taken already (EEXIST, ENOTEMPTY for a folder moved
+// onto one; ERROR_ALREADY_EXISTS, ERROR_FILE_EXISTS).
+bool LastErrorIsAlreadyExists();
 
 // True when the user reads Chinese: POSIX: the first of LC_ALL, LC_MESSAGES and LANG that is set
 // and not empty begins with "zh" (none set: false); Windows: the user's UI language is Chinese

@@ -49,6 +49,43 @@ enum class Emptied {
 
 Emptied EmptyDirectory(const platform::HeldFolder& directory, const TreeRemoval& removal);
 
+// What a removal of the folder would take, in the order it would tell it (each folder after what
+// it holds), with paths; false when anything in it stays or cannot be looked at, or a stop came.
+bool LookThrough(const platform::HeldFolder& directory, const TreeRemoval& removal,
+                 std::vector<std::pair<std::string, bool>>& taken) {
+    std::vector<platform::FoundEntry> listed;
+    if (!directory.List(listed))
+        return false;
+    for (const platform::FoundEntry& entry : listed) {
+        if (removal.Stopped() || removal.remover.Keeps(directory, entry))
+            return false;
+        if (IsRealDirectory(entry.attributes)) {
+            platform::ReadStatus status;
+            const std::shared_ptr<platform::HeldFolder> child = directory.OpenChild(entry.name, status);
+            if (!child || !LookThrough(*child, removal, taken))
+                return false;
+        }
+        taken.emplace_back(directory.ChildPath(entry.name), IsRealDirectory(entry.attributes));
+    }
+    return true;
+}
+
+// Takes a folder in one piece when nothing in it stays: what it held is told as gone, each entry
+// as an entry-by-entry removal would have told it. False: it must be emptied entry by entry (or it
+// went nowhere, and the caller's removal tells why).
+bool TakeWhole(const platform::HeldFolder& parent, const std::string& name,
+               const platform::HeldFolder& folder, const TreeRemoval& removal) {
+    std::vector<std::pair<std::string, bool>> taken;
+    if (!removal.remover.TakesFoldersWhole() || !LookThrough(folder, removal, taken))
+        return false;
+    if (!removal.remover.Remove(parent, name, platform::kDirectory))
+        return false;
+    for (const auto& [path, is_folder] : taken)
+        removal.remover.Removed(path, is_folder);
+    removal.remover.Removed(parent.ChildPath(name), true);
+    return true;
+}
+
 // Removes the subfolder name of parent with all it holds, reaching it only through parent: a
 // folder that is a link by the time it is opened goes as a link. A folder that keeps what the rule
 // keeps, or what failed inside it, is not a failure of its own.
@@ -68,6 +105,8 @@ Emptied RemoveSubtree(const platform::HeldFolder& parent, const std::string& nam
         removal.Stayed(parent.ChildPath(name), true);
         return Emptied::kFailed;
     }
+    if (TakeWhole(parent, name, *folder, removal))
+        return Emptied::kEmpty;
     const Emptied emptied = EmptyDirectory(*folder, removal);
     if (emptied != Emptied::kEmpty)
         return emptied; // it holds what stayed, so it stays too
@@ -83,8 +122,8 @@ Emptied EmptyDirectory(const platform::HeldFolder& directory, const TreeRemoval&
     // The listing is complete before anything is deleted.
     bool kept = false, failed = false;
     for (const platform::FoundEntry& entry : listed) {
-        if (!entry.name.empty() && entry.name[0] == '.') {
-            kept = true; // never deleted, at any depth
+        if (removal.remover.Keeps(directory, entry)) {
+            kept = true;
             continue;
         }
         if (removal.Stopped())
@@ -253,10 +292,18 @@ bool RemoveFile(const std::string& path) {
     return parent && parent->DeleteEntry(name);
 }
 
-bool EntryRemover::Remove(const platform::HeldFolder& folder, const std::string& name,
-                          std::uint32_t attributes) {
+bool RemoveEntry(const platform::HeldFolder& folder, const std::string& name, std::uint32_t attributes) {
     // A link to a directory is removed as a directory entry, anything else deleted as a file.
     return (attributes & platform::kDirectory) != 0 ? folder.RemoveFolder(name) : folder.DeleteEntry(name);
+}
+
+bool EntryRemover::Remove(const platform::HeldFolder& folder, const std::string& name,
+                          std::uint32_t attributes) {
+    return RemoveEntry(folder, name, attributes);
+}
+
+bool EntryRemover::Keeps(const platform::HeldFolder&, const platform::FoundEntry& entry) {
+    return !entry.name.empty() && entry.name[0] == '.'; // never deleted, at any depth
 }
 
 bool RemoveDirectoryTree(const std::string& path, std::int32_t* failed,

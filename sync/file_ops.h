@@ -90,17 +90,22 @@ std::string EntryPath(const std::string& path);
 bool MakeDirectory(const std::string& path);
 // Deletes a file (a link as a link), through the folder above it, read-only or not.
 bool RemoveFile(const std::string& path);
-// Deletes a directory tree except every entry whose name begins with "." and the directories above
-// such entries. The path's own name is used as it is, spaces included; the tree is reached through
-// the folder above it, held open, and each folder inside through its parent, so a link inside the
-// tree, or the path itself when it is a link, is removed as a link and its target never touched,
-// even when a folder is swapped for a link meanwhile. Refuses a bare drive ("D:", "D:\\") or a root
+// Deletes a directory tree except every entry whose name begins with "." (and whatever else the
+// remover keeps) and the directories above such entries. The path's own name is used as it is, spaces
+// included; the tree is reached through the folder above it, held open, and each folder inside through its
+// parent, so a link inside the tree, or the path itself when it is a link, is removed as a link and its
+// target never touched, even when a folder is swapped for a link meanwhile. Refuses a bare drive ("D:",
+// "D:\\") or a root
 // ("/"), touching nothing. When failed is given, every entry that should have gone and could not
 // adds 1: a file or link the system refused, a folder that stayed though nothing the rule keeps was
 // left in it (a folder that stays only because something inside failed is not counted again). When
 // stop_requested is given and answers true, nothing more is deleted and the result is false.
 bool RemoveDirectoryTree(const std::string& path, std::int32_t* failed = nullptr,
                          const std::function<bool()>& stop_requested = {});
+
+// Deletes one entry of a held folder for good: a file or link, or an empty folder (a link to a
+// folder as a link).
+bool RemoveEntry(const platform::HeldFolder& folder, const std::string& name, std::uint32_t attributes);
 
 // How RemoveDirectoryTree takes entries away. This one deletes them on the file system.
 class EntryRemover {
@@ -110,6 +115,12 @@ class EntryRemover {
     // folder as a link).
     virtual bool Remove(const platform::HeldFolder& folder, const std::string& name,
                         std::uint32_t attributes);
+    // Whether a folder may go in one Remove, all it holds with it, once a look through it found
+    // nothing that stays; otherwise it is emptied entry by entry first.
+    virtual bool TakesFoldersWhole() const { return false; }
+    // Whether an entry of the folder stays, with the folders above it: one whose name begins
+    // with ".", at any depth.
+    virtual bool Keeps(const platform::HeldFolder& folder, const platform::FoundEntry& entry);
     // Told after each entry that went, and right after each one that should have gone and stayed
     // (the system's reason for it is still the last error then), with the entry's path.
     virtual void Removed(const std::string&, bool /*folder*/) {}

@@ -20,10 +20,17 @@ class LocalTree::Remover final : public EntryRemover {
     explicit Remover(LocalTree& tree) : tree_(tree) {}
     bool Remove(const platform::HeldFolder& folder, const std::string& name,
                 std::uint32_t attributes) override {
+        Components relative = tree_.RelativeComponents(folder.ChildPath(name));
         if (!tree_.plan_)
-            return EntryRemover::Remove(folder, name, attributes);
-        tree_.removed_.insert(tree_.RelativeComponents(folder.ChildPath(name)));
+            return tree_.disposal_->Take(folder, name, relative, attributes);
+        tree_.removed_.insert(std::move(relative));
         return true;
+    }
+    bool TakesFoldersWhole() const override { return !tree_.plan_ && tree_.disposal_->TakesFoldersWhole(); }
+    bool Keeps(const platform::HeldFolder& folder, const platform::FoundEntry& entry) override {
+        if (EntryRemover::Keeps(folder, entry))
+            return true;
+        return KindOf(entry.attributes) == EntryKind::kFolder && tree_.IsDisposalFolder(folder, entry.name);
     }
     void Removed(const std::string& path, bool folder) override {
         tree_.Report(folder ? ChangeKind::kRemovedFolder : ChangeKind::kDeletedFile, path);
@@ -319,7 +326,7 @@ bool LocalTree::RemoveFile(const std::string& path, std::string* reason) {
             removed_.insert(RelativeComponents(path));
     } else {
         const Parent parent = ParentOf(path);
-        removed = parent.folder && parent.folder->DeleteEntry(parent.name);
+        removed = parent.folder && disposal_->Take(*parent.folder, parent.name, RelativeComponents(path), 0);
         if (removed)
             Changed(RelativeComponents(path));
     }
@@ -346,6 +353,24 @@ bool LocalTree::RemoveDirectoryTree(const std::string& path, std::int32_t* faile
         brenvale::RemoveDirectoryTree(*parent.folder, parent.name, failed, stop_requested, remover);
     Changed(RelativeComponents(path));
     return removed;
+}
+
+bool LocalTree::IsDisposalFolder(const std::string& path) const {
+    const std::optional<platform::EntryIdentity>& kept = disposal_->kept_folder();
+    if (!kept)
+        return false;
+    const Parent parent = ParentOf(path);
+    return parent.folder && IsDisposalFolder(*parent.folder, parent.name);
+}
+
+bool LocalTree::IsDisposalFolder(const platform::HeldFolder& parent, const std::string& name) const {
+    const std::optional<platform::EntryIdentity>& kept = disposal_->kept_folder();
+    if (!kept)
+        return false;
+    platform::ReadStatus status;
+    const std::shared_ptr<platform::HeldFolder> folder = parent.OpenChild(name, status);
+    platform::EntryIdentity identity;
+    return folder && folder->Identity(identity) == platform::ReadStatus::kRead && identity.SameEntry(*kept);
 }
 
 LocalTree::Place LocalTree::PlaceOf(const std::string& path) const {

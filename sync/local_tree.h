@@ -8,6 +8,7 @@
 #pragma once
 
 #include "sync/changes.h"
+#include "sync/disposal.h"
 #include "sync/file_ops.h"
 
 #include <cstdint>
@@ -28,6 +29,15 @@ class LocalTree {
     LocalTree(const std::string& root, ChangeObserver* observer, bool plan);
 
     bool planned() const { return plan_; }
+
+    // Where the entries the run deletes go; for good until one is given. A plan never moves
+    // anything: it records, and tells what the disposal's mode would do.
+    void Dispose(std::unique_ptr<Disposal> disposal) { disposal_ = std::move(disposal); }
+    DeletionMode deletion_mode() const { return disposal_->mode(); }
+    // Whether the path names the folder the disposal keeps its entries in (a trash or backup folder
+    // inside the local tree), which the run leaves alone.
+    bool IsDisposalFolder(const std::string& path) const;
+    bool IsDisposalFolder(const platform::HeldFolder& parent, const std::string& name) const;
 
     // Holds the local folder for the rest of the run. Null: it could not be opened, and every
     // question below it finds nothing, every change fails, with the error of that open as reason.
@@ -142,6 +152,7 @@ class LocalTree {
     mutable NamedFolder named_[2];
     ChangeObserver* observer_;
     bool plan_;
+    std::unique_ptr<Disposal> disposal_ = PermanentDisposal();
     std::set<Components, ComponentsLess> removed_, created_;
     std::map<Components, std::int64_t, ComponentsLess> copied_;
 };

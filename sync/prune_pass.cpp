@@ -35,6 +35,8 @@ void PruneLocalTree(std::string& remote, std::string& local, const RemoteDirecto
     tree.MakeDirectory(local);
 
     const FoldedNames remote_names(remote_directory, tree.FoldsCase());
+    // Trash folders at the top of the local folder (a drive's root holds them) are the system's.
+    const bool top = &remote_directory == &run.snapshot.Root();
     SearchHandle handle;
     std::string name = tree.ListEntries(local, 0, false, handle);
     // Nothing listed: no files, or a folder that cannot be listed, whose extras then stay.
@@ -45,13 +47,15 @@ void PruneLocalTree(std::string& remote, std::string& local, const RemoteDirecto
     for (; !name.empty(); name = tree.ListEntries("", 0, false, handle)) {
         if (run.Halt())
             return;
+        if (top && IsTrashFolderName(name))
+            continue;
         PruneEntry(local, name, remote_names, run);
     }
 
     std::uint32_t attributes = 0;
     for (std::string name = tree.ListEntries(local, kDirectoryMask, true, handle, &attributes); !name.empty();
          name = tree.ListEntries("", kDirectoryMask, true, handle, &attributes)) {
-        if (IsDotOrDotDot(name))
+        if (IsDotOrDotDot(name) || (top && IsTrashFolderName(name)) || tree.IsDisposalFolder(local + name))
             continue;
         if (run.Halt())
             return;

@@ -4,6 +4,8 @@
 // open at once; each subdirectory is opened relative to its parent, whatever the path's length.
 #include "sync/remote_snapshot.h"
 
+#include "sync/disposal.h"
+
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
@@ -254,13 +256,20 @@ class RemoteSnapshotReader {
             return;
         }
 
-        // Entries the listing left incomplete, and links, whose targets are read.
+        // Entries the listing left incomplete, and links, whose targets are read; the system's
+        // trash folders at the top are left out unread.
         std::vector<std::uint32_t> incomplete;
         for (std::uint32_t i = 0; i < found.size(); ++i)
-            if (!found[i].complete || IsLinkEntry(found[i].attributes))
+            if (task.depth == 0 && IsTrashFolderName(found[i].name))
+                found[i].complete = true;
+            else if (!found[i].complete || IsLinkEntry(found[i].attributes))
                 incomplete.push_back(i);
         directory.Fill(found);
         directory.status_ = RemoteDirectory::Status::kListed;
+        if (task.depth == 0)
+            for (RemoteEntry& entry : directory.entries_)
+                if (IsTrashFolderName(directory.Name(entry)))
+                    entry.state = RemoteEntryState::kSystemTrash;
 
         std::shared_ptr<const platform::OpenDirectory> open = std::move(opened);
         std::vector<std::uint32_t> subdirectories;

@@ -23,11 +23,13 @@ namespace brenvale {
 constexpr int kRemoteReadThreads = 8;
 
 enum class RemoteEntryState : std::uint8_t {
-    kRead,       // attributes and size are the entry's
-    kUnreadable, // its kind or size could not be read: nothing of that name is touched locally
-    kVanished,   // it went away between the listing and its lookup: it counts as absent
-    kUnsafeLink, // a link whose target leaves the remote tree: left out, and nothing of that name
-                 // is touched locally
+    kRead,        // attributes and size are the entry's
+    kUnreadable,  // its kind or size could not be read: nothing of that name is touched locally
+    kVanished,    // it went away between the listing and its lookup: it counts as absent
+    kUnsafeLink,  // a link whose target leaves the remote tree: left out, and nothing of that name
+                  // is touched locally
+    kSystemTrash, // a trash folder of the system at the top of the tree: neither read nor synced,
+                  // and nothing of that name is touched locally
 };
 
 struct RemoteEntry {
@@ -93,7 +95,8 @@ class RemoteSnapshot {
     // True for an entry whose local namesake is left alone whatever it is: one that could not be
     // read, or a link that is left out.
     static bool KeepsLocalNamesake(const RemoteEntry& entry) {
-        return entry.state == RemoteEntryState::kUnreadable || entry.state == RemoteEntryState::kUnsafeLink;
+        return entry.state == RemoteEntryState::kUnreadable || entry.state == RemoteEntryState::kUnsafeLink ||
+               entry.state == RemoteEntryState::kSystemTrash;
     }
 
     // False when a stop ended the reading before everything was read.

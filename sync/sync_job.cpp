@@ -153,6 +153,29 @@ std::string HoldLocalFolder(const SyncJob& job, SyncRun& run, const platform::En
     return {};
 }
 
+std::string ParentPath(std::string path);
+
+// Where the run's deletions go, for the local folder held or, before it exists, the folder above
+// it; null with the refusal when they cannot go there.
+std::unique_ptr<Disposal> MakeDisposal(const DeletionSetting& setting, const std::string& remote,
+                                       const std::string& local, const platform::HeldFolder* held,
+                                       std::string& refusal, std::string& reason) {
+    const std::string local_path = platform::CanonicalPath(local);
+    std::shared_ptr<platform::HeldFolder> opened;
+    if (held == nullptr && setting.mode != DeletionMode::kPermanent) {
+        platform::ReadStatus status;
+        opened = platform::HeldFolder::Open(local_path, true, status);
+        if (!opened && status == platform::ReadStatus::kMissing)
+            opened = platform::HeldFolder::Open(ParentPath(local_path), true, status);
+        if (!opened)
+            return PermanentDisposal(); // nothing can be deleted where nothing can be reached
+        held = opened.get();
+    }
+    if (setting.mode == DeletionMode::kPermanent)
+        return PermanentDisposal();
+    return Disposal::Make(setting, *held, local_path, platform::CanonicalPath(remote), refusal, reason);
+}
+
 // The run from its checks to its end text. The local folder is held and locked from the moment it
 // exists until the passes are done; the lock goes before the end text is shown and before the run
 // mutex lets a newer worker of this process in.
@@ -168,6 +191,13 @@ std::string RunToEnd(SyncJob& job, SyncRun& run, RemoteSnapshot& snapshot) {
         if (std::string held = HoldLocalFolder(job, run, &local_identity, lock); !held.empty())
             return held;
     }
+    std::string refusal_reason, disposal_refusal;
+    std::unique_ptr<Disposal> disposal =
+        MakeDisposal(job.Deletion, job.RemoteDir, job.LocalDir, run.local.held_root().get(), disposal_refusal,
+                     refusal_reason);
+    if (!disposal)
+        return disposal_refusal;
+    run.local.Dispose(std::move(disposal));
     // Everything the passes learn about the remote side, read before anything changes locally.
     snapshot.Read(job.RemoteDir + platform::kSeparator, kRemoteReadThreads,
                   [&run] { return run.StopRequested(); });
@@ -298,7 +328,8 @@ bool IsCleanEndText(const std::string& status) { return status == CompletionText
 bool IsRefusalText(const std::string& status) {
     if (status == RemoteUnreadableText() || status == OverlapText() || status == EmptyRemoteText() ||
         status == EmptyLocalText() || status == LocalNotFolderText() || status == LocalParentMissingText() ||
-        status == LocalBusyText() || status == LocalReplacedText())
+        status == LocalBusyText() || status == LocalReplacedText() || status == NoTrashText() ||
+        status == BackupUnusableText())
         return true;
     // "将删除 N 个文件和目录，超过上限 M，未做任何更改!"
     const std::size_t middle = status.find(TooManyDeletionsMiddle());
@@ -342,7 +373,8 @@ void StartSyncJob(const std::string& remote, const std::string& local, ControlRe
                   options.transfers,
                   options.changes,
                   options.plan,
-                  options.max_delete};
+                  options.max_delete,
+                  options.deletion};
     SyncJob copy = job;
     {
         std::lock_guard lock(g_workers_mutex);
@@ -383,6 +415,15 @@ bool DirectoriesOverlap(const std::string& remote, const std::string& local) {
     return platform::MountsJoinTrees(remote_path, local_path);
 }
 
+bool FolderHolds(const std::string& outer, const std::string& inner) {
+    const std::string outer_path = CanonicalDirectory(outer);
+    const std::string inner_path = CanonicalDirectory(inner);
+    if (outer_path.empty() || inner_path.empty())
+        return true;
+    return IsPrefix(platform::SplitPath(outer_path), platform::SplitPath(inner_path)) ||
+           IsAmong(outer_path, IdentitiesUpwards(inner_path));
+}
+
 std::string PathRefusal(const std::string& remote, const std::string& local) {
     if (remote.empty())
         return EmptyRemoteText();
@@ -411,6 +452,15 @@ std::string PathRefusal(const std::string& remote, const std::string& local) {
     if (DirectoriesOverlap(remote, local))
         return OverlapText();
     return {};
+}
+
+std::string DeletionRefusal(const DeletionSetting& setting, const std::string& remote,
+                            const std::string& local, std::string* reason) {
+    std::string refusal, why;
+    MakeDisposal(setting, remote, local, nullptr, refusal, why);
+    if (reason != nullptr)
+        *reason = why;
+    return refusal;
 }
 
 bool RemoteDirectoryReadable(const std::string& remote) {

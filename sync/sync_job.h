@@ -5,6 +5,7 @@
 #include "controls/control_ref.h"
 #include "sync/changes.h"
 #include "sync/copy_pool.h"
+#include "sync/disposal.h"
 
 #include <atomic>
 #include <chrono>
@@ -27,6 +28,7 @@ struct SyncJob {
     ChangeObserver* Changes = nullptr; // told every change, if given; outlives the run
     bool Plan = false;                 // change nothing: tell what a run would do
     std::int32_t MaxDelete = -1;       // when 0 or more: refuse a run that would delete more entries
+    DeletionSetting Deletion;          // where deleted and replaced local entries go
 };
 
 // How a start runs, beyond its paths and controls.
@@ -35,6 +37,7 @@ struct RunOptions {
     ChangeObserver* changes = nullptr;
     bool plan = false;
     std::int32_t max_delete = -1;
+    DeletionSetting deletion;
 };
 
 // The process's job record, written by StartSyncJob. Each worker runs on its own copy of it, so a
@@ -70,11 +73,20 @@ bool WaitForSyncWorkers(std::chrono::milliseconds limit);
 // mount (a bind mount) counts where it shows. A job refuses such a pair on its own, touching nothing.
 bool DirectoriesOverlap(const std::string& remote, const std::string& local);
 
+// True when the folder outer is the folder inner or holds it, by names or by the folders' identity.
+bool FolderHolds(const std::string& outer, const std::string& inner);
+
 // Why a run of the two paths must not start, as the text it would end with; empty when nothing
 // stands in the way. In this order: an empty path, a local path that names something other than a
 // folder, a local folder whose parent does not exist (a run creates one level only), overlapping
 // directories. The front ends ask before a start; a job asks again on its own and touches nothing.
 std::string PathRefusal(const std::string& remote, const std::string& local);
+
+// Why deletions of a run of the two paths cannot go where the setting says, as the text the run
+// would end with (NoTrashText, BackupUnusableText), with the reason in the user's language; empty
+// when they can. The front ends ask before a start; a job asks again on its own and touches nothing.
+std::string DeletionRefusal(const DeletionSetting& setting, const std::string& remote,
+                            const std::string& local, std::string* reason = nullptr);
 
 // True when the remote directory can be listed (an empty one can) and is not inside a mount point
 // of the system's table of file systems that is not mounted now (Linux: an unmounted share looks

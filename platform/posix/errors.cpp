@@ -76,6 +76,8 @@ std::string LastErrorText() {
 
 std::uint32_t LastErrorCode() { return static_cast<std::uint32_t>(errno); }
 
+bool LastErrorIsAlreadyExists() { return errno == EEXIST || errno == ENOTEMPTY; }
+
 void RestoreLastError(std::uint32_t code) { errno = static_cast<int>(code); }
 
 } // namespace platform

@@ -16,6 +16,11 @@ void SetLastErrorCancelled() { SetLastError(ERROR_REQUEST_ABORTED); }
 void SetLastErrorNotSupported() { SetLastError(ERROR_NOT_SUPPORTED); }
 
 std::uint32_t LastErrorCode() { return GetLastError(); }
+
+bool LastErrorIsAlreadyExists() {
+    const DWORD error = GetLastError();
+    return error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS;
+}
 void RestoreLastError(std::uint32_t code) { SetLastError(code); }
 
 std::string LastErrorText() {

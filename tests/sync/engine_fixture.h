@@ -127,7 +127,7 @@ class EngineTest : public testing::Test {
         StartSyncJob(remote_path, local_path, MainWindowControl(kOverallBar), MainWindowControl(kFileBar),
                      MainWindowControl(kCountLabel), MainWindowControl(kFilePercentLabel),
                      MainWindowControl(kStatusLabel), MainWindowControl(kFileNameLabel), kNoControl,
-                     RunOptions{transfers, changes, plan, max_delete});
+                     RunOptions{transfers, changes, plan, max_delete, deletion});
     }
 
     std::string Status() {
@@ -176,6 +176,7 @@ class EngineTest : public testing::Test {
     ChangeObserver* changes = nullptr;
     bool plan = false;
     std::int32_t max_delete = -1;
+    DeletionSetting deletion; // for good unless a test asks otherwise
 
   private:
     WindowDefinition definition_;

@@ -1,0 +1,214 @@
+// The three ways a run deletes: for good, into the system's trash, into a backup folder.
+#include "sync/disposal.h"
+
+#include "sync/file_ops.h"
+#include "sync/sync_job.h"
+
+#include <cerrno>
+
+namespace brenvale {
+namespace {
+
+class Permanent final : public Disposal {
+  public:
+    Permanent() : Disposal(DeletionMode::kPermanent) {}
+    bool Take(const platform::HeldFolder& folder, const std::string& name, const std::vector<std::string>&,
+              std::uint32_t attributes) override {
+        return RemoveEntry(folder, name, attributes);
+    }
+};
+
+class ToTrash final : public Disposal {
+  public:
+    ToTrash(std::unique_ptr<platform::Trash> trash, std::string local_path)
+        : Disposal(DeletionMode::kTrash), trash_(std::move(trash)), local_path_(std::move(local_path)) {
+        kept_folder_ = trash_->Location();
+    }
+    bool Take(const platform::HeldFolder& folder, const std::string& name,
+              const std::vector<std::string>& relative, std::uint32_t) override {
+        std::string original = local_path_;
+        for (const std::string& part : relative) {
+            if (original.empty() || platform::FindLastSeparator(original) != original.size() - 1)
+                original += platform::kSeparator;
+            original += part;
+        }
+        return trash_->Put(folder, name, original);
+    }
+    bool TakesFoldersWhole() const override { return true; }
+
+  private:
+    std::unique_ptr<platform::Trash> trash_;
+    std::string local_path_;
+};
+
+// Moves the entry name of folder aside, to the first free "name.~N~" there.
+bool MoveAside(const platform::HeldFolder& folder, const std::string& name) {
+    for (int number = 1; number < 100000; ++number) {
+        if (folder.MoveEntryTo(name, folder, name + ".~" + std::to_string(number) + "~"))
+            return true;
+        if (!platform::LastErrorIsAlreadyExists())
+            return false;
+    }
+    return false;
+}
+
+// A backup folder as rsync's --backup-dir keeps it: each entry under its own path relative to the
+// local folder, an older one already there moved aside to a numbered name first.
+class ToBackup final : public Disposal {
+  public:
+    explicit ToBackup(std::shared_ptr<platform::HeldFolder> root)
+        : Disposal(DeletionMode::kBackup), root_(std::move(root)) {
+        platform::EntryIdentity identity;
+        if (root_->Identity(identity) == platform::ReadStatus::kRead)
+            kept_folder_ = identity;
+    }
+    bool Take(const platform::HeldFolder& folder, const std::string& name,
+              const std::vector<std::string>& relative, std::uint32_t) override {
+        const std::shared_ptr<platform::HeldFolder> target =
+            FolderAt(std::vector<std::string>(relative.begin(), relative.end() - (relative.empty() ? 0 : 1)));
+        if (!target)
+            return false;
+        if (folder.MoveEntryTo(name, *target, name))
+            return true;
+        if (!platform::LastErrorIsAlreadyExists() || !MoveAside(*target, name))
+            return false;
+        return folder.MoveEntryTo(name, *target, name);
+    }
+    bool TakesFoldersWhole() const override { return true; }
+
+  private:
+    // The folder at the names below the backup folder, made where missing; an entry of another
+    // kind in the way is moved aside. The folders of the last place asked for are kept: a removal
+    // asks about one folder's entries in a row.
+    std::shared_ptr<platform::HeldFolder> FolderAt(const std::vector<std::string>& names) {
+        std::size_t shared = 0;
+        while (shared < chain_.size() && shared < names.size() && chain_[shared].first == names[shared])
+            ++shared;
+        chain_.resize(shared);
+        for (std::size_t depth = shared; depth < names.size(); ++depth) {
+            const platform::HeldFolder& parent = depth == 0 ? *root_ : *chain_[depth - 1].second;
+            std::shared_ptr<platform::HeldFolder> child = OpenOrMake(parent, names[depth]);
+            if (!child)
+                return nullptr;
+            chain_.emplace_back(names[depth], std::move(child));
+        }
+        return names.empty() ? root_ : chain_.back().second;
+    }
+
+    static std::shared_ptr<platform::HeldFolder> OpenOrMake(const platform::HeldFolder& parent,
+                                                            const std::string& name) {
+        platform::ReadStatus status;
+        if (std::shared_ptr<platform::HeldFolder> child = parent.OpenChild(name, status))
+            return child;
+        if (status != platform::ReadStatus::kMissing) {
+            platform::FoundEntry there;
+            if (!parent.LookUp(name, there) || KindOf(there.attributes) == EntryKind::kFolder)
+                return nullptr; // a folder that cannot be opened: the error of the open stands
+            if (!MoveAside(parent, name))
+                return nullptr;
+        }
+        if (!parent.CreateFolder(name) && !platform::LastErrorIsAlreadyExists())
+            return nullptr;
+        return parent.OpenChild(name, status);
+    }
+
+    std::shared_ptr<platform::HeldFolder> root_;
+    std::vector<std::pair<std::string, std::shared_ptr<platform::HeldFolder>>> chain_;
+};
+
+std::string Worded(bool chinese, const char* chinese_text, const char* english_text) {
+    return chinese ? chinese_text : english_text;
+}
+
+// The backup folder a run may use, held; null with the reason when it may not be used.
+std::shared_ptr<platform::HeldFolder> HoldBackupFolder(const std::string& directory,
+                                                       const platform::HeldFolder& local,
+                                                       const std::string& local_path,
+                                                       const std::string& remote, std::string& reason) {
+    const bool chinese = platform::UserPrefersChinese();
+    const std::string path = directory.empty() ? std::string() : platform::CanonicalPath(directory);
+    if (path.empty()) {
+        reason = Worded(chinese, "备份目录为空", "the backup folder is empty");
+        return nullptr;
+    }
+    // Checked before it is made: nothing is made inside the remote tree.
+    if (DirectoriesOverlap(path, remote)) {
+        reason = Worded(chinese, "备份目录和远程目录相同或互相包含",
+                        "the backup folder and the remote folder are the same or one holds the other");
+        return nullptr;
+    }
+    if (FolderHolds(path, local_path)) {
+        reason = Worded(chinese, "备份目录是本地目录或包含本地目录",
+                        "the backup folder is the local folder or holds it");
+        return nullptr;
+    }
+    platform::CreateOneDirectory(path); // the last level, as for the local folder
+    platform::ReadStatus status;
+    std::shared_ptr<platform::HeldFolder> held = platform::HeldFolder::Open(path, true, status);
+    if (!held) {
+        reason = Worded(chinese, "备份目录无法打开: ", "the backup folder cannot be opened: ") +
+                 platform::LastErrorText();
+        return nullptr;
+    }
+    platform::EntryIdentity backup_identity, local_identity;
+    if (held->Identity(backup_identity) != platform::ReadStatus::kRead ||
+        local.Identity(local_identity) != platform::ReadStatus::kRead ||
+        backup_identity.volume != local_identity.volume) {
+        reason = Worded(chinese, "备份目录和本地目录不在同一个文件系统上",
+                        "the backup folder is not on the local folder's file system");
+        return nullptr;
+    }
+    return held;
+}
+
+} // namespace
+
+std::unique_ptr<Disposal> PermanentDisposal() { return std::make_unique<Permanent>(); }
+
+std::unique_ptr<Disposal> Disposal::Make(const DeletionSetting& setting, const platform::HeldFolder& local,
+                                         const std::string& local_path, const std::string& remote,
+                                         std::string& refusal, std::string& reason) {
+    switch (setting.mode) {
+    case DeletionMode::kTrash:
+        if (std::unique_ptr<platform::Trash> trash = platform::Trash::For(local, reason))
+            return std::make_unique<ToTrash>(std::move(trash), local_path);
+        refusal = NoTrashText();
+        return nullptr;
+    case DeletionMode::kBackup:
+        if (std::shared_ptr<platform::HeldFolder> held =
+                HoldBackupFolder(setting.backup_directory, local, local_path, remote, reason))
+            return std::make_unique<ToBackup>(std::move(held));
+        refusal = BackupUnusableText();
+        return nullptr;
+    default:
+        return PermanentDisposal();
+    }
+}
+
+bool IsTrashFolderName(std::string_view name) {
+    const auto same = [](std::string_view a, std::string_view b) {
+        if (a.size() != b.size())
+            return false;
+        for (std::size_t i = 0; i < a.size(); ++i) {
+            const auto lower = [](char c) {
+                return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+            };
+            if (lower(a[i]) != lower(b[i]))
+                return false;
+        }
+        return true;
+    };
+    for (const std::string_view trash :
+         {".Trash", "$RECYCLE.BIN", "RECYCLER", "System Volume Information", "lost+found"})
+        if (same(name, trash))
+            return true;
+    return name.size() > 7 && same(name.substr(0, 7), ".Trash-");
+}
+
+const std::string& NoTrashText() {
+    return platform::Literal<"本地目录所在的磁盘没有回收站，未做任何更改！">();
+}
+
+const std::string& BackupUnusableText() { return platform::Literal<"备份目录不可用，未做任何更改！">(); }
+
+} // namespace brenvale

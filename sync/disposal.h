@@ -1,0 +1,68 @@
+// Where the local entries a run deletes go: gone for good, into the system's trash, or into a
+// backup folder that keeps their paths. Every deletion and folder removal of a run goes through
+// one Disposal, acting through the held folder that holds the entry.
+#pragma once
+
+#include "platform/platform.h"
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace brenvale {
+
+enum class DeletionMode : std::uint8_t { kPermanent, kTrash, kBackup };
+
+struct DeletionSetting {
+    DeletionMode mode = DeletionMode::kPermanent;
+    std::string backup_directory; // kBackup: the folder the user named
+};
+
+class Disposal {
+  public:
+    virtual ~Disposal() = default;
+
+    DeletionMode mode() const { return mode_; }
+    // Takes the entry name out of folder: a file or link, or a folder (attributes say which) with
+    // all it holds when TakesFoldersWhole, else an empty one. relative: the entry's names below the
+    // local folder. False when it is still there; the last error says why.
+    virtual bool Take(const platform::HeldFolder& folder, const std::string& name,
+                      const std::vector<std::string>& relative, std::uint32_t attributes) = 0;
+    // Whether a folder goes in one piece (a move), rather than emptied entry by entry first.
+    virtual bool TakesFoldersWhole() const { return false; }
+    // A folder the run must leave alone wherever it meets it in the local tree: the trash or backup
+    // folder the entries go to.
+    const std::optional<platform::EntryIdentity>& kept_folder() const { return kept_folder_; }
+
+    // The disposal a run of the setting uses. local: the local folder held, or the folder above it
+    // when it does not exist yet; local_path: its path as the user gave it, made absolute; remote:
+    // the remote folder's. Null when the setting cannot be used there: refusal is then the run's
+    // end text and reason says why in the user's language.
+    static std::unique_ptr<Disposal> Make(const DeletionSetting& setting, const platform::HeldFolder& local,
+                                          const std::string& local_path, const std::string& remote,
+                                          std::string& refusal, std::string& reason);
+
+  protected:
+    explicit Disposal(DeletionMode mode) : mode_(mode) {}
+    std::optional<platform::EntryIdentity> kept_folder_;
+
+  private:
+    const DeletionMode mode_;
+};
+
+// Today's deletion, for good; also what a plan's tree stands on.
+std::unique_ptr<Disposal> PermanentDisposal();
+
+// Trash folders of both systems directly in the local or remote folder: never copied, never
+// deleted (.Trash, .Trash-UID, $RECYCLE.BIN, RECYCLER, System Volume Information, lost+found,
+// letter case aside).
+bool IsTrashFolderName(std::string_view name);
+
+// "本地目录所在的磁盘没有回收站，未做任何更改！"
+const std::string& NoTrashText();
+// "备份目录不可用，未做任何更改！"
+const std::string& BackupUnusableText();
+
+} // namespace brenvale
