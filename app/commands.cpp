@@ -21,6 +21,15 @@ const std::string& FullPercent() { return platform::Literal<"100%">(); }
 
 } // namespace
 
+std::string NoTrashQuestion(const std::string& reason) {
+    return platform::Literal<"本地目录所在的磁盘没有回收站">() + (reason.empty() ? "" : "（" + reason + "）") +
+           platform::Literal<"，本次同步删除的文件将无法恢复。\n是否仍要同步并永久删除？">();
+}
+
+namespace {
+
+} // namespace
+
 void RequestStop() { StopFlag.store(1); }
 
 void OnStartStopClicked() {
@@ -48,13 +57,26 @@ void OnStartStopClicked() {
         ShowMessageBox(refusal, MessageTitle());
         return;
     }
+    // Where this run's deletions go. A disk without a trash is asked about once; 否 lets the run
+    // refuse on its own, changing nothing.
+    DeletionSetting deletion = ReadDeletionSetting();
+    std::string reason;
+    const std::string deletion_refusal = DeletionRefusal(deletion, remote, local, &reason);
+    if (deletion_refusal == NoTrashText()) {
+        if (AskYesNoQuestion(NoTrashQuestion(reason), MessageTitle()))
+            deletion = {DeletionMode::kPermanent, {}};
+    } else if (!deletion_refusal.empty()) {
+        ShowMessageBox(deletion_refusal + "\n" + reason, MessageTitle());
+        return;
+    }
     SetControlProperty(MainWindowControl(kWatchTimer), kTimerPeriod, kWatchPeriodMs);
     SetControlProperty(button, kButtonCaption, StopCaption());
     // The last run's end text must not make this run look finished before its worker writes.
     SetControlProperty(MainWindowControl(kStatusLabel), kLabelCaption, "");
     StartSyncJob(remote, local, MainWindowControl(kOverallBar), MainWindowControl(kFileBar),
                  MainWindowControl(kCountLabel), MainWindowControl(kFilePercentLabel),
-                 MainWindowControl(kStatusLabel), MainWindowControl(kFileNameLabel));
+                 MainWindowControl(kStatusLabel), MainWindowControl(kFileNameLabel), kNoControl,
+                 RunOptions{kDefaultTransfers, nullptr, false, -1, deletion});
 }
 
 void OnWatcherTick() {

@@ -5,11 +5,17 @@
 
 #include "app/main_window.h"
 
+#include <string>
+
 namespace brenvale {
 
-// Click of 按钮1: both path boxes must be filled; "开始对比" starts a job (after the overlap check),
-// any other caption stops it.
+// Click of 按钮1: both path boxes must be filled; "开始对比" starts a job (after the overlap check
+// and the check of where deletions go, "删除方式": a disk without a trash is asked about with
+// NoTrashQuestion, 是 deletes for good this once, 否 lets the run refuse; a backup folder that cannot
+// be used is told and nothing starts), any other caption stops it.
 void OnStartStopClicked();
+// "本地目录所在的磁盘没有回收站（reason），本次同步删除的文件将无法恢复。\n是否仍要同步并永久删除？"
+std::string NoTrashQuestion(const std::string& reason);
 // Sets the stop request.
 void RequestStop();
 // Tick of 时钟1: once the worker's end text shows, the window returns to its idle look.

@@ -209,6 +209,16 @@ int Refuse(const std::string& reason) {
     return kRefused;
 }
 
+// A refusal's words with the reason it came from, before its "nothing was changed".
+std::string WithReason(std::string refusal, const std::string& reason) {
+    for (const char* unchanged : {"; nothing was changed", "，未做任何更改"}) {
+        const std::size_t at = refusal.find(unchanged);
+        if (at != std::string::npos)
+            return refusal.insert(at, ": " + reason);
+    }
+    return refusal + ": " + reason;
+}
+
 std::string Now() {
     const std::time_t now = std::time(nullptr);
     char text[32];
@@ -240,7 +250,7 @@ int Run(const std::vector<std::string>& arguments) {
     std::string deletion_reason;
     if (const std::string refused = DeletionRefusal(line.deletion, line.remote, line.local, &deletion_reason);
         !refused.empty())
-        return Refuse(RefusalReasonText(chinese, refused) + ": " + deletion_reason);
+        return Refuse(WithReason(RefusalReasonText(chinese, refused), deletion_reason));
     std::unique_ptr<platform::AppendFile> log;
     if (!line.log.empty()) {
         log = platform::AppendFile::Open(line.log);

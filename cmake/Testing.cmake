@@ -25,14 +25,18 @@ endif()
 # Wine each program is one entry, since every Wine start costs a second.
 function(brenvale_add_test name)
     cmake_parse_arguments(PARSE_ARGV 1 arg "" "ENVIRONMENT" "SOURCES;LIBS")
+    # Deletions a test sends to the desktop's trash land in the build tree, never in the user's own.
+    set(data_home "XDG_DATA_HOME=${PROJECT_BINARY_DIR}/test-data-home")
     add_executable(${name} ${arg_SOURCES})
     target_link_libraries(${name} PRIVATE ${arg_LIBS} brenvale_options gmock gtest_main)
     if(CMAKE_CROSSCOMPILING)
         add_test(NAME ${name} COMMAND ${name})
-        set_tests_properties(${name} PROPERTIES TIMEOUT 300 ENVIRONMENT "BRENVALE_TEST_CODE_PAGE=936;${arg_ENVIRONMENT}")
+        set_tests_properties(${name} PROPERTIES TIMEOUT 300 ENVIRONMENT
+                             "BRENVALE_TEST_CODE_PAGE=936;${data_home};${arg_ENVIRONMENT}")
     elseif(arg_ENVIRONMENT)
+        # gtest_discover_tests takes one variable only: a test with its own sends nothing to a trash.
         gtest_discover_tests(${name} DISCOVERY_TIMEOUT 30 PROPERTIES TIMEOUT 120 ENVIRONMENT ${arg_ENVIRONMENT})
     else()
-        gtest_discover_tests(${name} DISCOVERY_TIMEOUT 30 PROPERTIES TIMEOUT 120)
+        gtest_discover_tests(${name} DISCOVERY_TIMEOUT 30 PROPERTIES TIMEOUT 120 ENVIRONMENT ${data_home})
     endif()
 endfunction()

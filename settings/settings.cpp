@@ -68,6 +68,17 @@ const std::string& RemoteDirectoryKey() { return platform::Literal<"远程目录
 
 const std::string& LocalDirectoryKey() { return platform::Literal<"本地目录">(); }
 
+const std::string& DeletionKey() { return platform::Literal<"删除方式">(); }
+
+DeletionSetting ReadDeletionSetting() {
+    const std::string value = ReadSetting(DeletionKey());
+    if (value.empty() || value == platform::Literal<"回收站">())
+        return {DeletionMode::kTrash, {}};
+    if (value == platform::Literal<"永久删除">())
+        return {DeletionMode::kPermanent, {}};
+    return {DeletionMode::kBackup, value};
+}
+
 std::string ReadSetting(const std::string& key) {
     return platform::ReadIniValue(SectionName(), key, SettingsFilePath(), kSettingValueBuffer);
 }

@@ -1,11 +1,12 @@
 // The settings file: the two directory paths, kept in "Ostrel.ini" in section "Ostrel" under the
-// keys "远程目录" and "本地目录". The file lies beside the executable when the program may write
+// keys "远程目录" and "本地目录", and, only when the user sets it, where deletions go ("删除方式"). The file lies beside the executable when the program may write
 // there (a portable copy, a build tree); an installed program (/usr/bin, C:\Program Files) keeps
 // it in the user's own configuration folder instead, with the same name, form and bytes. Used on
 // the UI thread only.
 #pragma once
 
 #include "controls/control_ref.h"
+#include "sync/disposal.h"
 
 #include <cstddef>
 #include <string>
@@ -28,6 +29,12 @@ std::string DirectoryPart(const std::string& path);
 
 const std::string& RemoteDirectoryKey(); // "远程目录"
 const std::string& LocalDirectoryKey();  // "本地目录"
+const std::string& DeletionKey();        // "删除方式"
+
+// Where the window's runs put what they delete, from the key "删除方式": "回收站" (also when the key
+// is missing or empty) the system's trash, "永久删除" for good, any other value the path of a backup
+// folder. The program never writes this key.
+DeletionSetting ReadDeletionSetting();
 
 // The key's value in section "Ostrel" of the settings file; empty when anything is missing.
 std::string ReadSetting(const std::string& key);

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <string>
+#include <vector>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -134,14 +135,21 @@ std::uint64_t DiskUsage(int folder) {
     return total;
 }
 
+// Where a trash folder is or will be: made, with the folders on the way, at the first entry put in
+// it, so that a run that deletes nothing leaves no trash behind.
+struct TrashPlace {
+    std::string data_home;    // the home trash: $XDG_DATA_HOME, made as needed; else empty
+    std::shared_ptr<int> top; // a top folder's trash: the mount's top folder, held
+    std::string under_top;    // ".Trash/UID" or ".Trash-UID"
+    std::string path;         // the trash folder's path, for messages
+};
+
 class FreedesktopTrash final : public Trash {
   public:
-    FreedesktopTrash(std::shared_ptr<HeldFolder> trash, std::shared_ptr<HeldFolder> files,
-                     std::shared_ptr<HeldFolder> info)
-        : trash_(std::move(trash)), files_(std::move(files)), info_(std::move(info)) {}
+    explicit FreedesktopTrash(TrashPlace place) : place_(std::move(place)) {}
 
     bool Put(const HeldFolder& folder, const std::string& name, const std::string& original_path) override {
-        if (folder.RefusedAt(FileOperation::kMoveEntry, name))
+        if (folder.RefusedAt(FileOperation::kMoveEntry, name) || !Ready())
             return false;
         struct stat status;
         if (fstatat(folder.handle().fd, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0)
@@ -189,9 +197,28 @@ class FreedesktopTrash final : public Trash {
 
     std::optional<EntryIdentity> Location() const override {
         EntryIdentity identity;
-        if (trash_->Identity(identity) != ReadStatus::kRead)
+        if (!trash_ || trash_->Identity(identity) != ReadStatus::kRead)
             return std::nullopt;
         return identity;
+    }
+
+    // Opens the trash folder and its two folders, making what is missing. False: it cannot be made.
+    bool Ready() {
+        if (trash_)
+            return true;
+        TrashFolders folders;
+        if (!OpenPlace(place_, true, folders))
+            return false;
+        Hold(folders);
+        return true;
+    }
+    // Opens a trash that exists already (its two folders made where missing). False: none there.
+    bool OpenExisting() {
+        TrashFolders folders;
+        if (!OpenPlace(place_, false, folders))
+            return false;
+        Hold(folders);
+        return true;
     }
 
   private:
@@ -227,33 +254,69 @@ class FreedesktopTrash final : public Trash {
             unlinkat(trash, temporary.c_str(), 0);
     }
 
+    static std::shared_ptr<HeldFolder> HoldFd(const std::string& path, int& fd) {
+        auto handle = std::make_unique<HeldFolder::Handle>();
+        handle->fd = fd;
+        fd = -1;
+        return std::make_shared<HeldFolder>(path, std::move(handle));
+    }
+    void Hold(TrashFolders& folders) {
+        trash_ = HoldFd(place_.path, folders.trash);
+        files_ = HoldFd(place_.path + "/files", folders.files);
+        info_ = HoldFd(place_.path + "/info", folders.info);
+    }
+    static bool OpenPlace(const TrashPlace& place, bool make, TrashFolders& folders);
+
+    TrashPlace place_;
     std::shared_ptr<HeldFolder> trash_, files_, info_;
 };
 
-std::shared_ptr<HeldFolder> HoldFd(const std::string& path, int& fd) {
-    auto handle = std::make_unique<HeldFolder::Handle>();
-    handle->fd = fd;
-    fd = -1;
-    return std::make_shared<HeldFolder>(path, std::move(handle));
+// The trash folder of a place, opened (never through a link) and, when make is true, made with
+// the folders on the way (0700, as the trash asks); its files/ and info/ made where missing.
+bool FreedesktopTrash::OpenPlace(const TrashPlace& place, bool make, TrashFolders& folders) {
+    int base = -1;
+    std::string name;
+    if (!place.data_home.empty()) {
+        if (make)
+            for (std::size_t at = 1; at <= place.data_home.size(); ++at)
+                if (at == place.data_home.size() || place.data_home[at] == '/')
+                    mkdir(place.data_home.substr(0, at).c_str(), 0700);
+        base = open(place.data_home.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        name = "Trash";
+    } else {
+        // ".Trash/UID": .Trash is a sticky folder someone else made; only UID is ours to make.
+        const std::size_t slash = place.under_top.find('/');
+        base = slash == std::string::npos
+                   ? dup(*place.top)
+                   : openat(*place.top, place.under_top.substr(0, slash).c_str(), kFolderFlags);
+        name = slash == std::string::npos ? place.under_top : place.under_top.substr(slash + 1);
+    }
+    if (base < 0)
+        return false;
+    const int trash = make ? OpenOrMakeFolder(base, name.c_str()) : openat(base, name.c_str(), kFolderFlags);
+    const int error = errno;
+    close(base);
+    errno = error;
+    struct stat status;
+    if (trash >= 0 && (fstat(trash, &status) != 0 || status.st_uid != getuid())) {
+        close(trash);
+        errno = EACCES; // someone else's folder under our name: not a trash of ours
+        return false;
+    }
+    return trash >= 0 && folders.Open(trash);
 }
 
-std::unique_ptr<Trash> MakeTrash(const std::string& path, TrashFolders& folders) {
-    auto trash = HoldFd(path, folders.trash);
-    auto files = HoldFd(path + "/files", folders.files);
-    auto info = HoldFd(path + "/info", folders.info);
-    return std::make_unique<FreedesktopTrash>(std::move(trash), std::move(files), std::move(info));
-}
-
-// The home trash, when it lies on the folder's mount: $XDG_DATA_HOME/Trash, or ~/.local/share/Trash.
-std::unique_ptr<Trash> HomeTrash(const MountOf& mount) {
+// The home trash's place when it lies on the folder's mount: $XDG_DATA_HOME/Trash, or
+// ~/.local/share/Trash; the nearest existing folder on the way decides the mount and must let the
+// user make the rest.
+bool HomeTrashPlace(const MountOf& mount, TrashPlace& place) {
     std::string data_home;
     if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg != nullptr && xdg[0] == '/')
         data_home = xdg;
     else if (const char* home = std::getenv("HOME"); home != nullptr && home[0] == '/')
         data_home = std::string(home) + "/.local/share";
     else
-        return nullptr;
-    // The nearest existing folder on the way decides which mount the trash would be on.
+        return false;
     std::string existing = data_home;
     int probe = -1;
     while ((probe = open(existing.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) < 0 && existing.size() > 1) {
@@ -261,28 +324,16 @@ std::unique_ptr<Trash> HomeTrash(const MountOf& mount) {
         existing = slash == 0 ? "/" : existing.substr(0, slash);
     }
     if (probe < 0)
-        return nullptr;
+        return false;
     MountOf home_mount;
-    const bool read = ReadMount(probe, home_mount);
+    const bool same = ReadMount(probe, home_mount) && home_mount == mount &&
+                      faccessat(probe, ".", W_OK | X_OK, AT_EACCESS) == 0;
     close(probe);
-    if (!read || !(home_mount == mount))
-        return nullptr;
-    // Made as the specification asks: the folders on the way as needed, the trash itself 0700.
-    for (std::size_t at = 1; at <= data_home.size(); ++at)
-        if (at == data_home.size() || data_home[at] == '/')
-            mkdir(data_home.substr(0, at).c_str(), 0700);
-    const int data_fd = open(data_home.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (data_fd < 0)
-        return nullptr;
-    const int trash_fd = OpenOrMakeFolder(data_fd, "Trash");
-    close(data_fd);
-    TrashFolders folders;
-    if (trash_fd < 0 || !folders.Open(trash_fd))
-        return nullptr;
-    MountOf trash_mount;
-    if (!ReadMount(folders.files, trash_mount) || !(trash_mount == mount))
-        return nullptr;
-    return MakeTrash(data_home + "/Trash", folders);
+    if (!same)
+        return false;
+    place.data_home = data_home;
+    place.path = data_home + "/Trash";
+    return true;
 }
 
 // The top folder of the mount the folder lies on, reached by ".." from the folder itself.
@@ -315,44 +366,53 @@ std::unique_ptr<Trash> Trash::For(const HeldFolder& folder, std::string& reason)
         reason = LastErrorText();
         return nullptr;
     }
-    if (std::unique_ptr<Trash> home = HomeTrash(mount))
-        return home;
+    TrashPlace home;
+    if (HomeTrashPlace(mount, home)) {
+        auto trash = std::make_unique<FreedesktopTrash>(std::move(home));
+        trash->OpenExisting(); // held from the start when it exists, so the run knows to leave it be
+        return trash;
+    }
     // The top folder's trash: .Trash/UID when .Trash is a real, sticky folder; else .Trash-UID.
     std::string up;
-    const int top = TopOfMount(folder.handle().fd, mount, up);
-    if (top < 0) {
+    const int top_fd = TopOfMount(folder.handle().fd, mount, up);
+    if (top_fd < 0) {
         reason = LastErrorText();
         return nullptr;
     }
+    const auto top = std::shared_ptr<int>(new int(top_fd), [](int* fd) {
+        close(*fd);
+        delete fd;
+    });
     const std::string uid = std::to_string(getuid());
     const std::string top_path = folder.Path() + "/" + up;
-    int error = 0;
-    if (const int shared = openat(top, ".Trash", kFolderFlags); shared >= 0) {
+    std::vector<std::string> candidates;
+    if (const int shared = openat(top_fd, ".Trash", kFolderFlags); shared >= 0) {
         struct stat status;
-        if (fstat(shared, &status) == 0 && (status.st_mode & S_ISVTX) != 0) {
-            TrashFolders folders;
-            const int mine = OpenOrMakeFolder(shared, uid.c_str());
-            if (mine >= 0 && folders.Open(mine)) {
-                close(shared);
-                close(top);
-                return MakeTrash(top_path + ".Trash/" + uid, folders);
-            }
-        }
+        if (fstat(shared, &status) == 0 && (status.st_mode & S_ISVTX) != 0)
+            candidates.push_back(".Trash/" + uid);
         close(shared);
     }
-    const std::string own_name = ".Trash-" + uid;
-    TrashFolders folders;
-    const int own = OpenOrMakeFolder(top, own_name.c_str());
-    struct stat status;
-    if (own >= 0 && fstat(own, &status) == 0 && status.st_uid == getuid() && folders.Open(own)) {
-        close(top);
-        return MakeTrash(top_path + own_name, folders);
+    candidates.push_back(".Trash-" + uid);
+    for (const std::string& under_top : candidates) {
+        auto trash = std::make_unique<FreedesktopTrash>(TrashPlace{{}, top, under_top, top_path + under_top});
+        if (trash->OpenExisting())
+            return trash;
+        // Not there yet: it is made at the first deletion, where the user may make it.
+        const std::size_t slash = under_top.find('/');
+        const int base = slash == std::string::npos ? dup(top_fd) : openat(top_fd, ".Trash", kFolderFlags);
+        struct stat status;
+        const bool missing =
+            fstatat(top_fd, under_top.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0 && errno == ENOENT;
+        const bool may_make = base >= 0 && missing && faccessat(base, ".", W_OK | X_OK, AT_EACCESS) == 0;
+        const int error = errno;
+        if (base >= 0)
+            close(base);
+        errno = error;
+        if (may_make)
+            return trash;
     }
-    error = errno;
-    if (own >= 0 && folders.trash < 0)
-        close(own);
-    close(top);
-    errno = error != 0 ? error : EACCES;
+    if (errno == 0 || errno == ENOENT)
+        errno = EACCES;
     reason =
         std::string(chinese ? "此文件系统上无法建立回收站: " : "no trash can be made on this file system: ") +
         LastErrorText();

@@ -28,9 +28,11 @@ using testing_support::TakeSnapshot;
 std::string T(const char* utf8) { return utf8; }
 
 std::atomic<bool> g_hold_worker{false};
+std::thread::id g_ui_thread;
 
+// Holds the worker at its first file operation; the UI thread's own checks before a start pass.
 bool HoldWorker(platform::FileOperation, const std::string&, void*) {
-    for (int i = 0; i < 10000 && g_hold_worker; ++i)
+    for (int i = 0; i < 10000 && g_hold_worker && std::this_thread::get_id() != g_ui_thread; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     return false;
 }
@@ -38,6 +40,7 @@ bool HoldWorker(platform::FileOperation, const std::string&, void*) {
 class CommandsTest : public testing::Test {
   protected:
     void SetUp() override {
+        g_ui_thread = std::this_thread::get_id();
         SetRunDirectoryForTesting(scratch.path());
         testing_support::BuildTree(remote, {{"a", "a"}, {"sub/b", "bb"}});
         LoadWindow(MainWindowDefinition(WindowHandlers()), toolkit);
