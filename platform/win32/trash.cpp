@@ -89,19 +89,35 @@ namespace {
 
 // The folder's path now, whatever it was opened by (GetFinalPathNameByHandleW), in the \\?\ form.
 bool CurrentPath(HANDLE folder, std::wstring& path) {
-    std::wstring buffer(MAX_PATH, L'\0');
-    for (;;) {
-        const DWORD length = GetFinalPathNameByHandleW(
-            folder, buffer.data(), static_cast<DWORD>(buffer.size()), FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
-        if (length == 0)
-            return false;
-        if (length < buffer.size()) {
-            buffer.resize(length);
-            path = std::move(buffer);
-            return true;
-        }
-        buffer.resize(length); // the size asked for holds the closing NUL
+    // Room for the longest path the system has, asked once. Wine 8 gives no path longer than
+    // MAX_PATH (ERROR_MORE_DATA): there an entry of a deeper folder is refused.
+    std::wstring buffer(32768, L'\0');
+    const DWORD length = GetFinalPathNameByHandleW(folder, buffer.data(), static_cast<DWORD>(buffer.size()),
+                                                   FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+    if (length == 0)
+        return false;
+    if (length >= buffer.size()) {
+        SetLastError(ERROR_FILENAME_EXCED_RANGE);
+        return false;
     }
+    buffer.resize(length);
+    path = std::move(buffer);
+    return true;
+}
+
+// Whether the path still names the folder held: a folder renamed since, or a system that gives
+// the path a handle was opened by (Wine), names another or none.
+bool StillNamesHeldFolder(const std::wstring& path, HANDLE held) {
+    EntryIdentity named, own;
+    if (win32::IdentityOfHandle(held, own) != ReadStatus::kRead)
+        return false;
+    const ReadStatus read = ReadIdentity(win32::Narrow(path), named);
+    if (read == ReadStatus::kRead && named.SameEntry(own))
+        return true;
+    if (read == ReadStatus::kFailed)
+        return false;
+    SetLastError(ERROR_PATH_NOT_FOUND);
+    return false;
 }
 
 // The root of the volume a folder lies on, as the shell takes it ("C:\", "\\server\share\").
@@ -128,7 +144,7 @@ class RecycleBin final : public Trash {
         if (!folder.LookUp(name, entry))
             return false;
         std::wstring path;
-        if (!CurrentPath(held, path))
+        if (!CurrentPath(held, path) || !StillNamesHeldFolder(path, held))
             return false;
         path = win32::ShellPath(path);
         if (!path.ends_with(L'\\'))
