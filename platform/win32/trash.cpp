@@ -155,7 +155,7 @@ class RecycleBin final : public Trash {
             SetLastError(ERROR_INVALID_NAME);
             return false;
         }
-        // The shell takes no longer path; past it, it might act on a cut one or delete for good.
+        // SHFileOperationW takes paths shorter than MAX_PATH only, whatever the process declares.
         if (path.size() >= MAX_PATH) {
             SetLastError(ERROR_FILENAME_EXCED_RANGE);
             return false;

@@ -15,6 +15,7 @@
 
 #include <shellapi.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <optional>
