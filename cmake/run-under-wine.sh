@@ -15,7 +15,10 @@ dpi=${BRENVALE_WINE_DPI:-96}
 [ "$dpi" = 96 ] || prefix="$prefix-dpi$dpi"
 export WINEPREFIX="$prefix" WINEDEBUG=-all LANG="$locale" LC_ALL="$locale"
 export WINEDLLOVERRIDES="mscoree,mshtml=" # no Mono or Gecko installer prompts
-mkdir -p "$prefix"
+# Wine's Recycle Bin is the freedesktop trash of XDG_DATA_HOME, where it also puts menu entries:
+# kept inside the prefix, never the user's own ~/.local/share. The tests read it from there.
+export XDG_DATA_HOME="$prefix/xdg-data"
+mkdir -p "$prefix" "$XDG_DATA_HOME"
 (
     flock 9
     if [ ! -f "$prefix/system.reg" ]; then

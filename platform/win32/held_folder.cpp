@@ -223,11 +223,22 @@ bool HeldFolder::RemoveFolder(const std::string& name) const {
     return DeleteAndClose(entry, attributes);
 }
 
-bool HeldFolder::MoveEntryTo(const std::string& name, const HeldFolder&, const std::string&) const {
-    if (RefusedAt(FileOperation::kMoveEntry, name))
+bool HeldFolder::MoveEntryTo(const std::string& name, const HeldFolder& target,
+                             const std::string& target_name) const {
+    std::wstring wide, wide_target;
+    if (RefusedAt(FileOperation::kMoveEntry, name) || !EntryName(name, wide) ||
+        !EntryName(target_name, wide_target) || !win32::ReachesOwnEntry(handle_->folder, wide))
         return false;
-    SetLastError(ERROR_CALL_NOT_IMPLEMENTED);
-    return false;
+    // Opened as itself, so a link or junction moves as a link; a folder moves with all it holds.
+    const HANDLE entry = OpenRelative(handle_->folder, wide, DELETE, FILE_OPEN, 0);
+    if (entry == INVALID_HANDLE_VALUE)
+        return false;
+    // Never replacing: an entry of that name there fails it (ERROR_ALREADY_EXISTS), as does another
+    // volume (ERROR_NOT_SAME_DEVICE).
+    const bool moved = win32::RenameInto(entry, target.handle_->folder, wide_target, false);
+    const KeepLastError keep;
+    CloseHandle(entry);
+    return moved;
 }
 
 namespace {

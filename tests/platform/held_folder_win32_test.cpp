@@ -1,6 +1,6 @@
 // What only Windows has of a held folder: links told from other reparse points by their tag, link
-// targets read from reparse data, short (8.3) names that must not reach an entry, and read-only
-// entries that are still deleted and replaced.
+// targets read from reparse data, short (8.3) names that must not reach an entry, read-only
+// entries that are still deleted and replaced, and entries moved between held folders.
 #include "platform/platform.h"
 #include "platform/win32/reparse.h"
 #include "platform/win32/wide.h"
@@ -328,6 +328,121 @@ TEST(HeldFolderWindows, NeverReachesAnEntryByItsShortName) {
 
     EXPECT_THAT(Names(local.path()), ElementsAre("Quarterly reports", "Report for 2024.docx"));
     EXPECT_EQ(ReadFile(local / "Report for 2024.docx"), "long file");
+}
+
+// The test seam refusing every move, noting the paths it was asked with.
+bool RefuseMoves(platform::FileOperation operation, const std::string& path, void* asked) {
+    if (operation != platform::FileOperation::kMoveEntry)
+        return false;
+    static_cast<std::vector<std::string>*>(asked)->push_back(path);
+    return true;
+}
+
+TEST(HeldFolderWindows, MovesAnEntryIntoAnotherFolderWithoutReplacing) {
+    const struct Case {
+        const char* what;
+        const char* name;        // in from/
+        const char* target_name; // in to/
+        bool seam_refuses;
+        bool moved;
+        DWORD error;              // when it is not moved
+        const char* left_in_from; // when it is moved
+        const char* moved_file;   // a file in to/ that came with it
+        const char* moved_data;
+    } cases[] = {
+        {"a file", "file", "moved file", false, true, 0, "folder", "moved file", "file data"},
+        {"a folder with what it holds", "folder", "moved folder", false, true, 0, "file",
+         "moved folder/inner/deep", "deep data"},
+        {"a file onto a file", "file", "taken file", false, false, ERROR_ALREADY_EXISTS, nullptr, nullptr,
+         nullptr},
+        {"a file onto a folder", "file", "taken folder", false, false, ERROR_ALREADY_EXISTS, nullptr, nullptr,
+         nullptr},
+        {"a folder onto an empty folder", "folder", "taken folder", false, false, ERROR_ALREADY_EXISTS,
+         nullptr, nullptr, nullptr},
+        {"a name not there", "missing", "moved", false, false, ERROR_FILE_NOT_FOUND, nullptr, nullptr,
+         nullptr},
+        {"a file the seam refuses", "file", "moved file", true, false, ERROR_ACCESS_DENIED, nullptr, nullptr,
+         nullptr},
+    };
+    for (const Case& c : cases) {
+        ScratchDir local;
+        MakeDirectories(local / "from/folder/inner");
+        MakeDirectories(local / "to/taken folder");
+        WriteFile(local / "from/file", "file data");
+        WriteFile(local / "from/folder/inner/deep", "deep data");
+        WriteFile(local / "to/taken file", "kept");
+        const auto from = Hold(local / "from");
+        const auto to = Hold(local / "to");
+        ASSERT_TRUE(from && to) << c.what;
+        const std::vector<std::string> to_before = Names(local / "to");
+
+        std::vector<std::string> asked;
+        if (c.seam_refuses)
+            platform::SetFileOperationHook(RefuseMoves, &asked);
+        const bool moved = from->MoveEntryTo(c.name, *to, c.target_name);
+        const std::uint32_t error = platform::LastErrorCode();
+        const std::string text = platform::LastErrorText();
+        platform::SetFileOperationHook(nullptr, nullptr);
+
+        ASSERT_EQ(moved, c.moved) << c.what << ": " << text;
+        if (c.moved) {
+            EXPECT_THAT(Names(local / "from"), ElementsAre(c.left_in_from)) << c.what;
+            EXPECT_EQ(ReadFile(local / (std::string("to/") + c.moved_file)), c.moved_data) << c.what;
+            continue;
+        }
+        EXPECT_EQ(error, c.error) << c.what << ": " << text;
+        EXPECT_FALSE(text.empty()) << c.what << ": the system's text for it";
+        EXPECT_THAT(Names(local / "from"), ElementsAre("file", "folder")) << c.what;
+        EXPECT_EQ(Names(local / "to"), to_before) << c.what;
+        EXPECT_EQ(ReadFile(local / "from/file"), "file data") << c.what;
+        EXPECT_EQ(ReadFile(local / "from/folder/inner/deep"), "deep data") << c.what;
+        EXPECT_EQ(ReadFile(local / "to/taken file"), "kept") << c.what;
+        EXPECT_THAT(Names(local / "to/taken folder"), testing::IsEmpty()) << c.what;
+        if (c.seam_refuses) {
+            EXPECT_THAT(asked, ElementsAre(local / "from/file")) << c.what << ": asked with the entry's path";
+        }
+    }
+}
+
+TEST(HeldFolderWindows, MovesALinkAsItself) {
+    ScratchDir local;
+    MakeDirectories(local / "target");
+    WriteFile(local / "target/inside", "never moved");
+    MakeDirectories(local / "from");
+    MakeDirectories(local / "to");
+    if (!MakeJunction(local / "target", local / "from/junction"))
+        GTEST_SKIP() << "this system made no junction for the test (Wine makes none)";
+    const auto from = Hold(local / "from");
+    const auto to = Hold(local / "to");
+    ASSERT_TRUE(from && to);
+    ASSERT_TRUE(from->MoveEntryTo("junction", *to, "moved junction")) << platform::LastErrorText();
+    EXPECT_THAT(Names(local / "from"), testing::IsEmpty());
+    EXPECT_NE(AttributesOf(local / "to/moved junction") & FILE_ATTRIBUTE_REPARSE_POINT, 0u) << "still a link";
+    EXPECT_THAT(Names(local / "target"), ElementsAre("inside")) << "its target stays where it was";
+}
+
+TEST(HeldFolderWindows, RefusesToMoveAnEntryToAnotherVolume) {
+    // Under Wine, Z: is the Unix root: /dev/shm is another file system than the temporary folder.
+    ScratchDir local;
+    WriteFile(local / "file", "stays");
+    const std::string other =
+        "Z:\\dev\\shm\\brenvale-move-test-" + std::to_string(platform::CurrentProcessId());
+    platform::EntryIdentity here, there;
+    MakeDirectories(other);
+    if (platform::ReadIdentity(local.path(), here) != platform::ReadStatus::kRead ||
+        platform::ReadIdentity(other, there) != platform::ReadStatus::kRead || here.volume == there.volume) {
+        RemoveDirectoryW(platform::win32::FileSystemPath(other).c_str());
+        GTEST_SKIP() << "no folder of another volume for the test (Wine's Z:\\dev\\shm)";
+    }
+    const auto from = Hold(local.path());
+    const auto to = Hold(other);
+    ASSERT_TRUE(from && to);
+    EXPECT_FALSE(from->MoveEntryTo("file", *to, "file"));
+    EXPECT_EQ(platform::LastErrorCode(), static_cast<std::uint32_t>(ERROR_NOT_SAME_DEVICE))
+        << platform::LastErrorText();
+    EXPECT_THAT(Names(local.path()), ElementsAre("file"));
+    EXPECT_THAT(Names(other), testing::IsEmpty());
+    RemoveDirectoryW(platform::win32::FileSystemPath(other).c_str());
 }
 
 } // namespace
