@@ -364,7 +364,7 @@ class Trash {
     // The trash for entries of the file system (POSIX: the mount) the folder lies on. Null when it
     // has none the program may use, with reason in the user's language: Windows says so for a
     // network or removable drive, whose "Recycle Bin" deletes for good; POSIX when no trash folder
-    // on that mount exists or can be made.
+    // on that mount exists or can be made. The seam is asked kFindTrash with the folder's path.
     static std::unique_ptr<Trash> For(const HeldFolder& folder, std::string& reason);
     // Moves name (a file, a link as a link, or a folder with all it holds) out of folder into the
     // trash. original_path: the entry's full path as the user knows it, which the trash records so
@@ -434,7 +434,8 @@ enum class FileOperation {
     kCopy,
     kOpenFolder, // a local folder held open for the run (HeldFolder::Open and OpenChild)
     kLockFolder, // the run's lock on the folder held (FolderLock::Take): refused, it is unavailable
-    kMoveEntry   // an entry moved out of its folder (HeldFolder::MoveEntryTo, Trash::Put)
+    kMoveEntry,  // an entry moved out of its folder (HeldFolder::MoveEntryTo, Trash::Put)
+    kFindTrash   // the trash for a folder's file system (Trash::For): refused, there is none
 };
 // Called before the operation, on the calling thread (which may be any thread that reads a tree);
 // true makes the operation fail untried.

@@ -21,9 +21,8 @@ class Permanent final : public Disposal {
 class ToTrash final : public Disposal {
   public:
     ToTrash(std::unique_ptr<platform::Trash> trash, std::string local_path)
-        : Disposal(DeletionMode::kTrash), trash_(std::move(trash)), local_path_(std::move(local_path)) {
-        kept_folder_ = trash_->Location();
-    }
+        : Disposal(DeletionMode::kTrash), trash_(std::move(trash)), local_path_(std::move(local_path)) {}
+    std::optional<platform::EntryIdentity> kept_folder() const override { return trash_->Location(); }
     bool Take(const platform::HeldFolder& folder, const std::string& name,
               const std::vector<std::string>& relative, std::uint32_t) override {
         std::string original = local_path_;
@@ -62,6 +61,7 @@ class ToBackup final : public Disposal {
         if (root_->Identity(identity) == platform::ReadStatus::kRead)
             kept_folder_ = identity;
     }
+    std::optional<platform::EntryIdentity> kept_folder() const override { return kept_folder_; }
     bool Take(const platform::HeldFolder& folder, const std::string& name,
               const std::vector<std::string>& relative, std::uint32_t) override {
         const std::shared_ptr<platform::HeldFolder> target =
@@ -113,6 +113,7 @@ class ToBackup final : public Disposal {
     }
 
     std::shared_ptr<platform::HeldFolder> root_;
+    std::optional<platform::EntryIdentity> kept_folder_;
     std::vector<std::pair<std::string, std::shared_ptr<platform::HeldFolder>>> chain_;
 };
 

@@ -33,8 +33,8 @@ class Disposal {
     // Whether a folder goes in one piece (a move), rather than emptied entry by entry first.
     virtual bool TakesFoldersWhole() const { return false; }
     // A folder the run must leave alone wherever it meets it in the local tree: the trash or backup
-    // folder the entries go to.
-    const std::optional<platform::EntryIdentity>& kept_folder() const { return kept_folder_; }
+    // folder the entries go to (a trash only once it exists: it is made at its first entry).
+    virtual std::optional<platform::EntryIdentity> kept_folder() const { return std::nullopt; }
 
     // The disposal a run of the setting uses. local: the local folder held, or the folder above it
     // when it does not exist yet; local_path: its path as the user gave it, made absolute; remote:
@@ -46,7 +46,6 @@ class Disposal {
 
   protected:
     explicit Disposal(DeletionMode mode) : mode_(mode) {}
-    std::optional<platform::EntryIdentity> kept_folder_;
 
   private:
     const DeletionMode mode_;

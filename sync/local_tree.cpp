@@ -356,15 +356,14 @@ bool LocalTree::RemoveDirectoryTree(const std::string& path, std::int32_t* faile
 }
 
 bool LocalTree::IsDisposalFolder(const std::string& path) const {
-    const std::optional<platform::EntryIdentity>& kept = disposal_->kept_folder();
-    if (!kept)
+    if (!disposal_->kept_folder())
         return false;
     const Parent parent = ParentOf(path);
     return parent.folder && IsDisposalFolder(*parent.folder, parent.name);
 }
 
 bool LocalTree::IsDisposalFolder(const platform::HeldFolder& parent, const std::string& name) const {
-    const std::optional<platform::EntryIdentity>& kept = disposal_->kept_folder();
+    const std::optional<platform::EntryIdentity> kept = disposal_->kept_folder();
     if (!kept)
         return false;
     platform::ReadStatus status;

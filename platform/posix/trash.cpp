@@ -195,12 +195,7 @@ class FreedesktopTrash final : public Trash {
         return false;
     }
 
-    std::optional<EntryIdentity> Location() const override {
-        EntryIdentity identity;
-        if (!trash_ || trash_->Identity(identity) != ReadStatus::kRead)
-            return std::nullopt;
-        return identity;
-    }
+    std::optional<EntryIdentity> Location() const override { return identity_; }
 
     // Opens the trash folder and its two folders, making what is missing. False: it cannot be made.
     bool Ready() {
@@ -264,11 +259,15 @@ class FreedesktopTrash final : public Trash {
         trash_ = HoldFd(place_.path, folders.trash);
         files_ = HoldFd(place_.path + "/files", folders.files);
         info_ = HoldFd(place_.path + "/info", folders.info);
+        EntryIdentity identity;
+        if (trash_->Identity(identity) == ReadStatus::kRead)
+            identity_ = identity;
     }
     static bool OpenPlace(const TrashPlace& place, bool make, TrashFolders& folders);
 
     TrashPlace place_;
     std::shared_ptr<HeldFolder> trash_, files_, info_;
+    std::optional<EntryIdentity> identity_;
 };
 
 // The trash folder of a place, opened (never through a link) and, when make is true, made with
@@ -360,6 +359,10 @@ int TopOfMount(int folder, const MountOf& mount, std::string& relative_up) {
 } // namespace
 
 std::unique_ptr<Trash> Trash::For(const HeldFolder& folder, std::string& reason) {
+    if (HookRefuses(FileOperation::kFindTrash, folder.Path())) {
+        reason = LastErrorText();
+        return nullptr;
+    }
     const bool chinese = UserPrefersChinese();
     MountOf mount;
     if (!ReadMount(folder.handle().fd, mount)) {

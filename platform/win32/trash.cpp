@@ -187,6 +187,10 @@ class RecycleBin final : public Trash {
 } // namespace
 
 std::unique_ptr<Trash> Trash::For(const HeldFolder& folder, std::string& reason) {
+    if (HookRefuses(FileOperation::kFindTrash, folder.Path())) {
+        reason = LastErrorText();
+        return nullptr;
+    }
     std::wstring path, root;
     if (!CurrentPath(folder.handle().folder, path) || !VolumeRoot(path, root)) {
         reason = LastErrorText();
