@@ -443,6 +443,9 @@ using FileOperationHook = bool (*)(FileOperation operation, const std::string& p
 void SetFileOperationHook(FileOperationHook hook, void* context);   // null removes it
 bool HookRefuses(FileOperation operation, const std::string& path); // for the implementations
 bool HookIsSet(); // a hook is set: a path for it is worth building
+// Sets one of the process's environment variables, for tests that point the system's folders (the
+// desktop's trash, say) into their own scratch folders.
+void SetEnvironmentForTesting(const std::string& name, const std::string& value);
 
 // ---- Terminal ---------------------------------------------------------------------------------
 

@@ -1,5 +1,5 @@
 // The user's language on POSIX systems, from the locale variables in the order the C library
-// reads them for messages.
+// reads them for messages, and the process's environment as tests set it.
 #include "platform/platform.h"
 
 #include <cstdlib>
@@ -14,6 +14,11 @@ bool UserPrefersChinese() {
             return std::strncmp(value, "zh", 2) == 0;
     }
     return false;
+}
+
+
+void SetEnvironmentForTesting(const std::string& name, const std::string& value) {
+    setenv(name.c_str(), value.c_str(), 1);
 }
 
 } // namespace platform

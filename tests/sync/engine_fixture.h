@@ -7,6 +7,7 @@
 #include "controls/control_properties.h"
 #include "controls/headless_toolkit.h"
 #include "platform/platform.h"
+#include "sync/changes.h"
 #include "sync/sync_job.h"
 #include "tests/support/scratch.h"
 #include "tests/support/tree.h"
@@ -62,6 +63,48 @@ inline void RecordWrite(ControlRef ref, std::uint32_t property, const PropertyVa
     std::lock_guard lock(g_writes_mutex);
     g_writes.push_back(std::move(write));
 }
+
+// Every change a run tells, as "kind path" lines, and its failures' reasons and byte counts.
+class RecordingObserver final : public ChangeObserver {
+  public:
+    void OnChange(const Change& change) override {
+        static const char* const kNames[] = {"deleted",  "removed", "created",    "copied",
+                                             "replaced", "failed",  "unreadable", "skipped"};
+        std::lock_guard lock(mutex_);
+        lines_.push_back(std::string(kNames[static_cast<int>(change.kind)]) + " " + change.path);
+        if (change.kind == ChangeKind::kFailed)
+            reasons_.push_back(change.reason);
+        if (change.kind == ChangeKind::kCopiedNew || change.kind == ChangeKind::kCopiedReplacing)
+            copied_bytes_ += change.bytes;
+    }
+    void OnCopiesPlanned(std::int32_t files, std::int64_t bytes) override {
+        std::lock_guard lock(mutex_);
+        planned_files_ = files;
+        planned_bytes_ = bytes;
+    }
+    void OnBytesCopied(std::int64_t bytes) override {
+        std::lock_guard lock(mutex_);
+        moved_bytes_ += bytes;
+    }
+    std::vector<std::string> lines() const {
+        std::lock_guard lock(mutex_);
+        return lines_;
+    }
+    std::vector<std::string> reasons() const {
+        std::lock_guard lock(mutex_);
+        return reasons_;
+    }
+    std::int64_t copied_bytes() const { return copied_bytes_; }
+    std::int64_t moved_bytes() const { return moved_bytes_; }
+    std::int64_t planned_bytes() const { return planned_bytes_; }
+    std::int32_t planned_files() const { return planned_files_; }
+
+  private:
+    mutable std::mutex mutex_;
+    std::vector<std::string> lines_, reasons_;
+    std::int64_t copied_bytes_ = 0, moved_bytes_ = 0, planned_bytes_ = -1;
+    std::int32_t planned_files_ = -1;
+};
 
 // What a file-operation hook in a test does; set per test.
 struct HookPlan {
