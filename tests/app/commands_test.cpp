@@ -200,5 +200,88 @@ TEST_F(CommandsTest, AChoiceTheSettingsFileCannotHoldIsUsedButNotStored) {
     }
 }
 
+// Where the window's runs put what they delete, from "删除方式": the trash unless the user says
+// otherwise; a disk without one is asked about, and only 是 deletes for good.
+class DeletionTest : public CommandsTest {
+  protected:
+    void SetUp() override {
+        CommandsTest::SetUp();
+        platform::SetEnvironmentForTesting("XDG_DATA_HOME", data_home);
+        testing_support::BuildTree(local, {{"extra", "x"}});
+        Type(remote, local);
+    }
+    void TearDown() override {
+        CommandsTest::TearDown();
+        platform::SetEnvironmentForTesting("XDG_DATA_HOME", data_home + "-unused");
+    }
+    bool OnLinux() const { return platform::kSeparator == '/'; }
+    const std::string data_home = scratch / "data";
+    const std::string trashed = scratch / "data/Trash/files/extra";
+};
+
+bool RefuseTrash(platform::FileOperation operation, const std::string&, void*) {
+    return operation == platform::FileOperation::kFindTrash;
+}
+
+TEST_F(DeletionTest, TheTrashByDefaultAndForGoodOnlyWhenTheSettingSaysSo) {
+    toolkit.Click(kStartButton);
+    WaitForTheWorker();
+    toolkit.AdvanceTime(1000); // the watcher makes the window idle again
+    EXPECT_EQ(Text(kStatusLabel), CompletionText());
+    EXPECT_FALSE(testing_support::Exists(local + platform::kSeparator + "extra"));
+    if (OnLinux()) {
+        EXPECT_EQ(ReadFile(trashed), "x");
+    }
+    EXPECT_TRUE(toolkit.questions.empty());
+
+    testing_support::BuildTree(local, {{"extra", "y"}});
+    WriteSetting(DeletionKey(), T("永久删除"));
+    toolkit.Click(kStartButton);
+    WaitForTheWorker();
+    toolkit.AdvanceTime(1000); // the watcher makes the window idle again
+    EXPECT_FALSE(testing_support::Exists(local + platform::kSeparator + "extra"));
+    if (OnLinux()) {
+        EXPECT_EQ(ReadFile(trashed), "x") << "the second went for good";
+    }
+
+    testing_support::BuildTree(local, {{"extra", "z"}});
+    WriteSetting(DeletionKey(), scratch / "backup");
+    toolkit.Click(kStartButton);
+    WaitForTheWorker();
+    toolkit.AdvanceTime(1000); // the watcher makes the window idle again
+    EXPECT_EQ(ReadFile(scratch / "backup/extra"), "z");
+}
+
+TEST_F(DeletionTest, ADiskWithoutATrashIsAskedAboutOnceAndNoChangesNothing) {
+    platform::SetFileOperationHook(RefuseTrash, nullptr);
+    toolkit.yes_no_answers = {false};
+    toolkit.Click(kStartButton);
+    ASSERT_EQ(toolkit.questions.size(), 1u);
+    EXPECT_EQ(toolkit.questions[0].second, T("信息："));
+    EXPECT_EQ(toolkit.questions[0].first.rfind(T("本地目录所在的磁盘没有回收站"), 0), 0u);
+    WaitForTheWorker();
+    EXPECT_EQ(Text(kStatusLabel), NoTrashText());
+    EXPECT_EQ(ReadFile(local + platform::kSeparator + "extra"), "x");
+    EXPECT_FALSE(testing_support::Exists(local + platform::kSeparator + "a"));
+    toolkit.AdvanceTime(1000);
+    EXPECT_EQ(Text(kStartButton, kButtonCaption), T("开始对比"));
+
+    toolkit.yes_no_answers = {true};
+    toolkit.Click(kStartButton);
+    WaitForTheWorker();
+    EXPECT_EQ(toolkit.questions.size(), 2u);
+    EXPECT_EQ(Text(kStatusLabel), CompletionText());
+    EXPECT_FALSE(testing_support::Exists(local + platform::kSeparator + "extra")) << "deleted for good";
+}
+
+TEST_F(DeletionTest, ABackupFolderThatCannotBeUsedIsToldAndNothingStarts) {
+    WriteSetting(DeletionKey(), remote + platform::kSeparator + "bk");
+    toolkit.Click(kStartButton);
+    ASSERT_EQ(toolkit.messages.size(), 1u);
+    EXPECT_EQ(toolkit.messages[0].first.rfind(BackupUnusableText(), 0), 0u);
+    EXPECT_EQ(Text(kStartButton, kButtonCaption), T("开始对比"));
+    EXPECT_EQ(ReadFile(local + platform::kSeparator + "extra"), "x");
+}
+
 } // namespace
 } // namespace brenvale

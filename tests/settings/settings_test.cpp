@@ -146,5 +146,38 @@ TEST_F(LoadSettingsTest, PathsThatBeginOrEndWithBlanksOrQuotesReadBackWhole) {
     }
 }
 
+TEST_F(LoadSettingsTest, WhereDeletionsGoIsReadFromItsOwnKeyWithItsExactBytes) {
+    const auto read = [&](const std::string& bytes) {
+        WriteFile(file, platform::IniFileBytes("[Ostrel]\r\n本地目录=D:\\数据\r\n" + bytes));
+        return ReadDeletionSetting();
+    };
+    struct Case {
+        std::string line;
+        DeletionMode mode;
+        std::string backup;
+    } const cases[] = {
+        {"", DeletionMode::kTrash, ""},
+        {"删除方式=\r\n", DeletionMode::kTrash, ""},
+        {"删除方式=回收站\r\n", DeletionMode::kTrash, ""},
+        {"删除方式=永久删除\r\n", DeletionMode::kPermanent, ""},
+        {"删除方式=E:\\旧文件\r\n", DeletionMode::kBackup, T("E:\\旧文件")},
+        {"删除方式=\" 备份 \"\r\n", DeletionMode::kBackup, T(" 备份 ")},
+        {"删除方式=回收站 2\r\n", DeletionMode::kBackup, T("回收站 2")},
+    };
+    for (const Case& c : cases) {
+        const DeletionSetting setting = read(T(c.line.c_str()));
+        EXPECT_EQ(setting.mode, c.mode) << c.line;
+        EXPECT_EQ(setting.backup_directory, c.backup) << c.line;
+    }
+    // The program itself never writes the key: loading leaves a file without it as it is.
+    const std::string without = platform::IniFileBytes("[Ostrel]\r\n远程目录=a\r\n本地目录=b\r\n");
+    WriteFile(file, without);
+    Load();
+    EXPECT_EQ(ReadFile(file), without);
+    // A value the user writes reads back whole.
+    WriteSetting(DeletionKey(), T(" D:\\备份 "));
+    EXPECT_EQ(ReadDeletionSetting().backup_directory, T(" D:\\备份 "));
+}
+
 } // namespace
 } // namespace brenvale
