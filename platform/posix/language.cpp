@@ -16,7 +16,6 @@ bool UserPrefersChinese() {
     return false;
 }
 
-
 void SetEnvironmentForTesting(const std::string& name, const std::string& value) {
     setenv(name.c_str(), value.c_str(), 1);
 }

@@ -11,7 +11,6 @@ namespace platform {
 
 bool UserPrefersChinese() { return PRIMARYLANGID(GetUserDefaultUILanguage()) == LANG_CHINESE; }
 
-
 void SetEnvironmentForTesting(const std::string& name, const std::string& value) {
     _wputenv_s(Widen(name).c_str(), Widen(value).c_str());
 }

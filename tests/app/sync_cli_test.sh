@@ -338,6 +338,72 @@ run "$(path "$work/r2")" "$(path "$work/l2")" >"$out" 2>"$err"
 expect_status "failure" 1 $?
 expect_last_line "failure" "$err" "同步结束，有 1 个文件未能同步!"
 
+# --trash and --backup-dir: the local tree ends as without them, the lines say where each deleted
+# file went, and the plan lists exactly what the run does. Natively the desktop's trash is the
+# test's own (Wine's shell keeps the Recycle Bin in the folder its runner names).
+change_lines_of() { grep -a -E '^(trashed|backed-up|deleted|removed|created|copied|replaced|failed) ' "$1" | LC_ALL=C sort; }
+for deletion in trash backup; do
+    plan_trees "$work/$deletion remote" "$work/$deletion local"
+    if [ "$deletion" = trash ]; then set -- --trash; tag=trashed; else set -- --backup-dir "$(path "$work/backup")"; tag=backed-up; fi
+    XDG_DATA_HOME=$work/data run -n -v "$@" "$(path "$work/$deletion remote")" "$(path "$work/$deletion local")" >"$work/plan.out" 2>"$err"
+    expect_status "dry run --$deletion" 0 $?
+    XDG_DATA_HOME=$work/data run -v "$@" "$(path "$work/$deletion remote")" "$(path "$work/$deletion local")" >"$out" 2>"$err"
+    expect_status "run --$deletion" 0 $?
+    [ "$(change_lines_of "$out")" = "$(change_lines_of "$work/plan.out")" ] && pass "run --$deletion: the lines planned" ||
+        fail "run --$deletion: '$(change_lines_of "$out")' planned '$(change_lines_of "$work/plan.out")'"
+    [ "$(grep -c "^$tag " "$out")" = 5 ] && pass "run --$deletion: five files tagged $tag" || fail "run --$deletion: tags '$(cat "$out")'"
+    grep -q "^deleted " "$out" && fail "run --$deletion: a file was deleted" || pass "run --$deletion: nothing deleted for good"
+    expect_same_trees "run --$deletion" "$work/$deletion remote" "$work/$deletion local"
+done
+[ "$(cat "$work/backup/gone/sub/2" 2>/dev/null)" = 2 ] && [ "$(cat "$work/backup/other.txt" 2>/dev/null)" = "local, longer" ] &&
+    pass "--backup-dir: the files under their own paths" || fail "--backup-dir: $(cd "$work" && find backup)"
+if [ "$mode" = native ]; then
+    [ "$(cat "$work/data/Trash/files/gone/sub/2" 2>/dev/null)" = 2 ] && [ -f "$work/data/Trash/info/gone.trashinfo" ] &&
+        pass "--trash: the removed folder whole in the trash" || fail "--trash: $(cd "$work" && find data)"
+fi
+mkdir -p "$work/inside/r" "$work/inside/l"
+run --backup-dir "$(path "$work/inside/r/bk")" "$(path "$work/inside/r")" "$(path "$work/inside/l")" >"$out" 2>"$err"
+expect_status "--backup-dir inside REMOTE" 2 $?
+[ -e "$work/inside/r/bk" ] && fail "--backup-dir inside REMOTE: made in the remote tree" || pass "--backup-dir inside REMOTE: nothing made"
+
+if [ "$mode" = native ] && [ "$(id -u)" -eq 0 ] && command -v setpriv >/dev/null &&
+    unshare -m --propagation private true 2>/dev/null; then
+    # LOCAL on a file system of its own (a tmpfs in a private mount namespace): the trash is the
+    # one at that file system's top, .Trash/UID where .Trash is a sticky folder, else .Trash-UID,
+    # made at the first deletion. A user who may make neither gets a refusal, and nothing changes.
+    chmod 755 "$work"
+    mkdir -p "$work/mnt" "$work/tr" "$work/xdg"
+    printf 'r' >"$work/tr/r"
+    cat >"$work/top-trash.sh" <<'SCRIPT'
+set -u
+work=$1 program=$2
+mount -t tmpfs -o size=4m,mode=755 tmpfs "$work/mnt" || exit 9
+mkdir -p "$work/mnt/l1" "$work/mnt/l2" "$work/mnt/l3"
+for l in l1 l2 l3; do printf 'x' >"$work/mnt/$l/x"; done
+XDG_DATA_HOME=$work/xdg "$program" -q --trash "$work/tr" "$work/mnt/l1" || exit 1
+[ "$(cat "$work/mnt/.Trash-0/files/x")" = x ] || exit 2
+grep -qx "Path=$work/mnt/l1/x" "$work/mnt/.Trash-0/info/x.trashinfo" || exit 3
+mkdir "$work/mnt/.Trash" && chmod 1777 "$work/mnt/.Trash"
+XDG_DATA_HOME=$work/xdg "$program" -q --trash "$work/tr" "$work/mnt/l2" || exit 4
+[ "$(cat "$work/mnt/.Trash/0/files/x")" = x ] || exit 5
+rm -rf "$work/mnt/.Trash"
+chown nobody "$work/mnt/l3" "$work/mnt/l3/x"
+XDG_DATA_HOME=$work/xdg setpriv --reuid=nobody --regid=nogroup --clear-groups "$program" --trash "$work/tr" "$work/mnt/l3" 2>"$work/mnt/err"
+status=$?
+[ "$status" = 2 ] || exit 6
+grep -q "no trash" "$work/mnt/err" || exit 7
+[ "$(cat "$work/mnt/l3/x")" = x ] || exit 8
+exit 0
+SCRIPT
+    LC_ALL=C.UTF-8 unshare -m --propagation private sh "$work/top-trash.sh" "$work" "$program" >"$out" 2>"$err"
+    step=$?
+    case $step in
+    0) pass "--trash on another file system: its top folder's trash, and a refusal where none can be made" ;;
+    9) echo "skip --trash on another file system: no tmpfs can be mounted here" ;;
+    *) fail "--trash on another file system: step $step ($(cat "$err"))" ;;
+    esac
+fi
+
 if [ "$mode" = native ] && [ "$(id -u)" -eq 0 ] && command -v setpriv >/dev/null; then
     # A remote folder that can be listed but not searched (mode 644), read by a user whom the mode
     # binds: the sizes of its files cannot be read, so their local copies stay and the run says so.

@@ -17,13 +17,13 @@ using platform::FileOperation;
 // Something of every kind to delete: a file of another size, files and folders the remote lacks,
 // and a removed folder that keeps a dot entry (so only what it holds besides goes).
 const TreeSpec kRemote = {{"a", "new"}, {"keep", "k"}, {"sub/s", "s"}};
-const TreeSpec kLocal = {{"a", "old one"},   {"keep", "k"},        {"extra", "x"},     {"gone/f", "f"},
+const TreeSpec kLocal = {{"a", "old one"},     {"keep", "k"},         {"extra", "x"},   {"gone/f", "f"},
                          {"gone/deep/g", "g"}, {"dotted/.keep", "."}, {"dotted/d", "d"}};
-const Snapshot kLocalAfter = {{"a", "file:new"},      {"keep", "file:k"}, {"sub", "dir"},
-                              {"sub/s", "file:s"},    {"dotted", "dir"},  {"dotted/.keep", "file:."}};
+const Snapshot kLocalAfter = {{"a", "file:new"},   {"keep", "file:k"}, {"sub", "dir"},
+                              {"sub/s", "file:s"}, {"dotted", "dir"},  {"dotted/.keep", "file:."}};
 // What went, under its path relative to the local folder.
-const Snapshot kWent = {{"a", "file:old one"}, {"extra", "file:x"},  {"gone", "dir"},
-                        {"gone/f", "file:f"},  {"gone/deep", "dir"}, {"gone/deep/g", "file:g"},
+const Snapshot kWent = {{"a", "file:old one"}, {"extra", "file:x"},   {"gone", "dir"},
+                        {"gone/f", "file:f"},  {"gone/deep", "dir"},  {"gone/deep/g", "file:g"},
                         {"dotted", "dir"},     {"dotted/d", "file:d"}};
 
 bool OnLinux() { return platform::kSeparator == '/'; }
