@@ -12,7 +12,7 @@ namespace platform {
 bool UserPrefersChinese() { return PRIMARYLANGID(GetUserDefaultUILanguage()) == LANG_CHINESE; }
 
 void SetEnvironmentForTesting(const std::string& name, const std::string& value) {
-    _wputenv_s(Widen(name).c_str(), Widen(value).c_str());
+    _wputenv_s(win32::Widen(name).c_str(), win32::Widen(value).c_str());
 }
 
 } // namespace platform
