@@ -24,6 +24,8 @@ std::string HelpText(bool chinese) {
                "  -q, --quiet          只输出错误: 不显示状态和摘要\n"
                "      --log 文件       把各更改行和摘要追加到文件 (UTF-8)\n"
                "      --max-delete N   若将删除的文件和目录多于 N 个, 拒绝同步, 不做任何更改\n"
+               "      --trash          删除和覆盖的本地文件移入回收站 (桌面的回收站), 不永久删除\n"
+               "      --backup-dir 目录 删除和覆盖的本地文件按原路径移入该目录 (须与本地目录在同一文件系统)\n"
                "      --transfers N    同时复制 N 个文件 (1 到 " +
                most + ", 默认 " + transfers +
                ")\n"
@@ -32,7 +34,8 @@ std::string HelpText(bool chinese) {
                "\n"
                "更改行:\n"
                "  标记 空格 路径. 路径相对于本地目录, 名字之间和目录末尾用 \"/\". 标记为 deleted "
-               "(删除文件),\n"
+               "(删除文件;\n"
+               "  用 --trash 时为 trashed, 用 --backup-dir 时为 backed-up),\n"
                "  removed (删除目录), created (新建目录), copied (复制新文件), replaced (覆盖文件),\n"
                "  failed (失败, 其后是制表符和原因), skipped (跳过指向远程目录之外的链接).\n"
                "  路径中不是 UTF-8 的字节, 控制字符和 \"\\\" 写作 \\xHH.\n"
@@ -41,7 +44,7 @@ std::string HelpText(bool chinese) {
                "  0    同步完成\n"
                "  1    未能全部同步 (有失败) 或已停止\n"
                "  2    未开始, 未做任何更改 (参数错误, 本地目录不可用或正被另一个程序同步, 目录重叠,\n"
-               "       远程目录无法访问, 将删除的多于 --max-delete)\n"
+               "       远程目录无法访问, 将删除的多于 --max-delete, 没有回收站, 备份目录不可用)\n"
                "  130  再按一次 Ctrl-C 立即退出\n"
                "Ctrl-C 停止同步.\n";
     return "Usage: brenvale-sync [OPTION]... REMOTE LOCAL\n"
@@ -56,6 +59,10 @@ std::string HelpText(bool chinese) {
            "      --log FILE       append the change lines and the summary to FILE (UTF-8)\n"
            "      --max-delete N   refuse the run, changing nothing, when it would delete more than N\n"
            "                       files and folders\n"
+           "      --trash          move the local files and folders a run deletes or replaces to the\n"
+           "                       desktop's trash (the Recycle Bin on Windows) instead of deleting them\n"
+           "      --backup-dir DIR move them into DIR under their paths relative to LOCAL (DIR must be\n"
+           "                       on LOCAL's file system; an older one there gets a numbered name)\n"
            "      --transfers N    copy up to N files at once (1 to " +
            most + ", default " + transfers +
            ")\n"
@@ -64,17 +71,17 @@ std::string HelpText(bool chinese) {
            "\n"
            "Change lines:\n"
            "  TAG, a space, PATH. PATH is relative to LOCAL, with \"/\" between names and after a\n"
-           "  folder's name. TAG is deleted (a file), removed (a folder), created (a folder), copied (a\n"
-           "  new file), replaced (a file of another size), failed (then a tab and the reason) or\n"
-           "  skipped (a link whose target leaves REMOTE). Bytes of PATH that are not UTF-8, control\n"
-           "  characters and \"\\\" are written as \\xHH.\n"
+           "  folder's name. TAG is deleted (a file; trashed with --trash, backed-up with --backup-dir),\n"
+           "  removed (a folder), created (a folder), copied (a new file), replaced (a file of another\n"
+           "  size), failed (then a tab and the reason) or skipped (a link whose target leaves REMOTE).\n"
+           "  Bytes of PATH that are not UTF-8, control characters and \"\\\" are written as \\xHH.\n"
            "\n"
            "Exit status:\n"
            "  0    the run is complete\n"
            "  1    the run did not do everything (failures) or was stopped\n"
            "  2    the run was refused and changed nothing (bad arguments, a LOCAL that cannot be used\n"
            "       or that another run holds, nested folders, an unreadable REMOTE, more deletions than\n"
-           "       --max-delete)\n"
+           "       --max-delete, no trash on LOCAL's file system, a backup folder that cannot be used)\n"
            "  130  a second Ctrl-C ended the program at once\n"
            "Ctrl-C stops the run.\n";
 }

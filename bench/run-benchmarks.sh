@@ -71,6 +71,12 @@ ours_one=""
 if "$sync_program" --help 2>/dev/null | grep -q -- --transfers; then
     ours_one="\"$sync_program\" --quiet --transfers 1 \"\$remote\" \"\$dst\""
 fi
+# Deletions to the desktop's trash (one on the copy's own file system, emptied before each run),
+# beside the default deletion for good; left out for a program without the option.
+ours_trash=""
+if "$sync_program" --help 2>/dev/null | grep -q -- --trash; then
+    ours_trash="XDG_DATA_HOME=\"\$work/trash-data\" \"$sync_program\" --quiet --trash \"\$remote\" \"\$dst\""
+fi
 theirs='rsync -r --delete --size-only "$remote/" "$dst/"'
 copy='cp -r "$remote" "$dst"'
 mutate='i=0; while IFS= read -r f; do i=$((i + 1)); case $((i % 100)) in 0) printf x >>"$f" ;; 50) rm -f "$f" ;; esac; done < <(find "$dst" -type f | sort)'
@@ -219,6 +225,9 @@ t_noop_ours=$(time_runs "no-op, brenvale-sync" "$equal" "$ours" "$src")
 t_noop_rsync=$(time_runs "no-op, rsync" "$equal" "$theirs" "$src")
 t_change_ours=$(time_runs "1 % changed, brenvale-sync" "$equal; $mutate" "$ours" "$src")
 t_change_rsync=$(time_runs "1 % changed, rsync" "$equal; $mutate" "$theirs" "$src")
+[ -z "$ours_trash" ] ||
+    t_change_trash=$(time_runs "1 % changed, brenvale-sync --trash" "$equal; $mutate; rm -rf \"\$work/trash-data\"" \
+        "$ours_trash" "$src")
 t_live=$(time_runs "initial, live line" "$fresh" "$ours_live" "$src")
 [ -z "$window_program" ] || t_window=$(time_runs "initial, Qt window" "$fresh" "$ours_window" "$src")
 remote=$big
@@ -236,6 +245,8 @@ printf '%-34s %9.2fs %9.2fs %10s  %-24s %s\n' "no-op resync" "$t_noop_ours" "$t_
     "$(ratio "$t_noop_ours" "$t_noop_rsync") x rsync" "<= 1.0 x rsync"
 printf '%-34s %9.2fs %9.2fs %10s  %-24s %s\n' "resync, 1 % changed + 1 % deleted" "$t_change_ours" "$t_change_rsync" "-" \
     "$(ratio "$t_change_ours" "$t_change_rsync") x rsync" "(no target)"
+[ -z "$ours_trash" ] || printf '%-34s %9.2fs %9.2fs %10s  %-24s %s\n' "resync, 1 % + 1 %, --trash" "$t_change_trash" \
+    "$t_change_rsync" "-" "$(ratio "$t_change_trash" "$t_change_ours") x for good" "<= 1.3 x for good"
 printf '%-34s %8.0fM/s %10s %8.0fM/s  %-24s %s\n' "large files, throughput" "$(echo "$mib / $t_big_ours" | bc -l)" "-" \
     "$(echo "$mib / $t_big_cp" | bc -l)" "$(ratio "$t_big_cp" "$t_big_ours") x cp" ">= 0.9 x cp"
 printf '%-34s %9.2fs %10s %10s  %-24s %s\n' "display cost: live line vs quiet" "$t_live" "-" "-" \

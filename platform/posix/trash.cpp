@@ -168,7 +168,8 @@ class FreedesktopTrash final : public Trash {
                     continue;
                 return false;
             }
-            const bool written = WriteAll(info, record) && fsync(info) == 0;
+            // Not flushed on its own: a record the disk lost leaves the entry in files/, whole.
+            const bool written = WriteAll(info, record);
             struct stat info_status {};
             fstat(info, &info_status);
             close(info);
