@@ -2,6 +2,7 @@
 #include "sync/disposal.h"
 
 #include "sync/file_ops.h"
+#include "sync/folder_chain.h"
 #include "sync/sync_job.h"
 
 #include <cerrno>
@@ -81,18 +82,7 @@ class ToBackup final : public Disposal {
     // kind in the way is moved aside. The folders of the last place asked for are kept: a removal
     // asks about one folder's entries in a row.
     std::shared_ptr<platform::HeldFolder> FolderAt(const std::vector<std::string>& names) {
-        std::size_t shared = 0;
-        while (shared < chain_.size() && shared < names.size() && chain_[shared].first == names[shared])
-            ++shared;
-        chain_.resize(shared);
-        for (std::size_t depth = shared; depth < names.size(); ++depth) {
-            const platform::HeldFolder& parent = depth == 0 ? *root_ : *chain_[depth - 1].second;
-            std::shared_ptr<platform::HeldFolder> child = OpenOrMake(parent, names[depth]);
-            if (!child)
-                return nullptr;
-            chain_.emplace_back(names[depth], std::move(child));
-        }
-        return names.empty() ? root_ : chain_.back().second;
+        return chain_.At(root_, names, OpenOrMake);
     }
 
     static std::shared_ptr<platform::HeldFolder> OpenOrMake(const platform::HeldFolder& parent,
@@ -114,7 +104,7 @@ class ToBackup final : public Disposal {
 
     std::shared_ptr<platform::HeldFolder> root_;
     std::optional<platform::EntryIdentity> kept_folder_;
-    std::vector<std::pair<std::string, std::shared_ptr<platform::HeldFolder>>> chain_;
+    FolderChain chain_;
 };
 
 std::string Worded(bool chinese, const char* chinese_text, const char* english_text) {

@@ -62,7 +62,7 @@ void LocalTree::Hold(std::shared_ptr<platform::HeldFolder> root) {
     root_error_ = root ? 0 : platform::LastErrorCode();
     folds_case_ = root && root->FoldsCase();
     root_ = std::move(root);
-    chain_.clear();
+    chain_.Clear();
     named_[0] = named_[1] = {};
 }
 
@@ -71,20 +71,10 @@ std::shared_ptr<platform::HeldFolder> LocalTree::FolderAt(const Components& rela
         platform::RestoreLastError(root_error_);
         return nullptr;
     }
-    // Keep the held folders the place shares with the last one asked about; open the rest.
-    std::size_t shared = 0;
-    while (shared < chain_.size() && shared < relative.size() && chain_[shared].name == relative[shared])
-        ++shared;
-    chain_.resize(shared);
-    for (std::size_t depth = shared; depth < relative.size(); ++depth) {
-        const platform::HeldFolder& parent = depth == 0 ? *root_ : *chain_[depth - 1].folder;
+    return chain_.At(root_, relative, [](const platform::HeldFolder& parent, const std::string& name) {
         platform::ReadStatus status;
-        std::shared_ptr<platform::HeldFolder> folder = parent.OpenChild(relative[depth], status);
-        if (!folder)
-            return nullptr;
-        chain_.push_back({relative[depth], std::move(folder)});
-    }
-    return relative.empty() ? root_ : chain_[relative.size() - 1].folder;
+        return parent.OpenChild(name, status);
+    });
 }
 
 std::shared_ptr<platform::HeldFolder> LocalTree::KeptFolder(std::string_view text) const {
@@ -150,16 +140,7 @@ void LocalTree::Changed(const Components& relative) {
         if (named.folder && relative.size() <= named.relative.size() &&
             std::equal(relative.begin(), relative.end(), named.relative.begin()))
             named = {};
-    if (relative.empty()) {
-        chain_.clear();
-        return;
-    }
-    if (chain_.size() < relative.size())
-        return;
-    for (std::size_t i = 0; i < relative.size(); ++i)
-        if (chain_[i].name != relative[i])
-            return;
-    chain_.resize(relative.size() - 1);
+    chain_.ChangedAt(relative);
 }
 
 LocalTree::Planned LocalTree::PlannedAt(const std::string& path, std::int64_t* size) const {

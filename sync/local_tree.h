@@ -10,6 +10,7 @@
 #include "sync/changes.h"
 #include "sync/disposal.h"
 #include "sync/file_ops.h"
+#include "sync/folder_chain.h"
 
 #include <cstdint>
 #include <functional>
@@ -130,13 +131,9 @@ class LocalTree {
     std::shared_ptr<platform::HeldFolder> root_;
     std::uint32_t root_error_ = 0;
     bool folds_case_ = false;
-    // The folders held along the last place asked about: chain_[i] is the folder at the first i + 1
-    // names. The passes walk depth first, so each folder is opened once per pass.
-    struct HeldStep {
-        std::string name;
-        std::shared_ptr<platform::HeldFolder> folder;
-    };
-    mutable std::vector<HeldStep> chain_;
+    // The folders held along the last place asked about. The passes walk depth first, so each
+    // folder is opened once per pass.
+    mutable FolderChain chain_;
     // The held folder a folder's path names (the path ends with a separator), as FolderAt gives
     // it; the last two are kept by their text as the passes wrote it, so that the questions about
     // one folder and its parent's split no path.

@@ -4,6 +4,7 @@
 #include "platform/platform.h"
 
 #include "tests/platform/system_errors.h"
+#include "tests/support/hold.h"
 #include "tests/support/scratch.h"
 
 #include <gmock/gmock.h>
@@ -29,12 +30,7 @@ using testing_support::ReadFile;
 using testing_support::ScratchDir;
 using testing_support::WriteFile;
 
-std::shared_ptr<platform::HeldFolder> Hold(const std::string& path) {
-    platform::ReadStatus status;
-    std::shared_ptr<platform::HeldFolder> folder = platform::HeldFolder::Open(path, false, status);
-    EXPECT_EQ(status, platform::ReadStatus::kRead) << path << ": " << platform::LastErrorText();
-    return folder;
-}
+using testing_support::Hold;
 
 std::vector<std::string> Listed(const platform::HeldFolder& folder) {
     std::vector<platform::FoundEntry> entries;

@@ -5,6 +5,7 @@
 #include "platform/win32/reparse.h"
 #include "platform/win32/wide.h"
 
+#include "tests/support/hold.h"
 #include "tests/support/scratch.h"
 
 #include <gmock/gmock.h>
@@ -31,12 +32,7 @@ using testing_support::WriteFile;
 constexpr std::uint32_t kSymbolicLinkTag = 0xA000000C;
 constexpr std::uint32_t kMountPointTag = 0xA0000003;
 
-std::shared_ptr<platform::HeldFolder> Hold(const std::string& path) {
-    platform::ReadStatus status;
-    std::shared_ptr<platform::HeldFolder> folder = platform::HeldFolder::Open(path, false, status);
-    EXPECT_EQ(status, platform::ReadStatus::kRead) << path << ": " << platform::LastErrorText();
-    return folder;
-}
+using testing_support::Hold;
 
 DWORD AttributesOf(const std::string& path) {
     return GetFileAttributesW(platform::win32::FileSystemPath(path).c_str());

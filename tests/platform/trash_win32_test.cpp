@@ -6,6 +6,7 @@
 #include "platform/win32/trash.h"
 #include "platform/win32/wide.h"
 
+#include "tests/support/hold.h"
 #include "tests/support/scratch.h"
 
 #include <gmock/gmock.h>
@@ -31,12 +32,7 @@ using testing_support::ReadFile;
 using testing_support::ScratchDir;
 using testing_support::WriteFile;
 
-std::shared_ptr<platform::HeldFolder> Hold(const std::string& path) {
-    platform::ReadStatus status;
-    std::shared_ptr<platform::HeldFolder> folder = platform::HeldFolder::Open(path, false, status);
-    EXPECT_EQ(status, platform::ReadStatus::kRead) << path << ": " << platform::LastErrorText();
-    return folder;
-}
+using testing_support::Hold;
 
 // The folder Wine keeps its Recycle Bin in ($XDG_DATA_HOME/Trash) as a Windows path; empty when
 // the test does not run under Wine.
