@@ -247,7 +247,8 @@ class QtToolkit final : public Toolkit {
     bool AskYesNo(const std::string& text, const std::string& title) override {
         QMessageBox box(QMessageBox::Question, qt::DisplayText(title), qt::DisplayText(text));
         QPushButton* yes = box.addButton(qt::DisplayText(platform::Literal<"是">()), QMessageBox::YesRole);
-        box.addButton(qt::DisplayText(platform::Literal<"否">()), QMessageBox::NoRole);
+        // 否 is the default: Enter never deletes for good.
+        box.setDefaultButton(box.addButton(qt::DisplayText(platform::Literal<"否">()), QMessageBox::NoRole));
         box.setWindowModality(Qt::ApplicationModal);
         box.exec();
         return box.clickedButton() == yes;
