@@ -120,9 +120,9 @@ INSTANTIATE_TEST_SUITE_P(Modes, EachMode,
                          [](const testing::TestParamInfo<ModeCase>& info) { return info.param.name; });
 
 // A deletion that could not be moved where it was asked stays where it is, and counts.
-TEST_P(EachMode, AnEntryThatCannotGoWhereAskedStays) {
-    if (GetParam().mode == DeletionMode::kPermanent)
-        GTEST_SKIP() << "a deletion for good has no place to go";
+class EachMovingMode : public DisposalTest, public testing::WithParamInterface<ModeCase> {};
+
+TEST_P(EachMovingMode, AnEntryThatCannotGoWhereAskedStays) {
     deletion = {GetParam().mode, GetParam().mode == DeletionMode::kBackup ? backup : std::string()};
     Build(kRemote, {{"extra", "x"}, {"gone/f", "f"}, {"keep", "k"}});
     hooks.on_operation = [](FileOperation operation, const std::string&) {
@@ -133,6 +133,11 @@ TEST_P(EachMode, AnEntryThatCannotGoWhereAskedStays) {
     EXPECT_EQ(after.at("extra"), "file:x");
     EXPECT_EQ(after.at("gone/f"), "file:f");
 }
+
+INSTANTIATE_TEST_SUITE_P(Modes, EachMovingMode,
+                         testing::Values(ModeCase{"Trash", DeletionMode::kTrash},
+                                         ModeCase{"Backup", DeletionMode::kBackup}),
+                         [](const testing::TestParamInfo<ModeCase>& info) { return info.param.name; });
 
 TEST_F(DisposalTest, AnOlderBackupIsMovedAsideAndAnEntryInTheWayOfAFolderToo) {
     deletion = {DeletionMode::kBackup, backup};
