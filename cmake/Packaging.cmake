@@ -106,7 +106,10 @@ else()
     set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
     set(CPACK_DEBIAN_PACKAGE_SECTION utils)
     set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
-    set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+    set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON) # added to the dependencies below
+    # Qt's Chinese texts for its own dialogs and buttons; the CJK font the window is measured with.
+    set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-translations-l10n")
+    set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-wqy-microhei")
     # The synopsis is CPACK_PACKAGE_DESCRIPTION_SUMMARY; this is the long description under it.
     set(CPACK_PACKAGE_DESCRIPTION "Brenvale deletes local files whose size differs from the remote file of
 the same name, removes local directories the remote side lacks, creates the

@@ -4,7 +4,7 @@
 # Needs root or sudo only when something is missing.
 set -eu
 
-build_packages="cmake ninja-build g++ qt6-base-dev fonts-wqy-microhei g++-mingw-w64-x86-64 mingw-w64 dpkg-dev nsis"
+build_packages="cmake ninja-build g++ qt6-base-dev qt6-translations-l10n fonts-wqy-microhei g++-mingw-w64-x86-64 mingw-w64 dpkg-dev nsis"
 test_packages="googletest wine64 wine locales xvfb xauth xdotool x11-utils openbox imagemagick help2man man-db lintian unzip"
 
 case "${1:-test}" in

@@ -34,6 +34,11 @@ fi
 version=$(dpkg-deb -f "$deb" Version)
 [[ $(basename "$deb") == brenvale_${version}_*.deb ]] && ok "file name carries version $version" ||
     fail "file name $(basename "$deb") against version $version"
+depends=$(dpkg-deb -f "$deb" Depends)
+[[ $depends == *qt6-translations-l10n* && $depends == *libqt6widgets6* ]] &&
+    ok "depends on Qt and its translations" || fail "Depends: $depends"
+recommends=$(dpkg-deb -f "$deb" Recommends)
+[[ $recommends == *fonts-wqy-microhei* ]] && ok "recommends the CJK font" || fail "Recommends: $recommends"
 root=$work/unpacked
 dpkg-deb -x "$deb" "$root" || { echo "FAIL dpkg-deb -x"; exit 1; }
 for file in usr/bin/brenvale usr/bin/brenvale-sync usr/share/man/man1/brenvale.1.gz \

@@ -1,13 +1,17 @@
-// Opening a folder as a run holds it, for the platform tests: a failure is a test failure that
-// says why.
+// Holding folders and threads in tests: a folder opened as a run holds it, for the platform tests
+// (a failure is a test failure that says why), and a run's worker kept waiting in its file
+// operations while the UI thread goes on.
 #pragma once
 
 #include "platform/platform.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <memory>
 #include <string>
+#include <thread>
 
 namespace testing_support {
 
@@ -16,6 +20,22 @@ inline std::shared_ptr<platform::HeldFolder> Hold(const std::string& path) {
     std::shared_ptr<platform::HeldFolder> folder = platform::HeldFolder::Open(path, false, status);
     EXPECT_EQ(status, platform::ReadStatus::kRead) << path << ": " << platform::LastErrorText();
     return folder;
+}
+
+// While `held` is set, every file operation of a thread other than the one that made this (the UI
+// thread) waits, at most 10 s each. Installed with platform::SetFileOperationHook(HoldWorkers, &hold).
+struct WorkerHold {
+    std::atomic<bool> held{false};
+    const std::thread::id ui_thread = std::this_thread::get_id();
+};
+
+inline bool HoldWorkers(platform::FileOperation, const std::string&, void* context) {
+    const auto& hold = *static_cast<const WorkerHold*>(context);
+    if (std::this_thread::get_id() == hold.ui_thread)
+        return false;
+    for (int i = 0; i < 10000 && hold.held; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return false;
 }
 
 } // namespace testing_support

@@ -24,11 +24,13 @@
 #include <QFontInfo>
 #include <QFontMetricsF>
 #include <QIcon>
+#include <QLibraryInfo>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
 #include <QTimer>
+#include <QTranslator>
 
 #include <chrono>
 #include <cstdio>
@@ -119,6 +121,11 @@ class QtToolkit final : public Toolkit {
             owned_application_ = std::make_unique<QApplication>(argc, argv);
         }
         QApplication::setQuitOnLastWindowClosed(false); // the toolkit ends its own loop
+        // Qt's own dialogs and buttons speak the window's language, whatever the desktop's: the
+        // folder dialog and the message boxes sit next to Chinese texts.
+        if (qt_chinese_.load(QStringLiteral("qtbase_zh_CN"),
+                             QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+            QCoreApplication::installTranslator(&qt_chinese_);
         receiver_ = std::make_unique<PostedWorkReceiver>([this] { RunPostedWork(); });
         posted_ = std::make_unique<PostedWorkQueue>(
             [this] { QCoreApplication::postEvent(receiver_.get(), new QEvent(kRunPostedWork)); });
@@ -133,6 +140,7 @@ class QtToolkit final : public Toolkit {
         main_.reset();
         receiver_.reset();
         delayed_timer_.reset();
+        QCoreApplication::removeTranslator(&qt_chinese_);
         owned_application_.reset(); // last: every Qt object above goes before it
     }
 
@@ -349,6 +357,7 @@ class QtToolkit final : public Toolkit {
     }
 
     std::unique_ptr<QApplication> owned_application_;
+    QTranslator qt_chinese_;
     const std::thread::id ui_thread_;
     const WindowDefinition* definition_ = nullptr;
     EventSink* events_ = nullptr;

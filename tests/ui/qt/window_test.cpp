@@ -8,6 +8,7 @@
 #include "platform/platform.h"
 #include "settings/settings.h"
 #include "sync/sync_job.h"
+#include "tests/support/hold.h"
 #include "tests/support/scratch.h"
 #include "tests/support/tree.h"
 #include "ui/qt/qt_toolkit.h"
@@ -69,13 +70,6 @@ template <class D> class ModalAnswerer {
 
 std::atomic<int> g_moves{0};
 void CountMove() { ++g_moves; }
-
-std::atomic<bool> g_hold{false};
-bool Hold(platform::FileOperation, const std::string&, void*) {
-    for (int i = 0; i < 10000 && g_hold; ++i)
-        std::this_thread::sleep_for(milliseconds(1));
-    return false;
-}
 
 // Rows of a widget's picture that hold text (dark pixels), as [first, last] bands.
 std::vector<std::pair<int, int>> TextBands(QWidget* widget) {
@@ -302,11 +296,12 @@ TEST_F(QtWindowTest, EmptyAndOverlappingPathsShowTheirMessages) {
     for (const Case& c : cases) {
         Type(kRemoteBox, c.remote);
         Type(kLocalBox, c.local);
-        QString text, title;
+        QString text, title, button_text;
         bool stop_icon = false, one_ok_button = false, application_modal = false;
         ModalAnswerer<QMessageBox> answerer([&](QMessageBox& box) {
             text = box.text();
             title = box.windowTitle();
+            button_text = box.button(QMessageBox::Ok)->text();
             stop_icon = box.icon() == QMessageBox::Critical;
             one_ok_button = box.buttons().size() == 1 && box.standardButtons() == QMessageBox::Ok;
             application_modal = box.windowModality() == Qt::ApplicationModal;
@@ -317,6 +312,7 @@ TEST_F(QtWindowTest, EmptyAndOverlappingPathsShowTheirMessages) {
         EXPECT_EQ(text.toStdString(), c.message);
         EXPECT_EQ(title.toStdString(), "信息：");
         EXPECT_TRUE(stop_icon && one_ok_button && application_modal);
+        EXPECT_EQ(button_text.toStdString(), "确定") << "Qt's own button in the window's language";
         EXPECT_EQ(TextOf(kStartButton), "开始对比");
     }
 }
@@ -346,8 +342,9 @@ TEST_F(QtWindowTest, ARunThroughClicksEndsIdleAndStartsAgain) {
 }
 
 TEST_F(QtWindowTest, ClosingDuringASyncClosesAtOnceAndEndsTheLoop) {
-    g_hold = true;
-    platform::SetFileOperationHook(Hold, nullptr);
+    static testing_support::WorkerHold hold; // outlives a worker the test could not wait for
+    hold.held = true;
+    platform::SetFileOperationHook(testing_support::HoldWorkers, &hold);
     Type(kRemoteBox, remote);
     Type(kLocalBox, local);
     Click(kStartButton);
@@ -358,7 +355,7 @@ TEST_F(QtWindowTest, ClosingDuringASyncClosesAtOnceAndEndsTheLoop) {
     EXPECT_FALSE(main->isVisible());
     EXPECT_EQ(TextOf(kStartButton), "停止对比") << "no question, the window just closed";
     AbandonSyncJobs();
-    g_hold = false;
+    hold.held = false;
     EXPECT_TRUE(WaitForSyncWorkers(seconds(30)));
     toolkit->RunMessageLoop(); // the window is gone: returns at once
 }

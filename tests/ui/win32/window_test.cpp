@@ -9,6 +9,7 @@
 #include "platform/platform.h"
 #include "settings/settings.h"
 #include "sync/sync_job.h"
+#include "tests/support/hold.h"
 #include "tests/support/scratch.h"
 #include "tests/support/tree.h"
 #include "ui/win32/win32_toolkit.h"
@@ -314,16 +315,10 @@ TEST_F(WindowTest, ARunThroughClicksEndsIdleAndStartsAgain) {
     EXPECT_TRUE(PumpUntil([&] { return IsEndText(TextOf(Item(kStatusLabel))); }));
 }
 
-std::atomic<bool> g_hold{false};
-bool Hold(platform::FileOperation, const std::string&, void*) {
-    for (int i = 0; i < 10000 && g_hold; ++i)
-        std::this_thread::sleep_for(milliseconds(1));
-    return false;
-}
-
 TEST_F(WindowTest, ClosingDuringASyncClosesAtOnce) {
-    g_hold = true;
-    platform::SetFileOperationHook(Hold, nullptr);
+    static testing_support::WorkerHold hold; // outlives a worker the test could not wait for
+    hold.held = true;
+    platform::SetFileOperationHook(testing_support::HoldWorkers, &hold);
     SetTextOf(Item(kRemoteBox), remote);
     SetTextOf(Item(kLocalBox), local);
     Click(kStartButton);
@@ -331,7 +326,7 @@ TEST_F(WindowTest, ClosingDuringASyncClosesAtOnce) {
     SendMessageW(main, WM_CLOSE, 0, 0);
     EXPECT_FALSE(IsWindow(main));
     AbandonSyncJobs();
-    g_hold = false;
+    hold.held = false;
     EXPECT_TRUE(WaitForSyncWorkers(seconds(30)));
 }
 
