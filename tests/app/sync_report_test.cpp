@@ -43,6 +43,8 @@ TEST(ChangeLine, TagSpacePathAndForAFailureTabAndReason) {
         {{ChangeKind::kFailed, "odd\tname", 0, "Permission denied"},
          "failed odd\\x09name\tPermission denied"},
         {{ChangeKind::kSkippedLink, "link", 0, ""}, "skipped link"},
+        {{ChangeKind::kRemoteUnreadable, "locked/", 0, "Permission denied"},
+         "failed locked/\tPermission denied"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(ChangeLine(c.change, false), c.line);
