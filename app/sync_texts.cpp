@@ -6,6 +6,7 @@
 #include "sync/refusals.h"
 
 #include <cstdio>
+#include <utility>
 
 namespace brenvale {
 
@@ -123,45 +124,28 @@ std::string RefusalReasonText(bool chinese, const std::string& end_text) {
     parts.path = EscapedText(parts.path);
     if (chinese)
         return RefusalText(parts);
-    std::string words;
-    switch (parts.kind) {
-    case Refusal::kEmptyRemote:
-        return "the remote folder is not given";
-    case Refusal::kEmptyLocal:
-        return "the local folder is not given";
-    case Refusal::kOverlap:
-        return "the remote and local folders are the same, or one is inside the other";
-    case Refusal::kRemoteUnreadable:
-        words = "the remote folder cannot be read";
-        break;
-    case Refusal::kLocalNotFolder:
-        words = "the local path is not a folder";
-        break;
-    case Refusal::kLocalParentMissing:
-        words = "the folder above the local folder does not exist";
-        break;
-    case Refusal::kLocalLinkBroken:
-        words = "the local path is a link that cannot be followed";
-        break;
-    case Refusal::kLocalBusy:
-        words = "the local folder is being synced by another program";
-        break;
-    case Refusal::kLocalReplaced:
-        words = "the local folder was replaced by another after it was checked";
-        break;
-    case Refusal::kTooManyDeletions:
-        words = "the run would delete " + std::to_string(parts.planned) +
-                " files and folders, more than --max-delete " + std::to_string(parts.limit);
-        break;
-    case Refusal::kNoTrash:
-        words = "the local folder's file system has no trash";
-        break;
-    case Refusal::kBackupUnusable:
-        words = "the backup folder cannot be used";
-        break;
-    case Refusal::kNone:
-        break;
-    }
+    static const std::pair<Refusal, const char*> kWords[] = {
+        {Refusal::kEmptyRemote, "the remote folder is not given"},
+        {Refusal::kEmptyLocal, "the local folder is not given"},
+        {Refusal::kOverlap, "the remote and local folders are the same, or one is inside the other"},
+        {Refusal::kRemoteUnreadable, "the remote folder cannot be read"},
+        {Refusal::kLocalNotFolder, "the local path is not a folder"},
+        {Refusal::kLocalParentMissing, "the folder above the local folder does not exist"},
+        {Refusal::kLocalLinkBroken, "the local path is a link that cannot be followed"},
+        {Refusal::kLocalBusy, "the local folder is being synced by another program"},
+        {Refusal::kLocalReplaced, "the local folder was replaced by another after it was checked"},
+        {Refusal::kNoTrash, "the local folder's file system has no trash"},
+        {Refusal::kBackupUnusable, "the backup folder cannot be used"},
+    };
+    std::string words = "the run would delete " + std::to_string(parts.planned) +
+                        " files and folders, more than --max-delete " + std::to_string(parts.limit);
+    for (const auto& [kind, english] : kWords)
+        if (kind == parts.kind)
+            words = english;
+    // The three without a path say only what they are.
+    if (parts.kind == Refusal::kEmptyRemote || parts.kind == Refusal::kEmptyLocal ||
+        parts.kind == Refusal::kOverlap)
+        return words;
     return words + ": " + parts.path + (parts.reason.empty() ? "" : " (" + parts.reason + ")") +
            "; nothing was changed";
 }
