@@ -5,7 +5,9 @@
 #include "sync/copy_pool.h"
 #include "sync/refusals.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <string_view>
 #include <utility>
 
 namespace brenvale {
@@ -120,8 +122,15 @@ std::string RefusalReasonText(bool chinese, const std::string& end_text) {
     RefusalParts parts = ReadRefusal(end_text);
     if (parts.kind == Refusal::kNone)
         return end_text;
-    // The path as a line can hold it, whatever bytes it has.
-    parts.path = EscapedText(parts.path);
+    // The path as a line can hold it, whatever bytes it has; its "\" stays, as Windows writes paths.
+    std::string shown;
+    for (std::size_t begin = 0, end; begin <= parts.path.size(); begin = end + 1) {
+        end = std::min(parts.path.find('\\', begin), parts.path.size());
+        shown += EscapedText(std::string_view(parts.path).substr(begin, end - begin));
+        if (end < parts.path.size())
+            shown += '\\';
+    }
+    parts.path = std::move(shown);
     if (chinese)
         return RefusalText(parts);
     static const std::pair<Refusal, const char*> kWords[] = {

@@ -19,7 +19,7 @@ std::string LogNotOpenedText(bool chinese, const std::string& file, const std::s
 std::string LogNotWrittenText(bool chinese, const std::string& file);
 // Why a run was refused, from the job's text for it: that text in Chinese, its English words
 // otherwise ("the remote folder cannot be read: /x/y (No such file or directory); nothing was
-// changed"), the path escaped as a change line's is. Any other text comes back as it is.
+// changed"), the path escaped as a change line's is but for its "\". Any other text comes back as it is.
 std::string RefusalReasonText(bool chinese, const std::string& end_text);
 // "0:42 left", "1:02:03 left"; "剩余 0:42".
 std::string TimeLeftText(bool chinese, double seconds);

@@ -432,7 +432,14 @@ std::string DeletionRefusal(const DeletionSetting& setting, const std::string& r
 std::string RemoteRefusal(const std::string& remote) {
     if (remote.empty())
         return EmptyRemoteText();
-    if (!platform::IsListableDirectory(remote + platform::kSeparator))
+    // Listed as the run's snapshot lists it, so that both give the same reason.
+    platform::ReadStatus status;
+    const std::unique_ptr<platform::OpenDirectory> opened =
+        platform::OpenDirectory::Open(remote + platform::kSeparator, status);
+    std::vector<platform::FoundEntry> entries;
+    if (opened)
+        status = opened->ReadEntries(entries);
+    if (status != platform::ReadStatus::kRead)
         return RemoteUnreadableText(remote, RemoteUnreadableReason(remote, platform::LastErrorText()));
     if (platform::InsideUnmountedMountPoint(remote))
         return RemoteUnreadableText(remote, NotMountedReason());

@@ -351,10 +351,16 @@ done
     fail "LOCAL a link, second run: '$(change_lines "$out")'"
 expect_same_trees "LOCAL a link" "$work/remote" "$work/link target"
 [ "$(readlink "$work/local link")" = "link target" ] && pass "LOCAL a link: still the link" || fail "LOCAL a link: the link changed"
+# Wine does not show a link that leads nowhere at all: there the run fails without a refusal.
 ln -s "nowhere" "$work/dangling link"
 run_in zh_CN.UTF-8 "$(path "$work/remote")" "$(path "$work/dangling link")" >"$out" 2>"$err"
-expect_status "LOCAL a link to nothing" 2 $?
-expect_refusal "LOCAL a link to nothing" "$err" 本地目录是无法跟随的链接 "$(path "$work/dangling link")"
+status=$?
+if [ "$mode" = native ]; then
+    expect_status "LOCAL a link to nothing" 2 $status
+    expect_refusal "LOCAL a link to nothing" "$err" 本地目录是无法跟随的链接 "$(path "$work/dangling link")"
+else
+    [ $status -ne 0 ] && pass "LOCAL a link to nothing: not clean" || fail "LOCAL a link to nothing: exit 0"
+fi
 [ "$(readlink "$work/dangling link")" = nowhere ] && [ ! -e "$work/nowhere" ] &&
     pass "LOCAL a link to nothing: nothing made" || fail "LOCAL a link to nothing: $(ls -l "$work")"
 rm -rf "$work/link target" "$work/local link" "$work/dangling link"

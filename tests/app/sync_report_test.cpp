@@ -117,6 +117,7 @@ TEST(RefusalReasonText, NamesThePathAndTheReasonInBothLanguages) {
         EXPECT_EQ(RefusalReasonText(false, c.text), c.english);
         EXPECT_EQ(RefusalReasonText(true, c.text), c.text);
     }
+    EXPECT_EQ(RefusalReasonText(true, LocalBusyText("C:\\l\\")), LocalBusyText("C:\\l\\"));
     const std::string odd = LocalNotFolderText("/l/new\nline");
     EXPECT_EQ(RefusalReasonText(true, odd), LocalNotFolderText("/l/new\\x0Aline"));
     EXPECT_EQ(RefusalReasonText(false, odd),
