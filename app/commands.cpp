@@ -22,13 +22,12 @@ const std::string& FullPercent() { return platform::Literal<"100%">(); }
 } // namespace
 
 std::string NoTrashQuestion(const std::string& reason) {
-    return platform::Literal<"本地目录所在的磁盘没有回收站">() + (reason.empty() ? "" : "（" + reason + "）") +
+    return platform::Literal<"本地目录所在的磁盘没有回收站">() +
+           (reason.empty() ? "" : "（" + reason + "）") +
            platform::Literal<"，本次同步删除的文件将无法恢复。\n是否仍要同步并永久删除？">();
 }
 
-namespace {
-
-} // namespace
+namespace {} // namespace
 
 void RequestStop() { StopFlag.store(1); }
 
@@ -62,11 +61,11 @@ void OnStartStopClicked() {
     DeletionSetting deletion = ReadDeletionSetting();
     std::string reason;
     const std::string deletion_refusal = DeletionRefusal(deletion, remote, local, &reason);
-    if (deletion_refusal == NoTrashText()) {
+    if (ReadRefusal(deletion_refusal).kind == Refusal::kNoTrash) {
         if (AskYesNoQuestion(NoTrashQuestion(reason), MessageTitle()))
             deletion = {DeletionMode::kPermanent, {}};
     } else if (!deletion_refusal.empty()) {
-        ShowMessageBox(deletion_refusal + "\n" + reason, MessageTitle());
+        ShowMessageBox(deletion_refusal, MessageTitle());
         return;
     }
     SetControlProperty(MainWindowControl(kWatchTimer), kTimerPeriod, kWatchPeriodMs);

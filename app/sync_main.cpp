@@ -209,16 +209,6 @@ int Refuse(const std::string& reason) {
     return kRefused;
 }
 
-// A refusal's words with the reason it came from, before its "nothing was changed".
-std::string WithReason(std::string refusal, const std::string& reason) {
-    for (const char* unchanged : {"; nothing was changed", "，未做任何更改"}) {
-        const std::size_t at = refusal.find(unchanged);
-        if (at != std::string::npos)
-            return refusal.insert(at, ": " + reason);
-    }
-    return refusal + ": " + reason;
-}
-
 std::string Now() {
     const std::time_t now = std::time(nullptr);
     char text[32];
@@ -244,13 +234,11 @@ int Run(const std::vector<std::string>& arguments) {
     const std::string refusal = PathRefusal(line.remote, line.local);
     if (!refusal.empty())
         return Refuse(RefusalReasonText(chinese, refusal));
-    if (!RemoteDirectoryReadable(line.remote))
-        return Refuse(RefusalReasonText(chinese, RemoteUnreadableText()));
+    if (const std::string refused = RemoteRefusal(line.remote); !refused.empty())
+        return Refuse(RefusalReasonText(chinese, refused));
     // Deletions that could not go where the user asked are never made for good instead.
-    std::string deletion_reason;
-    if (const std::string refused = DeletionRefusal(line.deletion, line.remote, line.local, &deletion_reason);
-        !refused.empty())
-        return Refuse(WithReason(RefusalReasonText(chinese, refused), deletion_reason));
+    if (const std::string refused = DeletionRefusal(line.deletion, line.remote, line.local); !refused.empty())
+        return Refuse(RefusalReasonText(chinese, refused));
     std::unique_ptr<platform::AppendFile> log;
     if (!line.log.empty()) {
         log = platform::AppendFile::Open(line.log);

@@ -94,7 +94,8 @@ std::string ChangeLine(const Change& change, bool chinese, DeletionMode deletion
     std::string line = std::string(Tag(change.kind, deletion)) + " " + EscapedText(change.path);
     if (IsFolder(change.kind) && line.back() != '/')
         line += '/';
-    if (change.kind == ChangeKind::kFailed && !change.reason.empty())
+    if ((change.kind == ChangeKind::kFailed || change.kind == ChangeKind::kRemoteUnreadable) &&
+        !change.reason.empty())
         line += "\t" + EscapedText(change.reason);
     else if (change.kind == ChangeKind::kFailed)
         line +=

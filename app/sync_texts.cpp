@@ -1,12 +1,14 @@
 // brenvale-sync's texts in its two languages.
 #include "app/sync_texts.h"
 
+#include "app/sync_report.h"
 #include "sync/copy_pool.h"
-#include "sync/sync_job.h"
+#include "sync/refusals.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <string_view>
 #include <utility>
-#include <vector>
 
 namespace brenvale {
 
@@ -117,34 +119,44 @@ std::string LogNotWrittenText(bool chinese, const std::string& file) {
 }
 
 std::string RefusalReasonText(bool chinese, const std::string& end_text) {
-    if (chinese)
+    RefusalParts parts = ReadRefusal(end_text);
+    if (parts.kind == Refusal::kNone)
         return end_text;
-    const std::pair<const std::string&, const char*> known[] = {
-        {RemoteUnreadableText(), "the remote folder cannot be read; nothing was changed"},
-        {OverlapText(), "the remote and local folders are the same, or one is inside the other"},
-        {EmptyRemoteText(), "the remote folder is not given"},
-        {EmptyLocalText(), "the local folder is not given"},
-        {LocalNotFolderText(), "the local path is not a folder"},
-        {LocalParentMissingText(), "the folder above the local folder does not exist"},
-        {LocalBusyText(), "the local folder is being synced by another program"},
-        {LocalReplacedText(),
-         "the local folder was replaced by another after it was checked; nothing was changed"},
-        {NoTrashText(), "the local folder's file system has no trash; nothing was changed"},
-        {BackupUnusableText(), "the backup folder cannot be used; nothing was changed"},
+    // The path as a line can hold it, whatever bytes it has; its "\" stays, as Windows writes paths.
+    std::string shown;
+    for (std::size_t begin = 0, end; begin <= parts.path.size(); begin = end + 1) {
+        end = std::min(parts.path.find('\\', begin), parts.path.size());
+        shown += EscapedText(std::string_view(parts.path).substr(begin, end - begin));
+        if (end < parts.path.size())
+            shown += '\\';
+    }
+    parts.path = std::move(shown);
+    if (chinese)
+        return RefusalText(parts);
+    static const std::pair<Refusal, const char*> kWords[] = {
+        {Refusal::kEmptyRemote, "the remote folder is not given"},
+        {Refusal::kEmptyLocal, "the local folder is not given"},
+        {Refusal::kOverlap, "the remote and local folders are the same, or one is inside the other"},
+        {Refusal::kRemoteUnreadable, "the remote folder cannot be read"},
+        {Refusal::kLocalNotFolder, "the local path is not a folder"},
+        {Refusal::kLocalParentMissing, "the folder above the local folder does not exist"},
+        {Refusal::kLocalLinkBroken, "the local path is a link that cannot be followed"},
+        {Refusal::kLocalBusy, "the local folder is being synced by another program"},
+        {Refusal::kLocalReplaced, "the local folder was replaced by another after it was checked"},
+        {Refusal::kNoTrash, "the local folder's file system has no trash"},
+        {Refusal::kBackupUnusable, "the backup folder cannot be used"},
     };
-    for (const auto& [text, words] : known)
-        if (end_text == text)
-            return words;
-    // "将删除 N 个文件和目录，超过上限 M，未做任何更改!": its two numbers.
-    std::vector<std::string> numbers;
-    for (std::size_t i = 0; i < end_text.size(); ++i)
-        if (end_text[i] >= '0' && end_text[i] <= '9' &&
-            (i == 0 || end_text[i - 1] < '0' || end_text[i - 1] > '9'))
-            numbers.push_back(end_text.substr(i, end_text.find_first_not_of("0123456789", i) - i));
-    if (numbers.size() == 2)
-        return "the run would delete " + numbers[0] + " files and folders, more than --max-delete " +
-               numbers[1] + "; nothing was changed";
-    return end_text;
+    std::string words = "the run would delete " + std::to_string(parts.planned) +
+                        " files and folders, more than --max-delete " + std::to_string(parts.limit);
+    for (const auto& [kind, english] : kWords)
+        if (kind == parts.kind)
+            words = english;
+    // The three without a path say only what they are.
+    if (parts.kind == Refusal::kEmptyRemote || parts.kind == Refusal::kEmptyLocal ||
+        parts.kind == Refusal::kOverlap)
+        return words;
+    return words + ": " + parts.path + (parts.reason.empty() ? "" : " (" + parts.reason + ")") +
+           "; nothing was changed";
 }
 
 std::string TimeLeftText(bool chinese, double seconds) {

@@ -17,8 +17,9 @@ std::string BadNumberText(bool chinese, const std::string& option, const std::st
 std::string TwoFoldersText(bool chinese);
 std::string LogNotOpenedText(bool chinese, const std::string& file, const std::string& reason);
 std::string LogNotWrittenText(bool chinese, const std::string& file);
-// Why a run was refused, from the job's text for it: that text itself in Chinese, its English words
-// otherwise.
+// Why a run was refused, from the job's text for it: that text in Chinese, its English words
+// otherwise ("the remote folder cannot be read: /x/y (No such file or directory); nothing was
+// changed"), the path escaped as a change line's is but for its "\". Any other text comes back as it is.
 std::string RefusalReasonText(bool chinese, const std::string& end_text);
 // "0:42 left", "1:02:03 left"; "剩余 0:42".
 std::string TimeLeftText(bool chinese, double seconds);

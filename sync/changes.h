@@ -21,7 +21,7 @@ enum class ChangeKind : std::uint8_t {
 struct Change {
     ChangeKind kind;
     // Relative to the local folder, names joined with "/", each name as the system gave it; "." is
-    // the local folder itself.
+    // the local folder itself. A failure about a folder's own level ends with "/".
     std::string path;
     std::int64_t bytes = 0; // a copy's size
     std::string reason;     // a failure's, in the system's words

@@ -71,7 +71,7 @@ std::int32_t CountMissingFiles(std::string& remote, std::string& local,
     if (remote_directory.status() != RemoteDirectory::Status::kListed) {
         // Its files cannot be synced; the snapshot counted the failure.
         if (remote_directory.status() == RemoteDirectory::Status::kUnreadable)
-            tree.Report(ChangeKind::kRemoteUnreadable, local);
+            tree.Report(ChangeKind::kRemoteUnreadable, local, 0, remote_directory.Reason());
         return 0;
     }
 

@@ -3,6 +3,7 @@
 
 #include "sync/file_ops.h"
 #include "sync/folder_chain.h"
+#include "sync/refusals.h"
 #include "sync/sync_job.h"
 
 #include <cerrno>
@@ -107,46 +108,41 @@ class ToBackup final : public Disposal {
     FolderChain chain_;
 };
 
-std::string Worded(bool chinese, const char* chinese_text, const char* english_text) {
-    return chinese ? chinese_text : english_text;
-}
-
 // The backup folder a run may use, held; null with the reason when it may not be used.
 std::shared_ptr<platform::HeldFolder> HoldBackupFolder(const std::string& directory,
                                                        const platform::HeldFolder& local,
                                                        const std::string& local_path,
                                                        const std::string& remote, std::string& reason) {
-    const bool chinese = platform::UserPrefersChinese();
     const std::string path = directory.empty() ? std::string() : platform::CanonicalPath(directory);
     if (path.empty()) {
-        reason = Worded(chinese, "备份目录为空", "the backup folder is empty");
+        reason = InUserLanguage("备份目录为空", "the backup folder is empty");
         return nullptr;
     }
     // Checked before it is made: nothing is made inside the remote tree.
     if (DirectoriesOverlap(path, remote)) {
-        reason = Worded(chinese, "备份目录和远程目录相同或互相包含",
-                        "the backup folder and the remote folder are the same or one holds the other");
+        reason =
+            InUserLanguage("备份目录和远程目录相同或互相包含",
+                           "the backup folder and the remote folder are the same or one holds the other");
         return nullptr;
     }
     if (FolderHolds(path, local_path)) {
-        reason = Worded(chinese, "备份目录是本地目录或包含本地目录",
-                        "the backup folder is the local folder or holds it");
+        reason = InUserLanguage("备份目录是本地目录或包含本地目录",
+                                "the backup folder is the local folder or holds it");
         return nullptr;
     }
     platform::CreateOneDirectory(path); // the last level, as for the local folder
     platform::ReadStatus status;
     std::shared_ptr<platform::HeldFolder> held = platform::HeldFolder::Open(path, true, status);
     if (!held) {
-        reason = Worded(chinese, "备份目录无法打开: ", "the backup folder cannot be opened: ") +
-                 platform::LastErrorText();
+        reason = platform::LastErrorText();
         return nullptr;
     }
     platform::EntryIdentity backup_identity, local_identity;
     if (held->Identity(backup_identity) != platform::ReadStatus::kRead ||
         local.Identity(local_identity) != platform::ReadStatus::kRead ||
         backup_identity.volume != local_identity.volume) {
-        reason = Worded(chinese, "备份目录和本地目录不在同一个文件系统上",
-                        "the backup folder is not on the local folder's file system");
+        reason = InUserLanguage("备份目录和本地目录不在同一个文件系统上",
+                                "the backup folder is not on the local folder's file system");
         return nullptr;
     }
     return held;
@@ -163,13 +159,13 @@ std::unique_ptr<Disposal> Disposal::Make(const DeletionSetting& setting, const p
     case DeletionMode::kTrash:
         if (std::unique_ptr<platform::Trash> trash = platform::Trash::For(local, reason))
             return std::make_unique<ToTrash>(std::move(trash), local_path);
-        refusal = NoTrashText();
+        refusal = NoTrashText(local_path, reason);
         return nullptr;
     case DeletionMode::kBackup:
         if (std::shared_ptr<platform::HeldFolder> held =
                 HoldBackupFolder(setting.backup_directory, local, local_path, remote, reason))
             return std::make_unique<ToBackup>(std::move(held));
-        refusal = BackupUnusableText();
+        refusal = BackupUnusableText(setting.backup_directory, reason);
         return nullptr;
     default:
         return PermanentDisposal();
@@ -195,11 +191,5 @@ bool IsTrashFolderName(std::string_view name) {
             return true;
     return name.size() > 7 && same(name.substr(0, 7), ".Trash-");
 }
-
-const std::string& NoTrashText() {
-    return platform::Literal<"本地目录所在的磁盘没有回收站，未做任何更改！">();
-}
-
-const std::string& BackupUnusableText() { return platform::Literal<"备份目录不可用，未做任何更改！">(); }
 
 } // namespace brenvale

@@ -39,7 +39,7 @@ class Disposal {
     // The disposal a run of the setting uses. local: the local folder held, or the folder above it
     // when it does not exist yet; local_path: its path as the user gave it, made absolute; remote:
     // the remote folder's. Null when the setting cannot be used there: refusal is then the run's
-    // end text and reason says why in the user's language.
+    // end text (NoTrashText, BackupUnusableText), which holds reason, the why in the user's language.
     static std::unique_ptr<Disposal> Make(const DeletionSetting& setting, const platform::HeldFolder& local,
                                           const std::string& local_path, const std::string& remote,
                                           std::string& refusal, std::string& reason);
@@ -58,10 +58,5 @@ std::unique_ptr<Disposal> PermanentDisposal();
 // deleted (.Trash, .Trash-UID, $RECYCLE.BIN, RECYCLER, System Volume Information, lost+found,
 // letter case aside).
 bool IsTrashFolderName(std::string_view name);
-
-// "本地目录所在的磁盘没有回收站，未做任何更改！"
-const std::string& NoTrashText();
-// "备份目录不可用，未做任何更改！"
-const std::string& BackupUnusableText();
 
 } // namespace brenvale

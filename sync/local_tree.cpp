@@ -405,6 +405,11 @@ void LocalTree::Report(ChangeKind kind, const std::string& path, std::int64_t by
     std::string relative;
     for (const std::string& name : RelativeComponents(path))
         relative += (relative.empty() ? "" : "/") + name;
+    // A failure about a folder's own level (its path as the passes write it, with its separator)
+    // ends with "/": the line says a folder could not be made, listed or read.
+    const bool failure = kind == ChangeKind::kFailed || kind == ChangeKind::kRemoteUnreadable;
+    if (failure && !relative.empty() && !path.empty() && path.back() == platform::kSeparator)
+        relative += '/';
     observer_->OnChange(Change{kind, relative.empty() ? "." : std::move(relative), bytes, std::move(reason)});
 }
 

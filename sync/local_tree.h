@@ -91,7 +91,8 @@ class LocalTree {
                                                      std::uint32_t source_attributes, std::int64_t size,
                                                      std::string* reason);
 
-    // Tells the observer, with the path made relative to the local folder; on the worker thread.
+    // Tells the observer, with the path made relative to the local folder ("/" after a folder's name
+    // in a failure whose path ends with a separator); on the worker thread.
     void Report(ChangeKind kind, const std::string& path, std::int64_t bytes = 0, std::string reason = {});
     ChangeObserver* observer() const { return observer_; }
 

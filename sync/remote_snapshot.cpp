@@ -54,6 +54,16 @@ void RemoteDirectory::Fill(std::vector<platform::FoundEntry>& found) {
     }
 }
 
+std::string RemoteDirectory::Reason() const {
+    if (status_ != Status::kUnreadable || error_ == 0)
+        return {};
+    const std::uint32_t kept = platform::LastErrorCode();
+    platform::RestoreLastError(error_);
+    std::string reason = platform::LastErrorText();
+    platform::RestoreLastError(kept);
+    return reason;
+}
+
 void RemoteDirectory::BuildIndex() {
     const auto less = [this](std::uint32_t a, std::uint32_t b) {
         return NameLess(Name(entries_[a]), Name(entries_[b]));
@@ -242,6 +252,8 @@ class RemoteSnapshotReader {
                 return;
             status = opened->ReadEntries(found);
         }
+        if (status != platform::ReadStatus::kRead)
+            directory.error_ = platform::LastErrorCode(); // before the parent is asked again
         // Gone since its parent was listed only when the parent, asked again, no longer has it: a
         // share that dropped may answer "not found" too.
         if (status == platform::ReadStatus::kMissing && task.entry_in_parent != nullptr &&

@@ -50,6 +50,8 @@ class RemoteDirectory {
     };
 
     Status status() const { return status_; }
+    // Why it could not be listed, in the system's words; empty when it was, or no reason is known.
+    std::string Reason() const;
     // Entries in the platform's listing order, vanished ones included (the loops skip them).
     const std::vector<RemoteEntry>& entries() const { return entries_; }
     std::string_view Name(const RemoteEntry& entry) const {
@@ -76,6 +78,7 @@ class RemoteDirectory {
     std::vector<RemoteEntry> entries_;
     std::vector<std::uint32_t> by_name_; // entries in the order of platform::CompareEntryNames
     Status status_ = Status::kNotRead;
+    std::uint32_t error_ = 0; // kUnreadable: the system's error (platform::LastErrorCode)
 };
 
 class RemoteSnapshot {

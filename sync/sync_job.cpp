@@ -37,21 +37,6 @@ const std::string& FailuresPrefix() { return platform::Literal<"同步结束，�
 
 const std::string& FailuresSuffix() { return platform::Literal<" 个文件未能同步!">(); }
 
-const std::string& TooManyDeletionsPrefix() { return platform::Literal<"将删除 ">(); }
-const std::string& TooManyDeletionsMiddle() { return platform::Literal<" 个文件和目录，超过上限 ">(); }
-const std::string& TooManyDeletionsSuffix() { return platform::Literal<"，未做任何更改!">(); }
-
-// The number between prefix and suffix in text, when text is exactly that; -1 otherwise.
-std::int64_t NumberBetween(const std::string& text, const std::string& prefix, const std::string& suffix) {
-    if (text.size() <= prefix.size() + suffix.size() || text.compare(0, prefix.size(), prefix) != 0 ||
-        text.compare(text.size() - suffix.size(), suffix.size(), suffix) != 0)
-        return -1;
-    const std::string digits = text.substr(prefix.size(), text.size() - prefix.size() - suffix.size());
-    if (digits.size() > 10 || digits.find_first_not_of("0123456789") != std::string::npos)
-        return -1;
-    return std::stoll(digits);
-}
-
 std::string EndTextOf(const SyncRun& run) {
     if (run.cut_short)
         return StoppedText();
@@ -141,11 +126,11 @@ std::string HoldLocalFolder(const SyncJob& job, SyncRun& run, const platform::En
         platform::EntryIdentity held;
         if (judged != nullptr &&
             (root->Identity(held) != platform::ReadStatus::kRead || !held.SameEntry(*judged)))
-            return LocalReplacedText();
+            return LocalReplacedText(job.LocalDir);
         platform::FolderLock::Result result;
         lock = platform::FolderLock::Take(*root, result);
         if (result == platform::FolderLock::Result::kHeld)
-            return LocalBusyText();
+            return LocalBusyText(job.LocalDir);
         if (result == platform::FolderLock::Result::kUnavailable && run.local.observer() != nullptr)
             run.local.observer()->OnNotLocked(platform::LastErrorText());
     }
@@ -154,6 +139,15 @@ std::string HoldLocalFolder(const SyncJob& job, SyncRun& run, const platform::En
 }
 
 std::string ParentPath(std::string path);
+
+// Why the remote directory could not be read: not a folder when something else is there, else the
+// system's reason for the failure.
+std::string RemoteUnreadableReason(const std::string& remote, const std::string& system_reason) {
+    platform::EntryIdentity identity;
+    if (platform::ReadIdentity(remote, identity) == platform::ReadStatus::kRead && !identity.folder)
+        return NotAFolderReason();
+    return system_reason;
+}
 
 // Where the run's deletions go, for the local folder held or, before it exists, the folder above
 // it; null with the refusal when they cannot go there.
@@ -201,11 +195,13 @@ std::string RunToEnd(SyncJob& job, SyncRun& run, RemoteSnapshot& snapshot) {
     // Everything the passes learn about the remote side, read before anything changes locally.
     snapshot.Read(job.RemoteDir + platform::kSeparator, kRemoteReadThreads,
                   [&run] { return run.StopRequested(); });
+    if (snapshot.Root().status() == RemoteDirectory::Status::kUnreadable)
+        return RemoteUnreadableText(job.RemoteDir,
+                                    RemoteUnreadableReason(job.RemoteDir, snapshot.Root().Reason()));
     // A share that is not mounted shows its mount point, an ordinary folder, in its place: asked
     // after the read, so the folder that was read is the one judged.
-    if (snapshot.Root().status() == RemoteDirectory::Status::kUnreadable ||
-        platform::InsideUnmountedMountPoint(job.RemoteDir))
-        return RemoteUnreadableText();
+    if (platform::InsideUnmountedMountPoint(job.RemoteDir))
+        return RemoteUnreadableText(job.RemoteDir, NotMountedReason());
     if (!snapshot.complete())
         return StoppedText();
     if (job.MaxDelete >= 0) {
@@ -213,7 +209,7 @@ std::string RunToEnd(SyncJob& job, SyncRun& run, RemoteSnapshot& snapshot) {
         if (run.cut_short)
             return StoppedText();
         if (deletions > job.MaxDelete)
-            return TooManyDeletionsText(deletions, job.MaxDelete);
+            return TooManyDeletionsText(deletions, job.MaxDelete, job.LocalDir);
     }
     if (!local_exists) {
         // The run's first change: the local folder itself, held and locked before anything goes
@@ -294,51 +290,13 @@ const std::string& CompletionText() { return platform::Literal<"文件同步完�
 
 const std::string& StoppedText() { return platform::Literal<"同步已停止，部分文件未同步!">(); }
 
-const std::string& RemoteUnreadableText() { return platform::Literal<"远程目录无法访问，未做任何更改!">(); }
-
-const std::string& OverlapText() { return platform::Literal<"远程目录和本地目录不能相同或互相包含！">(); }
-
 const std::string& CalculatingText() { return platform::Literal<"正在计算更新...">(); }
-
-const std::string& EmptyRemoteText() { return platform::Literal<"远程目录不能为空！">(); }
-
-const std::string& EmptyLocalText() { return platform::Literal<"本地目录不能为空！">(); }
-
-const std::string& LocalNotFolderText() { return platform::Literal<"本地目录不是文件夹！">(); }
-
-const std::string& LocalParentMissingText() { return platform::Literal<"本地目录的上级目录不存在！">(); }
-
-const std::string& LocalBusyText() { return platform::Literal<"本地目录正在被另一个程序同步！">(); }
-
-const std::string& LocalReplacedText() {
-    return platform::Literal<"本地目录在检查后被换成了另一个，未做任何更改！">();
-}
-
-std::string TooManyDeletionsText(std::int32_t planned, std::int32_t limit) {
-    return TooManyDeletionsPrefix() + IntToText(planned) + TooManyDeletionsMiddle() + IntToText(limit) +
-           TooManyDeletionsSuffix();
-}
 
 std::string FailuresText(std::int32_t count) {
     return FailuresPrefix() + IntToText(count) + FailuresSuffix();
 }
 
 bool IsCleanEndText(const std::string& status) { return status == CompletionText(); }
-
-bool IsRefusalText(const std::string& status) {
-    if (status == RemoteUnreadableText() || status == OverlapText() || status == EmptyRemoteText() ||
-        status == EmptyLocalText() || status == LocalNotFolderText() || status == LocalParentMissingText() ||
-        status == LocalBusyText() || status == LocalReplacedText() || status == NoTrashText() ||
-        status == BackupUnusableText())
-        return true;
-    // "将删除 N 个文件和目录，超过上限 M，未做任何更改!"
-    const std::size_t middle = status.find(TooManyDeletionsMiddle());
-    return middle != std::string::npos &&
-           NumberBetween(status.substr(0, middle + TooManyDeletionsMiddle().size()), TooManyDeletionsPrefix(),
-                         TooManyDeletionsMiddle()) >= 0 &&
-           NumberBetween(TooManyDeletionsMiddle() + status.substr(middle + TooManyDeletionsMiddle().size()),
-                         TooManyDeletionsMiddle(), TooManyDeletionsSuffix()) >= 0;
-}
 
 bool IsEndText(const std::string& status) {
     if (status == CompletionText() || status == StoppedText() || IsRefusalText(status))
@@ -433,8 +391,14 @@ std::string PathRefusal(const std::string& remote, const std::string& local) {
     platform::EntryIdentity identity;
     const platform::ReadStatus status = platform::ReadIdentity(local_path, identity);
     if (status == platform::ReadStatus::kRead && !identity.folder)
-        return LocalNotFolderText();
+        return LocalNotFolderText(local);
     if (status != platform::ReadStatus::kRead) {
+        const std::string reason = platform::LastErrorText();
+        // A link there that leads nowhere: making the folder would fail on the link, or make its
+        // target somewhere else, and the link itself is the user's.
+        platform::FoundEntry entry;
+        if (platform::LookUpEntry(local_path, entry) && (entry.attributes & platform::kReparsePoint) != 0)
+            return LocalLinkBrokenText(local, reason);
         // Nothing there, or nothing that answers: a parent that is surely not a folder is a reason.
         std::string parent = ParentPath(local_path);
         // Asked without its last separator ("C:\\" and "/" keep theirs), so that a file there answers
@@ -443,11 +407,13 @@ std::string PathRefusal(const std::string& remote, const std::string& local) {
                parent[parent.size() - 2] != ':')
             parent.pop_back();
         platform::EntryIdentity parent_identity;
-        const platform::ReadStatus parent_status =
-            parent.empty() ? platform::ReadStatus::kMissing : platform::ReadIdentity(parent, parent_identity);
-        if (parent_status == platform::ReadStatus::kMissing ||
-            (parent_status == platform::ReadStatus::kRead && !parent_identity.folder))
-            return LocalParentMissingText();
+        if (parent.empty())
+            return LocalParentMissingText(local, {});
+        const platform::ReadStatus parent_status = platform::ReadIdentity(parent, parent_identity);
+        if (parent_status == platform::ReadStatus::kMissing)
+            return LocalParentMissingText(parent, platform::LastErrorText());
+        if (parent_status == platform::ReadStatus::kRead && !parent_identity.folder)
+            return LocalParentMissingText(parent, NotAFolderReason());
     }
     if (DirectoriesOverlap(remote, local))
         return OverlapText();
@@ -463,9 +429,21 @@ std::string DeletionRefusal(const DeletionSetting& setting, const std::string& r
     return refusal;
 }
 
-bool RemoteDirectoryReadable(const std::string& remote) {
-    return !remote.empty() && platform::IsListableDirectory(remote + platform::kSeparator) &&
-           !platform::InsideUnmountedMountPoint(remote);
+std::string RemoteRefusal(const std::string& remote) {
+    if (remote.empty())
+        return EmptyRemoteText();
+    // Listed as the run's snapshot lists it, so that both give the same reason.
+    platform::ReadStatus status;
+    const std::unique_ptr<platform::OpenDirectory> opened =
+        platform::OpenDirectory::Open(remote + platform::kSeparator, status);
+    std::vector<platform::FoundEntry> entries;
+    if (opened)
+        status = opened->ReadEntries(entries);
+    if (status != platform::ReadStatus::kRead)
+        return RemoteUnreadableText(remote, RemoteUnreadableReason(remote, platform::LastErrorText()));
+    if (platform::InsideUnmountedMountPoint(remote))
+        return RemoteUnreadableText(remote, NotMountedReason());
+    return {};
 }
 
 } // namespace brenvale

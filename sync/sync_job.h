@@ -6,6 +6,7 @@
 #include "sync/changes.h"
 #include "sync/copy_pool.h"
 #include "sync/disposal.h"
+#include "sync/refusals.h"
 
 #include <atomic>
 #include <chrono>
@@ -78,43 +79,32 @@ bool FolderHolds(const std::string& outer, const std::string& inner);
 
 // Why a run of the two paths must not start, as the text it would end with; empty when nothing
 // stands in the way. In this order: an empty path, a local path that names something other than a
-// folder, a local folder whose parent does not exist (a run creates one level only), overlapping
+// folder, a local path that is a link that cannot be followed (never made, replaced or written
+// through), a local folder whose parent does not exist (a run creates one level only), overlapping
 // directories. The front ends ask before a start; a job asks again on its own and touches nothing.
 std::string PathRefusal(const std::string& remote, const std::string& local);
 
 // Why deletions of a run of the two paths cannot go where the setting says, as the text the run
-// would end with (NoTrashText, BackupUnusableText), with the reason in the user's language; empty
-// when they can. The front ends ask before a start; a job asks again on its own and touches nothing.
+// would end with (NoTrashText, BackupUnusableText, the reason in it); empty when they can. reason:
+// that reason alone. The front ends ask before a start; a job asks again on its own and touches
+// nothing.
 std::string DeletionRefusal(const DeletionSetting& setting, const std::string& remote,
                             const std::string& local, std::string* reason = nullptr);
 
-// True when the remote directory can be listed (an empty one can) and is not inside a mount point
-// of the system's table of file systems that is not mounted now (Linux: an unmounted share looks
-// like an empty folder). A job whose remote directory cannot be listed, or is such a folder,
-// touches nothing.
-bool RemoteDirectoryReadable(const std::string& remote);
+// Why the remote directory cannot be read, as the text a run would end with; empty when it can be
+// listed (an empty one can) and is not inside a mount point of the system's table of file systems
+// that is not mounted now (Linux: an unmounted share looks like an empty folder). A job whose remote
+// directory is such a folder touches nothing.
+std::string RemoteRefusal(const std::string& remote);
 
-// The status texts a run ends with. Exactly one of them is the last status
-// text of every run that was not given up for a newer start.
+// The status texts a run ends with: one of these or a refusal (sync/refusals.h) is the last
+// status text of every run that was not given up for a newer start.
 const std::string& CompletionText(); // "文件同步完成!": everything done
 const std::string& StoppedText();    // "同步已停止，部分文件未同步!": a stop cut the run short
 std::string FailuresText(std::int32_t count); // "同步结束，有 N 个文件未能同步!"
-const std::string& RemoteUnreadableText();    // "远程目录无法访问，未做任何更改!"
-const std::string& OverlapText();             // "远程目录和本地目录不能相同或互相包含！"
-const std::string& EmptyRemoteText();         // "远程目录不能为空！"
-const std::string& EmptyLocalText();          // "本地目录不能为空！"
-const std::string& LocalNotFolderText();      // "本地目录不是文件夹！"
-const std::string& LocalParentMissingText();  // "本地目录的上级目录不存在！"
-const std::string& LocalBusyText();           // "本地目录正在被另一个程序同步！"
-// The local folder the checks judged is no longer the one its name gives when the run holds it.
-const std::string& LocalReplacedText();
-const std::string& CalculatingText(); // "正在计算更新...": the first status text of a run
-// "将删除 N 个文件和目录，超过上限 M，未做任何更改!": more deletions planned than the job allows.
-std::string TooManyDeletionsText(std::int32_t planned, std::int32_t limit);
+const std::string& CalculatingText();         // "正在计算更新...": the first status text of a run
 
 bool IsEndText(const std::string& status);
 bool IsCleanEndText(const std::string& status);
-// True for the end texts of a run refused before it touched anything.
-bool IsRefusalText(const std::string& status);
 
 } // namespace brenvale

@@ -13,6 +13,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <thread>
@@ -90,19 +91,33 @@ TEST_F(CommandsTest, EmptyOrOverlappingPathsOnlyShowAMessage) {
     const std::string s(1, platform::kSeparator);
     struct Case {
         std::string remote, local, message;
+        std::string after_reason = {}; // when given, message is the text up to a reason, this after it
     } const cases[] = {
         {"", "", T("远程目录不能为空！")},
         {"", local, T("远程目录不能为空！")},
         {remote, "", T("本地目录不能为空！")},
         {remote, remote + s + "sub", OverlapText()},
-        {remote, file, T("本地目录不是文件夹！")},
-        {remote, local + s + "missing" + s + "new", T("本地目录的上级目录不存在！")},
+        {remote, file, T("本地目录不是文件夹：") + file + T("，未做任何更改!")},
+        // The system's reason between the brackets.
+        {remote, local + s + "missing" + s + "new",
+         T("本地目录的上级目录不存在：") + platform::CanonicalPath(local + s + "missing") + T("（"),
+         T("），未做任何更改!")},
     };
     for (const Case& c : cases) {
         toolkit.messages.clear();
         Type(c.remote, c.local);
         toolkit.Click(kStartButton);
-        EXPECT_THAT(toolkit.messages, testing::ElementsAre(std::pair(c.message, T("信息："))));
+        ASSERT_EQ(toolkit.messages.size(), 1u);
+        EXPECT_EQ(toolkit.messages[0].second, T("信息："));
+        const std::string& shown = toolkit.messages[0].first;
+        if (c.after_reason.empty()) {
+            EXPECT_EQ(shown, c.message);
+        } else {
+            EXPECT_EQ(shown.rfind(c.message, 0), 0u) << shown;
+            EXPECT_GT(shown.size(), c.message.size() + c.after_reason.size()) << "a reason: " << shown;
+            EXPECT_EQ(shown.substr(shown.size() - std::min(shown.size(), c.after_reason.size())),
+                      c.after_reason);
+        }
         EXPECT_EQ(Text(kStartButton, kButtonCaption), T("开始对比"));
         EXPECT_EQ(GetControlInteger(MainWindowControl(kWatchTimer), kTimerPeriod), 0);
     }
@@ -260,7 +275,10 @@ TEST_F(DeletionTest, ADiskWithoutATrashIsAskedAboutOnceAndNoChangesNothing) {
     EXPECT_EQ(toolkit.questions[0].second, T("信息："));
     EXPECT_EQ(toolkit.questions[0].first.rfind(T("本地目录所在的磁盘没有回收站"), 0), 0u);
     WaitForTheWorker();
-    EXPECT_EQ(Text(kStatusLabel), NoTrashText());
+    const RefusalParts refusal = ReadRefusal(Text(kStatusLabel));
+    EXPECT_EQ(refusal.kind, Refusal::kNoTrash) << Text(kStatusLabel);
+    EXPECT_EQ(refusal.path, platform::CanonicalPath(local));
+    EXPECT_NE(refusal.reason, "");
     EXPECT_EQ(ReadFile(local + platform::kSeparator + "extra"), "x");
     EXPECT_FALSE(testing_support::Exists(local + platform::kSeparator + "a"));
     toolkit.AdvanceTime(1000);
@@ -278,7 +296,10 @@ TEST_F(DeletionTest, ABackupFolderThatCannotBeUsedIsToldAndNothingStarts) {
     WriteSetting(DeletionKey(), remote + platform::kSeparator + "bk");
     toolkit.Click(kStartButton);
     ASSERT_EQ(toolkit.messages.size(), 1u);
-    EXPECT_EQ(toolkit.messages[0].first.rfind(BackupUnusableText(), 0), 0u);
+    const RefusalParts refusal = ReadRefusal(toolkit.messages[0].first);
+    EXPECT_EQ(refusal.kind, Refusal::kBackupUnusable) << toolkit.messages[0].first;
+    EXPECT_EQ(refusal.path, remote + platform::kSeparator + "bk");
+    EXPECT_NE(refusal.reason, "") << "the reason is in the message";
     EXPECT_EQ(Text(kStartButton, kButtonCaption), T("开始对比"));
     EXPECT_EQ(ReadFile(local + platform::kSeparator + "extra"), "x");
 }

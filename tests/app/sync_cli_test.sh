@@ -39,6 +39,29 @@ expect_last_line() { # name file text
     last=$(tail -n 1 "$2")
     if [ "$last" = "$(text "$3")" ]; then pass "$1: last line"; else fail "$1: last line is '$last'"; fi
 }
+# A refusal's line: "brenvale-sync: WORDS：PATH（REASON），未做任何更改!" with some reason, or with none
+# when REASON is "-"; in English "brenvale-sync: WORDS: PATH (REASON); nothing was changed".
+expect_refusal() { # name file words path [reason|-|*]
+    local last expected_start expected_end reason=${5:-*}
+    last=$(tail -n 1 "$2")
+    case "$3" in
+    [a-z]*) expected_start="brenvale-sync: $3: $4" expected_end="; nothing was changed" open=" (" close=")" ;;
+    *) expected_start="brenvale-sync: $3：$4" expected_end="，未做任何更改!" open="（" close="）" ;;
+    esac
+    local middle=${last#"$expected_start"}
+    middle=${middle%"$expected_end"}
+    if [ "$middle" = "$last" ] || [ "$expected_start$middle$expected_end" != "$last" ]; then
+        fail "$1: last line is '$last'"
+    elif [ "$reason" = - ] && [ -n "$middle" ]; then
+        fail "$1: a reason where none was expected: '$last'"
+    elif [ "$reason" = "*" ] && { [ "${middle#"$open"}" = "$middle" ] || [ "${middle%"$close"}" = "$middle" ] || [ "$middle" = "$open$close" ]; }; then
+        fail "$1: no reason in '$last'"
+    elif [ "$reason" != - ] && [ "$reason" != "*" ] && [ "$middle" != "$open$reason$close" ]; then
+        fail "$1: reason '$middle', expected '$reason'"
+    else
+        pass "$1: the refusal names its path and reason"
+    fi
+}
 expect_same_trees() { # name a b
     if diff -r "$2" "$3" >/dev/null; then pass "$1: trees equal"; else fail "$1: trees differ"; fi
 }
@@ -290,22 +313,57 @@ expect_status "overlap" 2 $?
 expect_last_line "overlap" "$err" "brenvale-sync: 远程目录和本地目录不能相同或互相包含！"
 run_in zh_CN.UTF-8 "$(path "$work/no remote")" "$(path "$work/new local")" >"$out" 2>"$err"
 expect_status "remote missing" 2 $?
-expect_last_line "remote missing" "$err" "brenvale-sync: 远程目录无法访问，未做任何更改!"
+expect_refusal "remote missing" "$err" 远程目录无法访问 "$(path "$work/no remote")"
+run_in en_US.UTF-8 "$(path "$work/no remote")" "$(path "$work/new local")" >"$out" 2>"$err"
+expect_status "remote missing, in English" 2 $?
+expect_refusal "remote missing, in English" "$err" "the remote folder cannot be read" "$(path "$work/no remote")"
+printf 'a file' >"$work/remote file"
+run_in en_US.UTF-8 "$(path "$work/remote file")" "$(path "$work/new local")" >"$out" 2>"$err"
+expect_status "remote file" 2 $?
+expect_refusal "remote file" "$err" "the remote folder cannot be read" "$(path "$work/remote file")" "not a folder"
+rm -f "$work/remote file"
 [ "$before" = "$(tree_listing)" ] && pass "refused runs: nothing touched" || fail "refused runs: the trees changed"
 [ -e "$work/new local" ] && fail "remote missing: the local directory was made" || pass "remote missing: no local directory"
 
 # Local paths a run cannot use are refused with their own reason, touching nothing
 printf 'a file' >"$work/local file"
-for case in "local file|本地目录不是文件夹！" "no parent/local|本地目录的上级目录不存在！"; do
-    name=${case%%|*}
+for case in "local file|本地目录不是文件夹|local file|-" "no parent/local|本地目录的上级目录不存在|no parent|*"; do
+    IFS='|' read -r name words named reason <<<"$case"
     before=$(cd "$work" && find . ! -path ./out ! -path ./err -printf '%p %s\n' | sort)
     run_in zh_CN.UTF-8 "$(path "$work/remote")" "$(path "$work/$name")" >"$out" 2>"$err"
     expect_status "local '$name'" 2 $?
-    expect_last_line "local '$name'" "$err" "brenvale-sync: ${case#*|}"
+    expect_refusal "local '$name'" "$err" "$words" "$(path "$work/$named")" "$reason"
     [ "$(wc -l <"$err")" -eq 1 ] && pass "local '$name': one line" || fail "local '$name': stderr '$(cat "$err")'"
     [ "$before" = "$(cd "$work" && find . ! -path ./out ! -path ./err -printf '%p %s\n' | sort)" ] && pass "local '$name': nothing touched" ||
         fail "local '$name': something changed"
 done
+
+# LOCAL given as a link to a folder: the link is followed once, at the start, the folder it names
+# is synced, and each run ends clean. A link that leads nowhere is refused: nothing is made through
+# it, and it stays as it was.
+mkdir -p "$work/link target"
+ln -s "link target" "$work/local link"
+for attempt in first second; do
+    run -v "$(path "$work/remote")" "$(path "$work/local link")" >"$out" 2>"$err"
+    expect_status "LOCAL a link, $attempt run" 0 $?
+done
+[ -z "$(change_lines "$out")" ] && pass "LOCAL a link: nothing left for the second run" ||
+    fail "LOCAL a link, second run: '$(change_lines "$out")'"
+expect_same_trees "LOCAL a link" "$work/remote" "$work/link target"
+[ "$(readlink "$work/local link")" = "link target" ] && pass "LOCAL a link: still the link" || fail "LOCAL a link: the link changed"
+# Wine does not show a link that leads nowhere at all: there the run fails without a refusal.
+ln -s "nowhere" "$work/dangling link"
+run_in zh_CN.UTF-8 "$(path "$work/remote")" "$(path "$work/dangling link")" >"$out" 2>"$err"
+status=$?
+if [ "$mode" = native ]; then
+    expect_status "LOCAL a link to nothing" 2 $status
+    expect_refusal "LOCAL a link to nothing" "$err" 本地目录是无法跟随的链接 "$(path "$work/dangling link")"
+else
+    [ $status -ne 0 ] && pass "LOCAL a link to nothing: not clean" || fail "LOCAL a link to nothing: exit 0"
+fi
+[ "$(readlink "$work/dangling link")" = nowhere ] && [ ! -e "$work/nowhere" ] &&
+    pass "LOCAL a link to nothing: nothing made" || fail "LOCAL a link to nothing: $(ls -l "$work")"
+rm -rf "$work/link target" "$work/local link" "$work/dangling link"
 
 if [ "$mode" = native ] && command -v flock >/dev/null; then
     # Another process holds the local folder's lock (flock on the folder, as a run takes it): the
@@ -319,7 +377,7 @@ if [ "$mode" = native ] && command -v flock >/dev/null; then
     for _ in $(seq 100); do flock -n "$work/locked" true && sleep 0.05 || break; done
     run_in zh_CN.UTF-8 "$(path "$work/remote")" "$(path "$work/locked")" >"$out" 2>"$err"
     expect_status "locked local" 2 $?
-    expect_last_line "locked local" "$err" "brenvale-sync: 本地目录正在被另一个程序同步！"
+    expect_refusal "locked local" "$err" 本地目录正在被另一个程序同步 "$work/locked" -
     [ "$(ls -A "$work/locked")" = "extra.txt" ] && pass "locked local: nothing touched" ||
         fail "locked local: the folder changed: $(ls -A "$work/locked")"
     kill -KILL "$holder" 2>/dev/null
@@ -426,6 +484,21 @@ if [ "$mode" = native ] && [ "$(id -u)" -eq 0 ] && command -v setpriv >/dev/null
         fail "unsearchable remote folder: b missing"
     chmod 755 "$work/r3/locked"
 
+    # A remote folder that cannot be listed at all: its line gives the system's reason and ends
+    # with "/", and its local namesake stays as it is.
+    mkdir -p "$work/r6/shut" "$work/l6/shut"
+    printf 's' >"$work/r6/shut/s"
+    printf 'k' >"$work/l6/shut/k"
+    chmod 000 "$work/r6/shut"
+    chown -R nobody "$work/l6"
+    LC_ALL=C.UTF-8 setpriv --reuid=nobody --regid=nogroup --clear-groups "$program" -v "$work/r6" "$work/l6" >"$out" 2>"$err"
+    expect_status "unreadable remote folder" 1 $?
+    grep -q -x -F "$(printf 'failed shut/\tPermission denied')" "$out" && pass "unreadable remote folder: its line and reason" ||
+        fail "unreadable remote folder: '$(change_lines "$out")'"
+    [ "$(cat "$work/l6/shut/k")" = k ] && pass "unreadable remote folder: the local folder kept" ||
+        fail "unreadable remote folder: the local folder changed"
+    chmod 755 "$work/r6/shut"
+
     # A local folder the remote lacks that the user cannot remove (its parent is not writable):
     # it stays, and the run says so.
     mkdir -p "$work/r5" "$work/l5/shut/empty"
@@ -448,7 +521,7 @@ if [ "$mode" = native ] && [ -e /etc/fstab ] && unshare -m --propagation private
     LC_ALL=zh_CN.UTF-8 unshare -m --propagation private sh -c 'mount --bind "$1" /etc/fstab && shift && exec "$@"' sh \
         "$work/fstab" "$program" "$work/share" "$work/l4" >"$out" 2>"$err"
     expect_status "unmounted share" 2 $?
-    expect_last_line "unmounted share" "$err" "brenvale-sync: 远程目录无法访问，未做任何更改!"
+    expect_refusal "unmounted share" "$err" 远程目录无法访问 "$work/share"
     [ "$before4" = "$(listing4)" ] && pass "unmounted share: nothing touched" ||
         fail "unmounted share: the local tree changed"
     # Without that fstab the same empty folder is an empty remote: the local tree follows it.

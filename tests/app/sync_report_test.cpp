@@ -2,6 +2,8 @@
 // readable back, each tag, and the summary's counts in both languages.
 #include "app/sync_report.h"
 #include "app/sync_texts.h"
+#include "sync/refusals.h"
+#include "sync/sync_job.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -43,6 +45,8 @@ TEST(ChangeLine, TagSpacePathAndForAFailureTabAndReason) {
         {{ChangeKind::kFailed, "odd\tname", 0, "Permission denied"},
          "failed odd\\x09name\tPermission denied"},
         {{ChangeKind::kSkippedLink, "link", 0, ""}, "skipped link"},
+        {{ChangeKind::kRemoteUnreadable, "locked/", 0, "Permission denied"},
+         "failed locked/\tPermission denied"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(ChangeLine(c.change, false), c.line);
@@ -81,6 +85,43 @@ TEST(SyncReport, CountsEachKindAndAPathThatFailedTwiceOnce) {
                 testing::ElementsAre(testing::HasSubstr("预演"), "复制文件: 2 个, 2.1 KiB", "删除文件: 2 个",
                                      "目录: 新建 1 个, 删除 1 个", "失败: 2 个", "跳过: 1 个",
                                      "用时: 2.00 秒, 1.0 KiB/s"));
+}
+
+// brenvale-sync's refusals in both languages: English words with the path and the reason, the job's
+// own text in Chinese; the path escaped as a change line's is.
+TEST(RefusalReasonText, NamesThePathAndTheReasonInBothLanguages) {
+    struct Case {
+        std::string text, english;
+    } const cases[] = {
+        {RemoteUnreadableText("/x/y", "No such file or directory"),
+         "the remote folder cannot be read: /x/y (No such file or directory); nothing was changed"},
+        {LocalNotFolderText("/l/f"), "the local path is not a folder: /l/f; nothing was changed"},
+        {LocalParentMissingText("/l", "gone"),
+         "the folder above the local folder does not exist: /l (gone); nothing was changed"},
+        {LocalLinkBrokenText("/l/link", "gone"),
+         "the local path is a link that cannot be followed: /l/link (gone); nothing was changed"},
+        {LocalBusyText("/l"), "the local folder is being synced by another program: /l; nothing was changed"},
+        {LocalReplacedText("/l"),
+         "the local folder was replaced by another after it was checked: /l; nothing was changed"},
+        {TooManyDeletionsText(7, 6, "/l"),
+         "the run would delete 7 files and folders, more than --max-delete 6: /l; nothing was changed"},
+        {NoTrashText("/l", "none here"),
+         "the local folder's file system has no trash: /l (none here); nothing was changed"},
+        {BackupUnusableText("/b", "elsewhere"),
+         "the backup folder cannot be used: /b (elsewhere); nothing was changed"},
+        {EmptyRemoteText(), "the remote folder is not given"},
+        {OverlapText(), "the remote and local folders are the same, or one is inside the other"},
+        {CompletionText(), CompletionText()}, // not a refusal: as it is
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(RefusalReasonText(false, c.text), c.english);
+        EXPECT_EQ(RefusalReasonText(true, c.text), c.text);
+    }
+    EXPECT_EQ(RefusalReasonText(true, LocalBusyText("C:\\l\\")), LocalBusyText("C:\\l\\"));
+    const std::string odd = LocalNotFolderText("/l/new\nline");
+    EXPECT_EQ(RefusalReasonText(true, odd), LocalNotFolderText("/l/new\\x0Aline"));
+    EXPECT_EQ(RefusalReasonText(false, odd),
+              "the local path is not a folder: /l/new\\x0Aline; nothing was changed");
 }
 
 TEST(SizeAndTimeTexts, UseBinaryUnitsAndMinutesAndHours) {

@@ -116,7 +116,7 @@ TEST_F(EngineTest, ALimitOnDeletionsRefusesARunThatWouldPassItBeforeAnyChange) {
     RecordingObserver told;
     changes = &told;
     max_delete = 3;
-    EXPECT_EQ(Sync(), TooManyDeletionsText(4, 3));
+    EXPECT_EQ(Sync(), TooManyDeletionsText(4, 3, local));
     EXPECT_TRUE(IsRefusalText(Status()));
     EXPECT_EQ(TakeSnapshot(local), before);
     EXPECT_TRUE(told.lines().empty()) << testing::PrintToString(told.lines());

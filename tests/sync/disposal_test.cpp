@@ -222,10 +222,10 @@ TEST_F(DisposalTest, AFileSystemWithoutATrashRefusesTheRunBeforeAnythingChanges)
         return operation == FileOperation::kFindTrash;
     };
     std::string reason;
-    EXPECT_EQ(DeletionRefusal(deletion, remote, local, &reason), NoTrashText());
+    const std::string refusal = DeletionRefusal(deletion, remote, local, &reason);
     EXPECT_FALSE(reason.empty());
-    EXPECT_EQ(Sync(), NoTrashText());
-    EXPECT_TRUE(IsRefusalText(NoTrashText()));
+    EXPECT_EQ(refusal, NoTrashText(platform::CanonicalPath(local), reason));
+    EXPECT_EQ(Sync(), refusal);
     EXPECT_EQ(TakeSnapshot(local), before);
 }
 
@@ -239,9 +239,10 @@ TEST_P(UnusableBackup, IsRefusedBeforeAnythingChanges) {
     const std::string directories[] = {remote + sep + "bk", local, scratch.path(), ""};
     deletion = {DeletionMode::kBackup, directories[static_cast<int>(GetParam())]};
     std::string reason;
-    EXPECT_EQ(DeletionRefusal(deletion, remote, local, &reason), BackupUnusableText());
+    const std::string refusal = DeletionRefusal(deletion, remote, local, &reason);
     EXPECT_FALSE(reason.empty());
-    EXPECT_EQ(Sync(), BackupUnusableText());
+    EXPECT_EQ(refusal, BackupUnusableText(deletion.backup_directory, reason));
+    EXPECT_EQ(Sync(), refusal);
     EXPECT_EQ(TakeSnapshot(local), before);
 }
 
@@ -258,7 +259,7 @@ TEST_F(DisposalTest, ABackupFolderOnAnotherFileSystemIsRefused) {
         GTEST_SKIP() << "no second file system to try";
     Build(kRemote, kLocal);
     deletion = {DeletionMode::kBackup, other + "/brenvale-backup-test"};
-    EXPECT_EQ(Sync(), BackupUnusableText());
+    EXPECT_EQ(ReadRefusal(Sync()).kind, Refusal::kBackupUnusable);
     platform::ReadStatus status;
     if (auto made = platform::HeldFolder::Open(other, true, status))
         made->RemoveFolder("brenvale-backup-test");

@@ -116,6 +116,59 @@ TEST_F(HeldFoldersTest, TheLocalFolderSwappedForALinkAfterItIsLockedSendsNothing
     EXPECT_EQ(TakeSnapshot(aside), TakeSnapshot(remote));
 }
 
+// The local folder given as a link: followed once, at the start, and the folder it names is synced
+// as the local folder itself, by a plan, a run with a limit on deletions and a plain run alike;
+// every run ends clean and the link stays a link.
+TEST_F(HeldFoldersTest, ALocalFolderGivenAsALinkIsFollowedOnceAndEndsClean) {
+    if (!CanMakeFolderLinks(scratch.path()))
+        GTEST_SKIP() << "the system makes no folder links here";
+    Build({{"a", "A"}, {"sub/b", "B"}, {"sub/deeper/c", "C"}}, {},
+          {{"target/stale", "x"}, {"target/sub/old/o", "o"}, {"target/a", "other size"}});
+    const std::string parent_link = scratch / "parent link";
+    struct LinkCase {
+        const char* what;
+        std::string link, target; // target as the link holds it
+        std::string local;        // the path the run is given
+    };
+    const LinkCase cases[] = {
+        {"an absolute link", scratch / "absolute", target, scratch / "absolute"},
+        {"a relative link", scratch / "relative", "outside" + sep + "target", scratch / "relative"},
+        {"a link to a link", scratch / "twice", scratch / "absolute", scratch / "twice"},
+        {"a link above the local folder", parent_link, outside, parent_link + sep + "target"},
+    };
+    for (const LinkCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::error_code error;
+        std::filesystem::create_directory_symlink(Fs(c.target), Fs(c.link), error);
+        ASSERT_FALSE(error) << error.message();
+    }
+    Freeze(); // the outside folder is the target: what changes there is checked here
+    const auto sync = [&](const std::string& given) {
+        Start(remote, given);
+        return WaitForEnd();
+    };
+    for (const LinkCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::error_code error;
+        std::filesystem::remove_all(Fs(target), error);
+        BuildTree(target, {{"stale", "x"}, {"sub/old/o", "o"}, {"a", "other size"}});
+        plan = true;
+        const Snapshot before = TakeSnapshot(target);
+        EXPECT_EQ(sync(c.local), CompletionText());
+        EXPECT_EQ(TakeSnapshot(target), before) << "a plan changes nothing";
+        plan = false;
+        max_delete = 10;
+        EXPECT_EQ(sync(c.local), CompletionText());
+        max_delete = -1;
+        EXPECT_EQ(TakeSnapshot(target), TakeSnapshot(remote));
+        EXPECT_EQ(sync(c.local), CompletionText()) << "a second run";
+        EXPECT_TRUE(std::filesystem::is_symlink(Fs(c.link), error));
+    }
+    std::error_code error;
+    std::filesystem::remove_all(Fs(target), error);
+    BuildTree(target, {{"stale", "x"}, {"sub/old/o", "o"}, {"a", "other size"}});
+}
+
 TEST_F(HeldFoldersTest, ALinkNamedLikeARemoteFolderThatCannotGoIsNeverWrittenThrough) {
     if (!CanMakeFolderLinks(scratch.path()))
         GTEST_SKIP() << "the system makes no folder links here";

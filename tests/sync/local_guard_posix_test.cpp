@@ -104,7 +104,7 @@ TEST_F(EngineTest, TheLockOfARunInAnotherProcessRefusesUntilThatProcessIsKilled)
     close(ready[0]);
     EXPECT_EQ(taken, 'y');
 
-    EXPECT_EQ(Sync(), LocalBusyText());
+    EXPECT_EQ(Sync(), LocalBusyText(local));
     EXPECT_EQ(TakeSnapshot(local), local_before) << "a refused run touched the local folder";
 
     ASSERT_EQ(kill(holder, SIGKILL), 0);

@@ -87,11 +87,11 @@ TEST_F(EngineTest, UnreadableRemoteRootChangesNothing) {
     Freeze();
     const Snapshot local_before = TakeSnapshot(local);
     Start(scratch / "no such remote", local);
-    EXPECT_EQ(WaitForEnd(), RemoteUnreadableText());
+    EXPECT_EQ(ReadRefusal(WaitForEnd()).kind, Refusal::kRemoteUnreadable);
     EXPECT_EQ(TakeSnapshot(local), local_before);
 
     Start(scratch / "no such remote", scratch / "no such local");
-    EXPECT_EQ(WaitForEnd(), RemoteUnreadableText());
+    EXPECT_EQ(ReadRefusal(WaitForEnd()).kind, Refusal::kRemoteUnreadable);
     EXPECT_FALSE(testing_support::Exists(scratch / "no such local"))
         << "not even the local directory is made";
 }
@@ -417,22 +417,24 @@ TEST(DirectoriesOverlap, ComparesResolvedPaths) {
         EXPECT_EQ(DirectoriesOverlap(c.remote, c.local), c.overlap) << c.remote << " | " << c.local;
 }
 
-// Each path a run cannot use, with its reason: the front ends show it, and a job started anyway
-// ends with it, touching nothing.
+// Each path a run cannot use, with its reason and the path it names: the front ends show it, and a
+// job started anyway ends with it, touching nothing.
 struct RefusalCase {
-    std::string remote, local, text;
+    std::string remote, local;
+    Refusal kind;
+    std::string path;
 };
 std::vector<RefusalCase> RefusalCases(const std::string& remote, const std::string& local,
                                       const std::string& file) {
     const std::string s(1, platform::kSeparator);
     return {
-        {"", local, EmptyRemoteText()},
-        {remote, "", EmptyLocalText()},
-        {remote, file, LocalNotFolderText()},
-        {remote, file + s, LocalNotFolderText()},
-        {remote, local + s + "missing" + s + "new", LocalParentMissingText()},
-        {remote, file + s + "new", LocalParentMissingText()}, // the parent is a file
-        {remote, remote + s + "sub", OverlapText()},
+        {"", local, Refusal::kEmptyRemote, ""},
+        {remote, "", Refusal::kEmptyLocal, ""},
+        {remote, file, Refusal::kLocalNotFolder, file},
+        {remote, file + s, Refusal::kLocalNotFolder, file + s},
+        {remote, local + s + "missing" + s + "new", Refusal::kLocalParentMissing, local + s + "missing"},
+        {remote, file + s + "new", Refusal::kLocalParentMissing, file}, // the parent is a file
+        {remote, remote + s + "sub", Refusal::kOverlap, ""},
     };
 }
 
@@ -441,9 +443,13 @@ TEST_F(EngineTest, PathsARunCannotUseAreRefusedWithTheirReasonUntouched) {
     Build({{"a", "a"}, {"sub/b", "b"}}, {{"kept", "k"}}, {{"a file", "content"}});
     const Snapshot local_before = TakeSnapshot(local);
     for (const RefusalCase& c : RefusalCases(remote, local, file)) {
-        EXPECT_EQ(PathRefusal(c.remote, c.local), c.text) << c.remote << " | " << c.local;
+        const std::string refusal = PathRefusal(c.remote, c.local);
+        EXPECT_EQ(ReadRefusal(refusal).kind, c.kind) << c.remote << " | " << c.local;
+        EXPECT_TRUE(SamePath(ReadRefusal(refusal).path, platform::CanonicalPath(c.path)) ||
+                    ReadRefusal(refusal).path == c.path)
+            << refusal;
         Start(c.remote, c.local);
-        EXPECT_EQ(WaitForEnd(), c.text) << c.remote << " | " << c.local;
+        EXPECT_EQ(WaitForEnd(), refusal) << c.remote << " | " << c.local;
     }
     EXPECT_EQ(TakeSnapshot(local), local_before);
     EXPECT_EQ(PathRefusal(remote, local), "");
@@ -458,7 +464,7 @@ TEST_F(EngineTest, ALocalFolderLockedByAnotherHolderRefusesTheRun) {
         const std::unique_ptr<platform::FolderLock> held = platform::FolderLock::Take(local, result);
         ASSERT_EQ(result, platform::FolderLock::Result::kTaken);
         ASSERT_NE(held, nullptr);
-        EXPECT_EQ(Sync(), LocalBusyText());
+        EXPECT_EQ(Sync(), LocalBusyText(local));
         EXPECT_EQ(TakeSnapshot(local), local_before);
         // Any other holder, another thread included, is refused while it is held.
         platform::FolderLock::Result second = platform::FolderLock::Result::kTaken;
@@ -525,12 +531,12 @@ TEST_F(EngineTest, RunsOneAfterAnother) {
 TEST(EndTexts, AreRecognised) {
     EXPECT_TRUE(IsCleanEndText(CompletionText()));
     for (const std::string& text : {CompletionText(), StoppedText(), FailuresText(1), FailuresText(32768),
-                                    RemoteUnreadableText(), OverlapText()})
+                                    RemoteUnreadableText("/x", "gone"), OverlapText()})
         EXPECT_TRUE(IsEndText(text)) << text;
     // A refused run ends with its reason; none of them is clean, and none of the other ends a refusal.
     for (const std::string& text :
-         {RemoteUnreadableText(), OverlapText(), EmptyRemoteText(), EmptyLocalText(), LocalNotFolderText(),
-          LocalParentMissingText(), LocalBusyText()}) {
+         {RemoteUnreadableText("/x", "gone"), OverlapText(), EmptyRemoteText(), EmptyLocalText(),
+          LocalNotFolderText("/x/f"), LocalParentMissingText("/x", "gone"), LocalBusyText("/x/l")}) {
         EXPECT_TRUE(IsEndText(text)) << text;
         EXPECT_TRUE(IsRefusalText(text)) << text;
         EXPECT_FALSE(IsCleanEndText(text)) << text;

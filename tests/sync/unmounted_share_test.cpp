@@ -121,10 +121,11 @@ TEST_F(UnmountedShareTest, AnUnmountedMountPointAtOrAboveTheRemoteIsRefused) {
         const Snapshot remote_before = TakeSnapshot(c.remote);
 
         EXPECT_EQ(platform::InsideUnmountedMountPoint(c.remote), c.refused);
-        EXPECT_EQ(RemoteDirectoryReadable(c.remote), !c.refused);
+        const std::string unmounted = RemoteUnreadableText(c.remote, NotMountedReason());
+        EXPECT_EQ(RemoteRefusal(c.remote), c.refused ? unmounted : "");
         Start(c.remote, local);
         if (c.refused) {
-            EXPECT_EQ(WaitForEnd(), RemoteUnreadableText());
+            EXPECT_EQ(WaitForEnd(), unmounted);
             EXPECT_EQ(TakeSnapshot(local), local_before) << "the local tree was touched";
         } else {
             EXPECT_EQ(WaitForEnd(), CompletionText());
@@ -169,9 +170,9 @@ TEST_F(UnmountedShareTest, ThePrivateFstabOfAMountNamespace) {
     const int unmounted = in_namespace([&] {
         if (!platform::InsideUnmountedMountPoint(remote))
             return 1;
-        if (RemoteDirectoryReadable(remote))
+        if (RemoteRefusal(remote) != RemoteUnreadableText(remote, NotMountedReason()))
             return 2;
-        return Sync() == RemoteUnreadableText() ? kPassed : 3;
+        return Sync() == RemoteUnreadableText(remote, NotMountedReason()) ? kPassed : 3;
     });
     if (unmounted == kNotPermitted)
         GTEST_SKIP() << "a private mount namespace is not permitted here";
@@ -182,7 +183,7 @@ TEST_F(UnmountedShareTest, ThePrivateFstabOfAMountNamespace) {
         if (mount("tmpfs", remote.c_str(), "tmpfs", 0, "size=1m") != 0)
             return 4;
         WriteFile(remote + "/from the share.txt", "s");
-        if (platform::InsideUnmountedMountPoint(remote) || !RemoteDirectoryReadable(remote))
+        if (platform::InsideUnmountedMountPoint(remote) || !RemoteRefusal(remote).empty())
             return 5;
         return Sync() == CompletionText() ? kPassed : 6;
     });

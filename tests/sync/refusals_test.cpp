@@ -1,0 +1,268 @@
+// Each way a run is refused, as a table: the text names the path it is about and, where there is
+// one, the reason (the system's words, or the program's where the system has none), the front ends
+// and the job say the same, and nothing in the local tree changes. Then the texts read back.
+#include "sync/refusals.h"
+#include "tests/platform/system_errors.h"
+#include "tests/sync/engine_fixture.h"
+
+#include <gmock/gmock.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <functional>
+#include <iostream>
+#include <memory>
+#include <system_error>
+
+namespace brenvale::engine_test {
+namespace {
+
+using platform::FileOperation;
+using testing_support::ExpectedErrorText;
+using testing_support::Fs;
+using testing_support::SystemError;
+
+const char* const kAnyReason = "*"; // a reason the case cannot foresee (a trash's), but one
+
+// The system's words for a path that is not there: a name or a folder on the way (Windows tells
+// them apart).
+std::vector<std::string> MissingReasons() {
+    return {ExpectedErrorText(SystemError::kNoSuchFile), ExpectedErrorText(SystemError::kNoSuchFolder)};
+}
+
+bool MakeLink(const std::string& target, const std::string& link, bool folder) {
+    std::error_code error;
+    if (folder)
+        std::filesystem::create_directory_symlink(Fs(target), Fs(link), error);
+    else
+        std::filesystem::create_symlink(Fs(target), Fs(link), error);
+    return !error;
+}
+
+class RefusalsTest : public EngineTest {
+  protected:
+    // What brenvale-sync asks before it starts, in its order; empty when it would start.
+    std::string FrontEndRefusal(const std::string& remote_path, const std::string& local_path) {
+        for (const std::string& refusal : {PathRefusal(remote_path, local_path), RemoteRefusal(remote_path),
+                                           DeletionRefusal(deletion, remote_path, local_path)})
+            if (!refusal.empty())
+                return refusal;
+        return {};
+    }
+};
+
+struct Case {
+    const char* what;
+    std::string remote, local;
+    Refusal kind;
+    std::string path;                 // the path the text names
+    std::vector<std::string> reasons; // one of these is the reason; none: the text has none
+    bool front_end = true;            // the front ends see it before a start, not the job only
+    std::function<bool()> arrange = [] { return true; }; // false: not possible here
+};
+
+TEST_F(RefusalsTest, EachNamesItsPathAndReasonAndChangesNothing) {
+    Build({{"a", "a"}, {"sub/b", "b"}}, {{"extra", "x"}}, {{"a file", "f"}});
+    const std::string file = outside + sep + "a file";
+    const std::string missing = scratch / "missing";
+    const std::string not_a_folder = NotAFolderReason();
+    std::unique_ptr<platform::FolderLock> lock;
+    const std::vector<Case> cases = {
+        {"a remote that is missing", missing, local, Refusal::kRemoteUnreadable, missing, MissingReasons()},
+        {"a remote that is a file", file, local, Refusal::kRemoteUnreadable, file, {not_a_folder}},
+        {"a remote that cannot be listed",
+         remote,
+         local,
+         Refusal::kRemoteUnreadable,
+         remote,
+         {ExpectedErrorText(SystemError::kAccessDenied)},
+         true,
+         [&] {
+             hooks.on_operation = [&](FileOperation operation, const std::string& path) {
+                 return operation == FileOperation::kListDirectory && SamePath(path, remote);
+             };
+             return true;
+         }},
+        {"a local path that is a file", remote, file, Refusal::kLocalNotFolder, file, {}},
+        {"a local path that is a link to a file",
+         remote,
+         scratch / "file link",
+         Refusal::kLocalNotFolder,
+         scratch / "file link",
+         {},
+         true,
+         [&] { return MakeLink(file, scratch / "file link", false); }},
+        {"a local folder whose parent is missing", remote, missing + sep + "new",
+         Refusal::kLocalParentMissing, platform::CanonicalPath(missing), MissingReasons()},
+        {"a local folder whose parent is a file",
+         remote,
+         file + sep + "new",
+         Refusal::kLocalParentMissing,
+         platform::CanonicalPath(file),
+         {not_a_folder}},
+        {"a local path that is a link to nothing", remote, scratch / "dangling", Refusal::kLocalLinkBroken,
+         scratch / "dangling", MissingReasons(), true,
+         [&] { return MakeLink(scratch / "nowhere", scratch / "dangling", true); }},
+        {"a local folder another run holds",
+         remote,
+         local,
+         Refusal::kLocalBusy,
+         local,
+         {},
+         false,
+         [&] {
+             platform::FolderLock::Result result;
+             lock = platform::FolderLock::Take(local, result);
+             return lock != nullptr;
+         }},
+        {"a local folder replaced between its check and its hold",
+         remote,
+         local,
+         Refusal::kLocalReplaced,
+         local,
+         {},
+         false,
+         [&] {
+             hooks.on_operation = [&](FileOperation operation, const std::string& path) {
+                 if (operation != FileOperation::kOpenFolder || !SamePath(path, local))
+                     return false;
+                 hooks.on_operation = nullptr; // once
+                 std::error_code error;
+                 std::filesystem::rename(Fs(local), Fs(scratch / "local.aside"), error);
+                 std::filesystem::create_directory(Fs(local), error);
+                 return false;
+             };
+             return true;
+         }},
+        {"more deletions than the limit",
+         remote,
+         local,
+         Refusal::kTooManyDeletions,
+         local,
+         {},
+         false,
+         [&] {
+             max_delete = 0;
+             return true;
+         }},
+        {"a file system without a trash",
+         remote,
+         local,
+         Refusal::kNoTrash,
+         platform::CanonicalPath(local),
+         {kAnyReason},
+         true,
+         [&] {
+             deletion = {DeletionMode::kTrash, {}};
+             hooks.on_operation = [](FileOperation operation, const std::string&) {
+                 return operation == FileOperation::kFindTrash;
+             };
+             return true;
+         }},
+        {"a backup folder inside the remote folder",
+         remote,
+         local,
+         Refusal::kBackupUnusable,
+         remote + sep + "bk",
+         {kAnyReason},
+         true,
+         [&] {
+             deletion = {DeletionMode::kBackup, remote + sep + "bk"};
+             return true;
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (!c.arrange()) {
+            std::cout << "[ SKIPPED  ] " << c.what << ": not possible here\n";
+            continue;
+        }
+        const Snapshot scratch_before = TakeSnapshot(scratch.path());
+        const std::string front_end = FrontEndRefusal(c.remote, c.local);
+        Start(c.remote, c.local);
+        const std::string text = WaitForEnd();
+        std::error_code error;
+        if (testing_support::Exists(scratch / "local.aside")) {
+            // The folder put in the local folder's place got nothing either.
+            EXPECT_TRUE(testing_support::Names(local).empty());
+            std::filesystem::remove_all(Fs(local), error);
+            std::filesystem::rename(Fs(scratch / "local.aside"), Fs(local), error);
+        }
+        EXPECT_EQ(TakeSnapshot(scratch.path()), scratch_before) << "a refused run changed something";
+        if (c.front_end)
+            EXPECT_EQ(front_end, text) << "the front ends and the job say the same";
+        else
+            EXPECT_EQ(front_end, "") << "only the run itself can know";
+
+        const RefusalParts parts = ReadRefusal(text);
+        EXPECT_EQ(parts.kind, c.kind) << text;
+        EXPECT_EQ(parts.path, c.path) << text;
+        if (c.reasons.empty()) {
+            EXPECT_EQ(parts.reason, "") << text;
+        } else if (c.reasons[0] == kAnyReason) {
+            EXPECT_NE(parts.reason, "") << text;
+        } else {
+            EXPECT_THAT(c.reasons, testing::Contains(parts.reason)) << text;
+        }
+        // The window's style: the path after a full-width colon, the reason in full-width brackets,
+        // and nothing changed said at the end.
+        EXPECT_NE(text.find(T("：") + c.path), std::string::npos) << text;
+        if (!parts.reason.empty()) {
+            EXPECT_NE(text.find(T("（") + parts.reason + T("）")), std::string::npos) << text;
+        }
+        EXPECT_EQ(text.substr(text.size() - std::min(text.size(), T("，未做任何更改!").size())),
+                  T("，未做任何更改!"));
+        EXPECT_TRUE(IsEndText(text) && IsRefusalText(text) && !IsCleanEndText(text)) << text;
+
+        hooks.on_operation = nullptr;
+        lock.reset();
+        max_delete = -1;
+        deletion = {};
+    }
+    EXPECT_FALSE(testing_support::Exists(scratch / "nowhere")) << "nothing was made through the link";
+}
+
+std::string T(const char* utf8) { return utf8; }
+
+// Every refusal's text reads back as what it was made from, a path with brackets or a colon of
+// its own and a reason with brackets of its own included; no other text reads as a refusal.
+TEST(RefusalTexts, ReadBackAsTheyWereMade) {
+    const std::string odd_path = T("/x/a（b）：c");
+    const std::string odd_reason = T("denied (really) （twice）");
+    const RefusalParts made[] = {
+        {Refusal::kRemoteUnreadable, odd_path, odd_reason},
+        {Refusal::kLocalNotFolder, odd_path, ""},
+        {Refusal::kLocalParentMissing, "C:\\x", "gone"},
+        {Refusal::kLocalLinkBroken, odd_path, "gone"},
+        {Refusal::kLocalBusy, odd_path, ""},
+        {Refusal::kLocalReplaced, "/l", ""},
+        {Refusal::kTooManyDeletions, "/l 12", "", 4, 3},
+        {Refusal::kNoTrash, odd_path, odd_reason},
+        {Refusal::kBackupUnusable, "", "empty"},
+        {Refusal::kEmptyRemote, "", ""},
+        {Refusal::kEmptyLocal, "", ""},
+        {Refusal::kOverlap, "", ""},
+    };
+    for (const RefusalParts& parts : made) {
+        const std::string text = RefusalText(parts);
+        const RefusalParts read = ReadRefusal(text);
+        EXPECT_EQ(read.kind, parts.kind) << text;
+        EXPECT_EQ(read.path, parts.path) << text;
+        EXPECT_EQ(read.reason, parts.reason) << text;
+        EXPECT_EQ(read.planned, parts.planned) << text;
+        EXPECT_EQ(read.limit, parts.limit) << text;
+    }
+    EXPECT_EQ(RemoteUnreadableText("/x/y", T("没有那个文件或目录")),
+              T("远程目录无法访问：/x/y（没有那个文件或目录），未做任何更改!"));
+    // A refusal that carries a reason shows one even when none was known.
+    EXPECT_NE(ReadRefusal(RemoteUnreadableText("/x", "")).reason, "");
+    for (const std::string& other :
+         std::vector<std::string>{CompletionText(), StoppedText(), FailuresText(2), CalculatingText(),
+                                  std::string(), T("远程目录无法访问：/x，未做任何更改!"),
+                                  T("将删除 x 个文件和目录，超过上限 3：/l，未做任何更改!"),
+                                  T("别的：/x，未做任何更改!"), RemoteUnreadableText("/x", "r") + " "})
+        EXPECT_EQ(ReadRefusal(other).kind, Refusal::kNone) << other;
+}
+
+} // namespace
+} // namespace brenvale::engine_test
