@@ -19,7 +19,8 @@ namespace {
 
 using namespace main_window;
 
-constexpr int kFolders = 7, kFilesPerFolder = 10000; // 70,000 in all
+// Small folders: Wine makes a file in time that grows with the folder's size.
+constexpr int kFolders = 700, kFilesPerFolder = 100; // 70,000 in all
 
 // What the window's handlers reach: they are plain functions.
 struct PlannedRun {
