@@ -17,6 +17,7 @@ struct ConsoleOptions {
     bool quiet = false;   // nothing but errors
     bool live = false;    // one status line on stderr, redrawn in place (stderr is a terminal)
     bool verbose = false; // change lines on stdout take the place of the status lines
+    bool chinese = false; // the live line's words
 };
 
 // What the terminal toolkit draws on. [UI]

@@ -2,27 +2,49 @@
 #include "app/console_view.h"
 
 #include "app/main_window.h"
+#include "app/sync_texts.h"
+#include "sync/number_text.h"
 #include "sync/sync_job.h"
 
 #include <algorithm>
+#include <cstdint>
 
 namespace brenvale {
 
-std::string BuildLiveLine(const LiveLineState& state) {
-    if (state.file_name.empty())
+namespace {
+
+// "70,000": digits in groups of three, as a count is easiest read.
+std::string GroupedDigits(std::int32_t n) {
+    std::string digits = std::to_string(n);
+    const std::size_t first = n < 0 ? 1 : 0;
+    for (std::size_t at = digits.size(); at > first + 3; at -= 3)
+        digits.insert(at - 3, ",");
+    return digits;
+}
+
+} // namespace
+
+std::string BuildLiveLine(const LiveLineState& state, bool chinese) {
+    if (state.file_name.empty() || state.files_total <= 0)
         return state.status; // before the first copy
     constexpr int kWidth = 20;
-    const int span = state.overall_high - state.overall_low;
-    const int filled =
-        span > 0 ? std::clamp((state.overall_position - state.overall_low) * kWidth / span, 0, kWidth)
-                 : kWidth;
-    const std::string& overall = state.count_text;
-    const std::string percent = !overall.empty() && overall.back() == '%' ? overall : "0%";
-    return "[" + std::string(static_cast<std::size_t>(filled), '#') +
-           std::string(static_cast<std::size_t>(kWidth - filled), '-') + "] " +
-           std::to_string(state.overall_position) + "/" + std::to_string(state.overall_high) + " " + percent +
-           "  " + state.file_percent + "  " + (state.transfer.empty() ? "" : state.transfer + "  ") +
-           state.file_name;
+    // More copies than were planned (a local file that would not go) fill the bar, and no more.
+    const std::int32_t done = std::clamp(state.files_done, 0, state.files_total);
+    const auto filled = static_cast<std::size_t>(std::int64_t{done} * kWidth / state.files_total);
+    const std::string& file_percent = state.file_percent.empty() ? "0%" : state.file_percent;
+    return "[" + std::string(filled, '#') + std::string(kWidth - filled, '-') + "] " + FilesLabel(chinese) +
+           " " + GroupedDigits(state.files_done) + "/" + GroupedDigits(state.files_total) + " " +
+           OverallPercentText(done, state.files_total) + " · " + ThisFileLabel(chinese) + " " + file_percent +
+           "  " + (state.transfer.empty() ? "" : state.transfer + "  ") + state.file_name;
+}
+
+void ConsoleView::SetFileCounts(std::int32_t done, std::int32_t total) {
+    if (done == state_.files_done && total == state_.files_total)
+        return;
+    state_.files_done = done;
+    state_.files_total = total;
+    if (surface_ != nullptr)
+        surface_->LiveLineChanged();
 }
 
 void ConsoleView::SetTransfer(const std::string& text) {
@@ -56,9 +78,6 @@ void ConsoleView::ControlText(std::uint32_t control, const std::string& text) {
     case kFileNameLabel:
         state_.file_name = text;
         break;
-    case kCountLabel:
-        state_.count_text = text;
-        break;
     case kFilePercentLabel:
         state_.file_percent = text;
         break;
@@ -67,12 +86,8 @@ void ConsoleView::ControlText(std::uint32_t control, const std::string& text) {
     }
 }
 
-void ConsoleView::ControlBar(std::uint32_t control, int low, int high, int position) {
-    if (control != main_window::kOverallBar)
-        return;
-    state_.overall_low = low;
-    state_.overall_high = high;
-    state_.overall_position = position;
+void ConsoleView::ControlBar(std::uint32_t, int, int, int) {
+    // The bars' range is the window's: the live line counts files by the engine's numbers instead.
 }
 
 } // namespace brenvale

@@ -181,6 +181,11 @@ void ShowTransfer(FrontEnd& front) {
     front.view.SetTransfer(text);
 }
 
+// The live line's counts: the copies ended and planned, as the engine counts them. [UI]
+void ShowFileCounts(FrontEnd& front) {
+    front.view.SetFileCounts(front.report.copies_ended(), front.report.copies_planned());
+}
+
 // A local folder its file system could not lock is said once, on stderr: another run could change
 // it meanwhile. "not locked:" is a fixed tag, as the change lines' are. [UI]
 void ShowNotLocked(FrontEnd& front) {
@@ -195,6 +200,7 @@ void WatchForEnd() {
     ShowNotLocked(front);
     ShowChangeLines(front);
     ShowTransfer(front);
+    ShowFileCounts(front);
     std::string status = GetControlText(MainWindowControl(main_window::kStatusLabel), kLabelCaption);
     if (IsEndText(status)) {
         front.end_text = std::move(status);
@@ -253,6 +259,7 @@ int Run(const std::vector<std::string>& arguments) {
     options.quiet = line.quiet;
     options.verbose = line.verbose;
     options.live = platform::IsTerminal(platform::Stream::kErr);
+    options.chinese = chinese;
     platform::OnInterrupt(AskToStop);
     ConsoleView view(options);
     SyncReport report(line.verbose, log.get(), chinese, line.deletion.mode);

@@ -191,13 +191,16 @@ void SyncReport::OnChange(const Change& change) {
         log_failed_ = true;
 }
 
-void SyncReport::OnCopiesPlanned(std::int32_t, std::int64_t bytes) {
+void SyncReport::OnCopiesPlanned(std::int32_t files, std::int64_t bytes) {
     {
         std::lock_guard lock(mutex_);
         copies_began_ = std::chrono::steady_clock::now();
     }
+    copies_planned_.store(files, std::memory_order_relaxed);
     planned_bytes_.store(bytes, std::memory_order_relaxed);
 }
+
+void SyncReport::OnCopiesEnded(std::int32_t files) { copies_ended_.store(files, std::memory_order_relaxed); }
 
 void SyncReport::OnBytesCopied(std::int64_t bytes) {
     bytes_moved_.fetch_add(bytes, std::memory_order_relaxed);

@@ -54,6 +54,7 @@ class SyncReport final : public ChangeObserver {
     void OnChange(const Change& change) override;
     void OnCopiesPlanned(std::int32_t files, std::int64_t bytes) override;
     void OnBytesCopied(std::int64_t bytes) override;
+    void OnCopiesEnded(std::int32_t files) override;
     void OnNotLocked(const std::string& reason) override;
 
     // The change lines since the last call, in the order of the changes.
@@ -64,6 +65,9 @@ class SyncReport final : public ChangeObserver {
     std::int64_t bytes_moved() const { return bytes_moved_.load(std::memory_order_relaxed); }
     std::int64_t planned_bytes() const { return planned_bytes_.load(std::memory_order_relaxed); }
     std::chrono::steady_clock::time_point copies_began() const;
+    // Files the copy pass is to copy (0 before it begins) and the copies ended so far.
+    std::int32_t copies_planned() const { return copies_planned_.load(std::memory_order_relaxed); }
+    std::int32_t copies_ended() const { return copies_ended_.load(std::memory_order_relaxed); }
     bool log_failed() const { return log_failed_; }
     // The reason the local folder could not be locked, once, when it could not; empty otherwise.
     std::string TakeNotLocked();
@@ -83,6 +87,8 @@ class SyncReport final : public ChangeObserver {
     std::string not_locked_;
     std::atomic<std::int64_t> bytes_moved_{0};
     std::atomic<std::int64_t> planned_bytes_{-1};
+    std::atomic<std::int32_t> copies_planned_{0};
+    std::atomic<std::int32_t> copies_ended_{0};
 };
 
 } // namespace brenvale

@@ -169,4 +169,8 @@ std::string TimeLeftText(bool chinese, double seconds) {
     return chinese ? std::string("剩余 ") + text : std::string(text) + " left";
 }
 
+std::string FilesLabel(bool chinese) { return chinese ? "文件" : "files"; }
+
+std::string ThisFileLabel(bool chinese) { return chinese ? "当前文件" : "this file"; }
+
 } // namespace brenvale

@@ -23,5 +23,8 @@ std::string LogNotWrittenText(bool chinese, const std::string& file);
 std::string RefusalReasonText(bool chinese, const std::string& end_text);
 // "0:42 left", "1:02:03 left"; "剩余 0:42".
 std::string TimeLeftText(bool chinese, double seconds);
+// The labels of the live line's two counts: "files" and "this file"; "文件" and "当前文件".
+std::string FilesLabel(bool chinese);
+std::string ThisFileLabel(bool chinese);
 
 } // namespace brenvale

@@ -36,6 +36,9 @@ class ChangeObserver {
     virtual void OnCopiesPlanned(std::int32_t files, std::int64_t bytes) = 0;
     // Bytes copied since the last call, from any copying thread, as the copies move.
     virtual void OnBytesCopied(std::int64_t bytes) = 0;
+    // Copies ended so far in the copy pass (copied or failed), told as each ends, when the overall
+    // bar steps: the real count, which the bar's range may be too small to hold.
+    virtual void OnCopiesEnded(std::int32_t /*files*/) {}
     // The local folder could not be locked (its file system gives no locks, as NFS may not): the
     // run goes on, and another run could change the folder meanwhile. reason: the system's words.
     virtual void OnNotLocked(const std::string& /*reason*/) {}

@@ -59,6 +59,9 @@ void ShowFilePercent(const SyncJob& job, std::int32_t percent) {
 void ShowCopyEnded(SyncRun& run) {
     if (run.Halt())
         return; // cancelled, or finished as the stop came: the run ends at once either way
+    ++run.copies_ended;
+    if (ChangeObserver* observer = run.local.observer())
+        observer->OnCopiesEnded(run.copies_ended);
     const SyncJob& job = run.job;
     SetControlProperty(job.OverallBar, kBarPosition, GetControlInteger(job.OverallBar, kBarPosition) + 1);
     SetControlProperty(job.CountLabel, kLabelCaption,

@@ -24,6 +24,7 @@ struct SyncRun {
     LocalTree& local;
     CopyPool* copies = nullptr;     // the copy pass's copies, while it runs
     std::int64_t missing_bytes = 0; // the size of the files the count pass counted
+    std::int32_t copies_ended = 0;  // by the copy pass, as the overall bar steps
 
     std::int32_t failed_copies = 0;
     std::int32_t undeleted_extras = 0;   // local files and folders without a remote counterpart that stayed
@@ -113,9 +114,8 @@ std::uint32_t OnCopyProgress(std::int64_t total_size, std::int64_t transferred, 
 void ShowCopyStarting(const SyncJob& job, const std::string& directory, const std::string& name);
 // The copy shown progressed: 进度条2 and 标签6.
 void ShowFilePercent(const SyncJob& job, std::int32_t percent);
-// A copy ended: it is told to the observer, a failure is counted, and the overall bar and 标签5
-// A copy ended (its data written, or its failure known): the overall bar and 标签5 step on, unless
-// a stop has come.
+// A copy ended (its data written, or its failure known): the overall bar and 标签5 step on and
+// the count of copies ended is told to the observer, unless a stop has come.
 void ShowCopyEnded(SyncRun& run);
 // A copy landed or failed: it is told to the observer, and a failure is counted.
 void TellCopyLanded(SyncRun& run, const CopyOutcome& outcome);

@@ -16,24 +16,52 @@ namespace {
 
 using namespace main_window;
 
-TEST(BuildLiveLine, ShowsTheStatusUntilTheFirstCopyThenBarCountsPercentagesAndName) {
+TEST(BuildLiveLine, ShowsTheStatusUntilTheCopiesThenBarLabelledCountsPercentagesAndName) {
     struct Case {
         LiveLineState state;
+        bool chinese;
         std::string expected;
     } const cases[] = {
-        {{"正在计算更新...", "", "", "", 0, 100, 0, ""}, "正在计算更新..."},
-        {{"", "", "", "", 0, 100, 0, ""}, ""},
-        {{"正在复制", "资料/报告.doc", "42%", "7%", 0, 50, 21, ""},
-         "[########------------] 21/50 42%  7%  资料/报告.doc"},
-        {{"x", "a.bin", "100%", "100%", 0, 3, 3, ""}, "[####################] 3/3 100%  100%  a.bin"},
-        {{"x", "a.bin", "12", "0%", 0, 10, 0, ""}, "[--------------------] 0/10 0%  0%  a.bin"}, // a count, not %
-        {{"x", "a.bin", "", "", 0, 0, 0, ""}, "[####################] 0/0 0%    a.bin"}, // an empty range is full
-        {{"x", "a.bin", "50%", "1%", 10, 30, 20, ""}, "[##########----------] 20/30 50%  1%  a.bin"},
-        {{"x", "a.bin", "50%", "1%", 0, 2, 1, "3.0 MiB/s 0:12 left"},
-         "[##########----------] 1/2 50%  1%  3.0 MiB/s 0:12 left  a.bin"},
+        {{"正在计算更新...", "", "", 0, 0, ""}, false, "正在计算更新..."},
+        {{"", "", "", 0, 0, ""}, false, ""},
+        {{"/本地/", "a.bin", "", 0, 0, ""}, false, "/本地/"}, // a name before the counts are known
+        {{"正在复制", "资料/报告.doc", "7%", 21, 50, ""},
+         false,
+         "[########------------] files 21/50 42% · this file 7%  资料/报告.doc"},
+        {{"x", "a.bin", "100%", 3, 3, ""},
+         false,
+         "[####################] files 3/3 100% · this file 100%  a.bin"},
+        {{"x", "a.bin", "", 0, 10, ""}, false, "[--------------------] files 0/10 0% · this file 0%  a.bin"},
+        // Counts far beyond the window's 16-bit bars, grouped by thousands.
+        {{"x", "a.bin", "45%", 12345, 62096, ""},
+         false,
+         "[###-----------------] files 12,345/62,096 20% · this file 45%  a.bin"},
+        {{"x", "a.bin", "45%", 12345, 62096, ""},
+         true,
+         "[###-----------------] 文件 12,345/62,096 20% · 当前文件 45%  a.bin"},
+        {{"x", "a.bin", "1%", 35000, 70000, ""},
+         false,
+         "[##########----------] files 35,000/70,000 50% · this file 1%  a.bin"},
+        {{"x", "a.bin", "1%", 69999, 70000, ""},
+         false,
+         "[###################-] files 69,999/70,000 100% · this file 1%  a.bin"},
+        {{"x", "a.bin", "1%", 999, 1234567, ""},
+         false,
+         "[--------------------] files 999/1,234,567 0% · this file 1%  a.bin"},
+        // More copies than were counted (a local file that would not go): the bar is full, no more.
+        {{"x", "a.bin", "0%", 12, 10, ""},
+         false,
+         "[####################] files 12/10 100% · this file 0%  a.bin"},
+        {{"x", "a.bin", "1%", 1, 2, "3.0 MiB/s 0:12 left"},
+         false,
+         "[##########----------] files 1/2 50% · this file 1%  3.0 MiB/s 0:12 left  a.bin"},
+        {{"x", "a.bin", "1%", 1, 2, "3.0 MiB/s 剩余 0:12"},
+         true,
+         "[##########----------] 文件 1/2 50% · 当前文件 1%  3.0 MiB/s 剩余 0:12  a.bin"},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(BuildLiveLine(c.state), c.expected) << "file " << c.state.file_name;
+        EXPECT_EQ(BuildLiveLine(c.state, c.chinese), c.expected)
+            << c.state.files_done << "/" << c.state.files_total << " chinese " << c.chinese;
 }
 
 // Records what the view gives the toolkit to draw.
@@ -48,17 +76,24 @@ class RecordingSurface final : public ConsoleSurface {
     int changes = 0;
 };
 
-TEST(ConsoleView, FollowsTheControlsItIsToldAbout) {
-    ConsoleView view(ConsoleOptions{false, true, false});
+TEST(ConsoleView, FollowsTheControlsAndTheCountsItIsToldAbout) {
+    ConsoleView view(ConsoleOptions{false, true, false, true});
+    RecordingSurface surface;
+    view.Attach(&surface);
     view.ControlText(kStatusLabel, "正在复制");
     view.ControlText(kFileNameLabel, "目录/文件.txt");
-    view.ControlText(kCountLabel, "25%");
     view.ControlText(kFilePercentLabel, "60%");
-    view.ControlBar(kOverallBar, 0, 8, 2);
-    view.ControlBar(kFileBar, 0, 100, 60); // not on the line
-    view.ControlText(kRemoteBox, "/远程"); // nor this
-    EXPECT_EQ(view.LiveLine(), "[#####---------------] 2/8 25%  60%  目录/文件.txt");
+    view.ControlText(kCountLabel, "100%");         // the window's percentage of its bar: not on the line
+    view.ControlBar(kOverallBar, 0, 32767, 32767); // nor the bar, whose range stops there
+    view.ControlText(kRemoteBox, "/远程");         // nor this
+    EXPECT_EQ(view.LiveLine(), "正在复制") << "no counts yet";
+    view.SetFileCounts(40000, 70000);
+    EXPECT_EQ(surface.changes, 1);
+    view.SetFileCounts(40000, 70000);
+    EXPECT_EQ(surface.changes, 1) << "the same counts change nothing";
+    EXPECT_EQ(view.LiveLine(), "[###########---------] 文件 40,000/70,000 57% · 当前文件 60%  目录/文件.txt");
     EXPECT_EQ(view.state().status, "正在复制");
+    view.Attach(nullptr);
 }
 
 TEST(ConsoleView, WritesEachStatusTextOnceOnStdoutOnlyWithoutLiveLineOrQuiet) {

@@ -89,6 +89,8 @@ TEST_P(PlanTest, APlanChangesNothingAndTellsExactlyWhatTheRunThenDoes) {
                                      "copied made/inner/d",
                                  }));
     EXPECT_EQ(done.planned_files(), 6);
+    EXPECT_EQ(done.ended_files(), 6);
+    EXPECT_EQ(planned.ended_files(), 6);
     EXPECT_EQ(done.planned_bytes(), 1 + 6 + 2 + 1 + 3);
     EXPECT_EQ(done.copied_bytes(), done.planned_bytes());
     EXPECT_EQ(done.moved_bytes(), done.planned_bytes()) << "every byte is told as it moves";

@@ -86,6 +86,11 @@ class RecordingObserver final : public ChangeObserver {
         std::lock_guard lock(mutex_);
         moved_bytes_ += bytes;
     }
+    void OnCopiesEnded(std::int32_t files) override {
+        std::lock_guard lock(mutex_);
+        EXPECT_EQ(files, ended_files_ + 1) << "each copy's end is told, in turn";
+        ended_files_ = files;
+    }
     std::vector<std::string> lines() const {
         std::lock_guard lock(mutex_);
         return lines_;
@@ -98,12 +103,13 @@ class RecordingObserver final : public ChangeObserver {
     std::int64_t moved_bytes() const { return moved_bytes_; }
     std::int64_t planned_bytes() const { return planned_bytes_; }
     std::int32_t planned_files() const { return planned_files_; }
+    std::int32_t ended_files() const { return ended_files_; }
 
   private:
     mutable std::mutex mutex_;
     std::vector<std::string> lines_, reasons_;
     std::int64_t copied_bytes_ = 0, moved_bytes_ = 0, planned_bytes_ = -1;
-    std::int32_t planned_files_ = -1;
+    std::int32_t planned_files_ = -1, ended_files_ = 0;
 };
 
 // What a file-operation hook in a test does; set per test.

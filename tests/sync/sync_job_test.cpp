@@ -224,7 +224,13 @@ TEST_F(EngineTest, FailuresAreCountedNotHidden) {
                (operation == FileOperation::kDeleteFile && SamePath(path, local + sep + "refused")) ||
                (operation == FileOperation::kDeleteFile && SamePath(path, local + sep + "stuck extra"));
     };
+    RecordingObserver observer;
+    changes = &observer;
     EXPECT_EQ(Sync(), FailuresText(3));
+    // Only "missing" had no local entry, so one copy was planned; each copy tried ended, the two
+    // failed ones too.
+    EXPECT_EQ(observer.planned_files(), 1);
+    EXPECT_EQ(observer.ended_files(), 3);
     const Snapshot after = TakeSnapshot(local);
     EXPECT_EQ(after.at("missing"), "file:m");
     EXPECT_EQ(after.at("refused"), "file:old!");
