@@ -516,8 +516,8 @@ bool CanCreateFilesIn(const std::string& directory);
 // The folder for the program's settings in the user's own configuration folder, whether it
 // exists or not: Linux: $XDG_CONFIG_HOME/brenvale when that is an absolute path, else
 // $HOME/.config/brenvale (the home from the user database when HOME is not set); Windows:
-// the roaming application data folder (FOLDERID_RoamingAppData; %APPDATA% when the system names
-// none) and "Brenvale". Empty when no such folder can be named.
+// %APPDATA%\Brenvale (the roaming application data folder, FOLDERID_RoamingAppData, when APPDATA
+// is not set). Empty when no such folder can be named.
 std::string UserSettingsDirectory();
 // The folders where installed programs lie, which a user does not own: Linux /usr and /opt;
 // Windows the known folders Program Files, Program Files (x86) and Windows (as this system names

@@ -91,9 +91,11 @@ std::string EnvironmentValue(const wchar_t* name) {
 } // namespace
 
 std::string UserSettingsDirectory() {
-    std::string base = KnownFolder(FOLDERID_RoamingAppData);
+    // %APPDATA% names the roaming folder in every session; where it is set otherwise (a test, a
+    // launcher that moves a program's data), that is the folder meant.
+    std::string base = EnvironmentValue(L"APPDATA");
     if (base.empty())
-        base = EnvironmentValue(L"APPDATA");
+        base = KnownFolder(FOLDERID_RoamingAppData);
     while (base.size() > 3 && (base.back() == '\\' || base.back() == '/'))
         base.pop_back();
     return base.empty() ? std::string() : base + "\\Brenvale";
