@@ -118,8 +118,9 @@ if [ -d /usr/local/bin ] && unshare -m --propagation private true 2>/dev/null; t
     pid=$!
     for _ in $(seq 1 100); do [ -f "$root_settings" ] && break; sleep 0.1; done
     stop_window
-    [ -f "$root_settings" ] && ok "root's window keeps its settings in root's ~/.config/brenvale" ||
-        fail "no settings file at $root_settings"
+    [ -f "$root_settings" ] && [ "$(cat "$root_settings")" = "$(printf '[Ostrel]\r\n远程目录=\r\n本地目录=\r')" ] &&
+        ok "root's window keeps its settings in root's ~/.config/brenvale" ||
+        fail "no settings file at $root_settings, or other bytes: $(od -An -c "$root_settings" 2>&1)"
     [ -e "$root/usr/bin/Ostrel.ini" ] && fail "root's window wrote beside the program in /usr/local/bin" ||
         ok "nothing beside the program for root"
 else

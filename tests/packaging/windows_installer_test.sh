@@ -67,6 +67,10 @@ wait "$window" 2>/dev/null
 wineserver -w 2>/dev/null
 [ -n "$settings" ] && ok "the window's settings in ${settings#"$WINEPREFIX"/}" || fail "no settings file in the user's AppData"
 [ -e "$folder_unix/Ostrel.ini" ] && fail "a settings file beside the installed program" || ok "nothing beside the program"
+# The same bytes as beside a portable copy: the section and both keys, empty, in code page 936.
+expected=$(printf '[Ostrel]\r\n远程目录=\r\n本地目录=\r\n' | iconv -f UTF-8 -t GBK | od -An -tx1)
+[ -n "$settings" ] && [ "$(od -An -tx1 "$settings")" = "$expected" ] && ok "the settings file's bytes" ||
+    fail "the settings file's bytes: $([ -n "$settings" ] && od -An -c "$settings")"
 
 # A settings file the user put beside the program (to keep that copy portable) goes with it.
 printf '[Ostrel]\r\n' >"$folder_unix/Ostrel.ini"
