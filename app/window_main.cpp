@@ -15,8 +15,8 @@ int main() {
     using namespace brenvale;
     // Relative paths in the boxes are taken against the program's own directory.
     platform::SetCurrentDir(RunDirectory());
-    // Where the settings file lives is decided once, now: beside the program when it may write
-    // there, else in the user's configuration folder.
+    // Where the settings file lives is decided once, now: beside the program for a portable copy,
+    // else in the user's configuration folder.
     SettingsDirectory();
     TheSyncJob(); // the one job record, empty until the first start
     bool worker_left = false;

@@ -5,7 +5,8 @@
 #            dependencies computed from the binaries by dpkg-shlibdeps.
 #   Windows: Brenvale-<version>-win64.exe, an NSIS installer (both programs, a Start menu
 #            shortcut to brenvale.exe, an uninstaller; all users when run elevated, else the
-#            current user), and Brenvale-<version>-win64.zip, the two programs and a read-me.
+#            current user; the uninstaller leaves nothing in the folder), and
+#            Brenvale-<version>-win64.zip, the two programs and a read-me.
 # The version is the project's one version (project() in the top CMakeLists).
 
 set(packaging ${PROJECT_SOURCE_DIR}/packaging)
@@ -33,6 +34,10 @@ if(WIN32)
     set(CPACK_NSIS_MUI_ICON ${PROJECT_SOURCE_DIR}/ui/win32/resources/brenvale.ico)
     set(CPACK_NSIS_MUI_UNIICON ${PROJECT_SOURCE_DIR}/ui/win32/resources/brenvale.ico)
     set(CPACK_NSIS_ENABLE_UNINSTALL_BEFORE_INSTALL ON)
+    # The uninstaller also removes a settings file beside the programs (one the user put there to
+    # keep the installed copy portable), so that the folder goes too; the user's own settings in
+    # the application data folder stay.
+    set(CPACK_NSIS_EXTRA_UNINSTALL_COMMANDS "Delete '$INSTDIR\\Ostrel.ini'")
     # CPack's installer asks for administrator rights; with "highest" an administrator still
     # installs for all users (Program Files, the common Start menu), and a standard user installs
     # for himself without being asked for a password.

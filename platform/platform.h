@@ -516,9 +516,13 @@ bool CanCreateFilesIn(const std::string& directory);
 // The folder for the program's settings in the user's own configuration folder, whether it
 // exists or not: Linux: $XDG_CONFIG_HOME/brenvale when that is an absolute path, else
 // $HOME/.config/brenvale (the home from the user database when HOME is not set); Windows:
-// %APPDATA%\Brenvale (the roaming application data folder when APPDATA is not set). Empty when
-// no such folder can be named.
+// %APPDATA%\Brenvale (the roaming application data folder, FOLDERID_RoamingAppData, when APPDATA
+// is not set). Empty when no such folder can be named.
 std::string UserSettingsDirectory();
+// The folders where installed programs lie, which a user does not own: Linux /usr and /opt;
+// Windows the known folders Program Files, Program Files (x86) and Windows (as this system names
+// them, so another drive or language is met too).
+std::vector<std::string> SystemProgramFolders();
 
 std::uint32_t CurrentProcessId();
 

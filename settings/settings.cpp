@@ -5,6 +5,8 @@
 #include "platform/platform.h"
 #include "sync/file_ops.h"
 
+#include <optional>
+
 namespace brenvale {
 namespace {
 
@@ -13,27 +15,25 @@ std::string& RunDirectoryOverride() {
     return directory;
 }
 
-struct DecidedDirectory {
-    bool decided = false;
-    bool in_user_folder = false;
-    std::string directory;
-};
-
-DecidedDirectory& Decided() {
-    static DecidedDirectory decided;
+std::optional<SettingsPlace>& Decided() {
+    static std::optional<SettingsPlace> decided;
     return decided;
 }
 
-const DecidedDirectory& Decide() {
-    DecidedDirectory& decided = Decided();
-    if (!decided.decided) {
-        const std::string run_directory = RunDirectory();
-        const std::string user_directory = platform::UserSettingsDirectory();
-        decided.in_user_folder = !platform::CanCreateFilesIn(run_directory) && !user_directory.empty();
-        decided.directory = decided.in_user_folder ? user_directory : run_directory;
-        decided.decided = true;
-    }
-    return decided;
+const SettingsPlace& Decide() {
+    std::optional<SettingsPlace>& decided = Decided();
+    if (!decided)
+        decided = ChooseSettingsPlace(RunDirectory(), platform::UserSettingsDirectory(),
+                                      platform::SystemProgramFolders());
+    return *decided;
+}
+
+std::string WithoutTrailingSeparators(std::string path) {
+    // A root keeps its separator: "/" and "C:\" name folders, "" and "C:" do not.
+    const std::size_t root = path.size() >= 2 && path[1] == ':' ? 3 : 1;
+    while (path.size() > root && platform::FindLastSeparator(path) == path.size() - 1)
+        path.pop_back();
+    return path;
 }
 
 // Makes the directory with every missing folder above it, the way `mkdir -p` does.
@@ -58,6 +58,36 @@ std::string DirectoryPart(const std::string& path) {
 std::string RunDirectory() {
     const std::string& override_directory = RunDirectoryOverride();
     return override_directory.empty() ? DirectoryPart(platform::ModulePath()) : override_directory;
+}
+
+bool LiesInside(const std::string& path, const std::string& folder) {
+    const std::string base = WithoutTrailingSeparators(folder);
+    if (base.empty() || path.size() < base.size() ||
+        !platform::SameEntryName(path.substr(0, base.size()), base))
+        return false;
+    return path.size() == base.size() || path[base.size()] == platform::kSeparator ||
+           base.back() == platform::kSeparator;
+}
+
+SettingsPlace ChooseSettingsPlace(const std::string& run_directory, const std::string& user_directory,
+                                  const std::vector<std::string>& system_folders) {
+    const SettingsPlace beside{run_directory, false};
+    if (user_directory.empty() || EntryExists(run_directory + platform::kSeparator + "Ostrel.ini"))
+        return beside;
+    // Both as written and resolved: /bin may be a link to /usr/bin, and /opt a link elsewhere.
+    // The separator makes "D:" the drive's root, not the current folder on drive D.
+    const std::string run_forms[] = {run_directory,
+                                     platform::CanonicalPath(run_directory + platform::kSeparator)};
+    bool in_system_folder = false;
+    for (const std::string& folder : system_folders)
+        for (const std::string& folder_form : {folder, platform::CanonicalPath(folder)})
+            for (const std::string& run_form : run_forms)
+                in_system_folder = in_system_folder || LiesInside(run_form, folder_form);
+    // A copy the user cannot write beside (a read-only medium, another user's folder) keeps its
+    // settings in the user's folder too.
+    if (!in_system_folder && platform::CanCreateFilesIn(run_directory))
+        return beside;
+    return {user_directory, true};
 }
 
 std::string SettingsDirectory() { return Decide().directory; }
@@ -105,7 +135,7 @@ void LoadSettings(ControlRef remote_box, ControlRef local_box) {
 
 void SetRunDirectoryForTesting(const std::string& directory) {
     RunDirectoryOverride() = directory;
-    Decided() = {};
+    Decided().reset();
 }
 
 } // namespace brenvale

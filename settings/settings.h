@@ -1,8 +1,8 @@
 // The settings file: the two directory paths, kept in "Ostrel.ini" in section "Ostrel" under the
-// keys "远程目录" and "本地目录", and, only when the user sets it, where deletions go ("删除方式"). The file lies beside the executable when the program may write
-// there (a portable copy, a build tree); an installed program (/usr/bin, C:\Program Files) keeps
-// it in the user's own configuration folder instead, with the same name, form and bytes. Used on
-// the UI thread only.
+// keys "远程目录" and "本地目录", and, only when the user sets it, where deletions go ("删除方式").
+// The file lies beside the executable only for a portable copy; an installed program (/usr/bin,
+// /opt, C:\Program Files) keeps it in the user's own configuration folder instead, whoever runs
+// it, with the same name, form and bytes. Used on the UI thread only.
 #pragma once
 
 #include "controls/control_ref.h"
@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <string>
+#include <vector>
 
 namespace brenvale {
 
@@ -17,9 +18,25 @@ inline constexpr std::size_t kSettingValueBuffer = 10240; // a longer value come
 
 // The executable's directory without a trailing separator ("D:" for a program in D's root).
 std::string RunDirectory();
-// Where the settings file lives, decided once, at the first call: RunDirectory when the program
-// may make files there, or else the user's settings folder (platform::UserSettingsDirectory), or
-// RunDirectory again when the system names no such folder.
+
+struct SettingsPlace {
+    std::string directory;
+    bool in_user_folder = false; // made, with the folders above it, when the file is first written
+};
+// Where the settings file of a program in run_directory lives. Beside the program for a portable
+// copy: its folder already holds "Ostrel.ini", or it lies inside none of system_folders (neither
+// as written nor with its links resolved) and the program may make files there. Otherwise in
+// user_directory, whoever runs the program, even one who could write beside it; in run_directory
+// again when there is no user_directory.
+SettingsPlace ChooseSettingsPlace(const std::string& run_directory, const std::string& user_directory,
+                                  const std::vector<std::string>& system_folders);
+// True when the path is the folder or lies inside it, compared by the system's rule for names
+// (letter case ignored on Windows); a folder named only by the path's beginning ("/usr2") is not.
+bool LiesInside(const std::string& path, const std::string& folder);
+
+// Where the settings file lives, decided once, at the first call: ChooseSettingsPlace for
+// RunDirectory, the user's settings folder (platform::UserSettingsDirectory) and the system's
+// program folders (platform::SystemProgramFolders).
 std::string SettingsDirectory();
 // SettingsDirectory, the separator and "Ostrel.ini".
 std::string SettingsFilePath();

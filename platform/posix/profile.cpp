@@ -185,4 +185,6 @@ std::string UserSettingsDirectory() {
     return (home == "/" ? std::string() : home) + "/.config/brenvale";
 }
 
+std::vector<std::string> SystemProgramFolders() { return {"/usr", "/opt"}; }
+
 } // namespace platform

@@ -66,26 +66,47 @@ bool CanCreateFilesIn(const std::string& directory) {
     return true;
 }
 
-std::string UserSettingsDirectory() {
-    std::string base;
-    const DWORD needed = GetEnvironmentVariableW(L"APPDATA", nullptr, 0);
-    if (needed > 1) {
-        std::vector<wchar_t> value(needed);
-        const DWORD length = GetEnvironmentVariableW(L"APPDATA", value.data(), needed);
-        if (length > 0 && length < needed)
-            base = Narrow(std::wstring_view(value.data(), length));
-    }
-    if (base.empty()) {
-        PWSTR folder = nullptr;
-        if (SUCCEEDED(SHGetKnownFolderPath(FOLDERID_RoamingAppData, 0, nullptr, &folder)) && folder)
-            base = Narrow(folder);
-        CoTaskMemFree(folder);
-    }
-    if (base.empty())
+namespace {
+
+// A known folder's path; empty when the system names none (FOLDERID_ProgramFilesX86 on a system
+// without 32-bit support, for one).
+std::string KnownFolder(const KNOWNFOLDERID& id) {
+    PWSTR folder = nullptr;
+    std::string path;
+    if (SUCCEEDED(SHGetKnownFolderPath(id, KF_FLAG_DONT_VERIFY, nullptr, &folder)) && folder)
+        path = Narrow(folder);
+    CoTaskMemFree(folder);
+    return path;
+}
+
+std::string EnvironmentValue(const wchar_t* name) {
+    const DWORD needed = GetEnvironmentVariableW(name, nullptr, 0);
+    if (needed <= 1)
         return {};
+    std::vector<wchar_t> value(needed);
+    const DWORD length = GetEnvironmentVariableW(name, value.data(), needed);
+    return length > 0 && length < needed ? Narrow(std::wstring_view(value.data(), length)) : std::string();
+}
+
+} // namespace
+
+std::string UserSettingsDirectory() {
+    // %APPDATA% names the roaming folder in every session; where it is set otherwise (a test, a
+    // launcher that moves a program's data), that is the folder meant.
+    std::string base = EnvironmentValue(L"APPDATA");
+    if (base.empty())
+        base = KnownFolder(FOLDERID_RoamingAppData);
     while (base.size() > 3 && (base.back() == '\\' || base.back() == '/'))
         base.pop_back();
-    return base + "\\Brenvale";
+    return base.empty() ? std::string() : base + "\\Brenvale";
+}
+
+std::vector<std::string> SystemProgramFolders() {
+    std::vector<std::string> folders;
+    for (const KNOWNFOLDERID* id : {&FOLDERID_ProgramFiles, &FOLDERID_ProgramFilesX86, &FOLDERID_Windows})
+        if (std::string folder = KnownFolder(*id); !folder.empty())
+            folders.push_back(std::move(folder));
+    return folders;
 }
 
 } // namespace platform

@@ -3,7 +3,8 @@
 # programs, their manual pages, the desktop entry and the icons; the unpacked brenvale-sync tells
 # the package's version and syncs a small tree; the unpacked brenvale, started as the unprivileged
 # user nobody (who cannot write beside it), keeps its settings in that user's configuration folder
-# and reads them back at the next start (the paths it read are synced by its start button).
+# and reads them back at the next start (the paths it read are synced by its start button); started
+# by root from a system folder, it keeps them in root's configuration folder, not beside itself.
 # usage: deb_test.sh PACKAGE.deb        (as root, on a display of its own made by xvfb-run)
 set -u
 if [ -z "${BRENVALE_ON_OWN_DISPLAY:-}" ]; then
@@ -107,5 +108,28 @@ for _ in $(seq 1 100); do
 done
 stop_window
 [ "$synced" = yes ] && ok "the next start read both paths back and synced them" || fail "the stored paths were not used"
+
+# The window as root from a system folder, as when root starts the installed /usr/bin/brenvale: in a
+# mount namespace of its own the unpacked programs appear at /usr/local/bin. Root may write there,
+# yet the settings go to root's configuration folder.
+roothome=$work/roothome
+mkdir -p "$roothome"
+root_settings=$roothome/.config/brenvale/Ostrel.ini
+if [ -d /usr/local/bin ] && unshare -m --propagation private true 2>/dev/null; then
+    # unshare and sh exec in turn: the process started is the window itself.
+    unshare -m --propagation private sh -c 'mount --bind "$1" /usr/local/bin && cd / &&
+        exec env -i PATH=/usr/bin:/bin HOME="$2" DISPLAY="$3" LANG=C.UTF-8 /usr/local/bin/brenvale' \
+        sh "$root/usr/bin" "$roothome" "$DISPLAY" &
+    pid=$!
+    for _ in $(seq 1 100); do [ -f "$root_settings" ] && break; sleep 0.1; done
+    stop_window
+    [ -f "$root_settings" ] && [ "$(cat "$root_settings")" = "$(printf '[Ostrel]\r\n远程目录=\r\n本地目录=\r')" ] &&
+        ok "root's window keeps its settings in root's ~/.config/brenvale" ||
+        fail "no settings file at $root_settings, or other bytes: $(od -An -c "$root_settings" 2>&1)"
+    [ -e "$root/usr/bin/Ostrel.ini" ] && fail "root's window wrote beside the program in /usr/local/bin" ||
+        ok "nothing beside the program for root"
+else
+    fail "needs /usr/local/bin and a mount namespace of its own (unshare -m)"
+fi
 
 [ "$failures" -eq 0 ]

@@ -1,11 +1,16 @@
 #!/usr/bin/env bash
 # Checks the Windows packages under Wine: the zip holds both programs and the read-me; the
-# installer, run silently (/S) into a scratch folder of the build's Wine prefix, installs both
-# programs, a Start menu shortcut and an uninstaller, and carries the version in its version
-# resource; the installed brenvale-sync.exe tells the
-# version; the uninstaller, run silently, removes the folder.
-# usage: windows_installer_test.sh BUILD_DIR VERSION
+# installer, run silently (/S), installs both programs, a Start menu shortcut and an uninstaller
+# into Program Files, and carries the version in its version resource; the installed
+# brenvale-sync.exe tells the version; the installed window keeps its settings in the user's
+# application data folder, never beside itself; the uninstaller, run silently, leaves nothing in
+# Program Files (a settings file put beside the program included) and keeps the user's settings.
+# usage: windows_installer_test.sh BUILD_DIR VERSION      (on a display of its own made by xvfb-run)
 set -u
+if [ -z "${BRENVALE_ON_OWN_DISPLAY:-}" ]; then
+    command -v xvfb-run >/dev/null || { echo "FAIL needs xvfb-run"; exit 1; }
+    exec env BRENVALE_ON_OWN_DISPLAY=1 xvfb-run -a -s "-screen 0 1024x768x24" bash "$0" "$@"
+fi
 build=$(cd "$1" && pwd)
 version=$2
 installer=$build/Brenvale-$version-win64.exe
@@ -13,7 +18,8 @@ zip=$build/Brenvale-$version-win64.zip
 failures=0
 ok() { echo "ok   $*"; }
 fail() { echo "FAIL $*"; failures=$((failures + 1)); }
-wine_run() { sh "$(dirname "$0")/../../cmake/run-under-wine.sh" wine "$build/wineprefix" "$@"; }
+run_under_wine=$(cd "$(dirname "$0")/../../cmake" && pwd)/run-under-wine.sh
+wine_run() { sh "$run_under_wine" wine "$build/wineprefix" "$@"; }
 export WINEPREFIX=$build/wineprefix
 
 [ -f "$installer" ] && ok "installer $(basename "$installer")" || { echo "FAIL no $installer"; exit 1; }
@@ -26,23 +32,59 @@ for name in brenvale.exe brenvale-sync.exe README.txt; do
     grep -qx "$name" <<<"$listing" && ok "the zip holds $name" || fail "the zip lacks $name: $listing"
 done
 
-folder_unix=$WINEPREFIX/drive_c/brenvale-install-test
+# Wine makes the prefix at its first run; the program folders are looked at after that.
+wine_run cmd /c exit >/dev/null 2>&1
+program_files=$WINEPREFIX/drive_c/"Program Files"
+folder_unix=$program_files/Brenvale
+# What an earlier run may have left: the installer would offer to uninstall it, and stop at a
+# message box when its uninstaller is gone.
+wine_run reg delete 'HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Brenvale' /f >/dev/null 2>&1
 rm -rf "$folder_unix"
-wine_run "$installer" /S /D=C:\\brenvale-install-test >/dev/null 2>&1
+find "$WINEPREFIX/drive_c/users" -maxdepth 4 -path '*/AppData/Roaming/Brenvale' -exec rm -rf {} + 2>/dev/null
+before=$(ls -A "$program_files")
+timeout 300 sh "$run_under_wine" wine "$WINEPREFIX" "$installer" /S >/dev/null 2>&1 || fail "the installer: status $? (124: it did not end)"
 wineserver -w 2>/dev/null
 for name in brenvale.exe brenvale-sync.exe Uninstall.exe; do
     [ -f "$folder_unix/$name" ] && ok "installed $name" || fail "no $name in $folder_unix"
 done
 shortcut=$(find "$WINEPREFIX/drive_c" -path '*Start Menu*' -iname 'Brenvale.lnk' 2>/dev/null | head -n 1)
 [ -n "$shortcut" ] && ok "Start menu shortcut ${shortcut#"$WINEPREFIX"/}" || fail "no Start menu shortcut"
-said=$(wine_run 'C:\brenvale-install-test\brenvale-sync.exe' --version 2>/dev/null | tr -d '\r')
+said=$(wine_run 'C:\Program Files\Brenvale\brenvale-sync.exe' --version 2>/dev/null | tr -d '\r')
 [[ $said == *"$version"* ]] && ok "installed brenvale-sync.exe --version: $version" || fail "--version said: $said"
 
-wine_run 'C:\brenvale-install-test\Uninstall.exe' /S >/dev/null 2>&1
+# The installed window, started from another folder, makes its settings file at its first start:
+# in the user's application data folder, though Wine lets it write beside itself.
+(cd / && exec sh "$run_under_wine" wine "$WINEPREFIX" 'C:\Program Files\Brenvale\brenvale.exe') >/dev/null 2>&1 &
+window=$!
+settings=""
+for _ in $(seq 1 300); do
+    settings=$(find "$WINEPREFIX/drive_c/users" -maxdepth 5 -path '*/AppData/Roaming/Brenvale/Ostrel.ini' 2>/dev/null | head -n 1)
+    [ -n "$settings" ] && break
+    sleep 0.1
+done
+kill "$window" 2>/dev/null
+wait "$window" 2>/dev/null
+wineserver -w 2>/dev/null
+[ -n "$settings" ] && ok "the window's settings in ${settings#"$WINEPREFIX"/}" || fail "no settings file in the user's AppData"
+[ -e "$folder_unix/Ostrel.ini" ] && fail "a settings file beside the installed program" || ok "nothing beside the program"
+# The same bytes as beside a portable copy: the section and both keys, empty, in code page 936.
+expected=$(printf '[Ostrel]\r\n远程目录=\r\n本地目录=\r\n' | iconv -f UTF-8 -t GBK | od -An -tx1)
+[ -n "$settings" ] && [ "$(od -An -tx1 "$settings")" = "$expected" ] && ok "the settings file's bytes" ||
+    fail "the settings file's bytes: $([ -n "$settings" ] && od -An -c "$settings")"
+
+# A settings file the user put beside the program (to keep that copy portable) goes with it.
+printf '[Ostrel]\r\n' >"$folder_unix/Ostrel.ini"
+timeout 300 sh "$run_under_wine" wine "$WINEPREFIX" 'C:\Program Files\Brenvale\Uninstall.exe' /S >/dev/null 2>&1 ||
+    fail "the uninstaller: status $? (124: it did not end)"
 # The uninstaller copies itself away and removes the folder from there: wait for every process.
 wineserver -w 2>/dev/null
 for _ in $(seq 1 50); do [ -e "$folder_unix" ] || break; sleep 0.2; done
 [ -e "$folder_unix" ] && fail "the folder is still there: $(ls -A "$folder_unix")" || ok "the uninstaller removed the folder"
+after=$(ls -A "$program_files")
+[ "$after" = "$before" ] && ok "Program Files holds what it held before" ||
+    fail "Program Files before: $before; after: $after"
+[ -n "$settings" ] && [ -f "$settings" ] && ok "the user's settings stay" || fail "the user's settings file is gone"
+[ -n "$settings" ] && rm -rf "$(dirname "$settings")"
 shortcut=$(find "$WINEPREFIX/drive_c" -path '*Start Menu*' -iname 'Brenvale.lnk' 2>/dev/null | head -n 1)
 [ -z "$shortcut" ] && ok "the shortcut is gone" || fail "the shortcut is left: $shortcut"
 [ "$failures" -eq 0 ]

@@ -1,15 +1,20 @@
-// The settings file beside the executable, and the window's created event that loads it.
+// Where the settings file lives, the file itself, and the window's created event that loads it.
 #include "settings/settings.h"
 
 #include "app/main_window.h"
 #include "controls/control_properties.h"
 #include "controls/headless_toolkit.h"
 #include "platform/platform.h"
+#include "sync/file_ops.h"
+#include "tests/settings/settings_place_cases.h"
 #include "tests/support/scratch.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cstdlib>
+#include <iostream>
 
 namespace brenvale {
 namespace {
@@ -45,6 +50,79 @@ TEST(RunDirectory, IsTheExecutablesDirectory) {
     EXPECT_EQ(module.substr(0, directory.size() + 1), directory + platform::kSeparator);
     EXPECT_TRUE(platform::IsListableDirectory(directory));
     EXPECT_EQ(SettingsFilePath(), directory + platform::kSeparator + "Ostrel.ini");
+}
+
+// Run by whoever made the table's folders, as root runs the tests on Linux; the same cases for an
+// unprivileged user are in settings_place_posix_test.cpp.
+TEST(ChooseSettingsPlace, BesideTheProgramOnlyForAPortableCopy) {
+    const PlaceTable table;
+    for (const PlaceCase& c : table.cases) {
+        const SettingsPlace place =
+            ChooseSettingsPlace(c.run_directory, table.user_directory, table.system_folders);
+        EXPECT_EQ(place.directory, c.beside_for_owner ? c.run_directory : table.user_directory) << c.what;
+        EXPECT_EQ(place.in_user_folder, !c.beside_for_owner) << c.what;
+    }
+    // With no user's folder to go to, the file stays beside the program wherever it lies.
+    const std::string installed = table.dir / "programs/app";
+    EXPECT_EQ(ChooseSettingsPlace(installed, "", table.system_folders).directory, installed);
+}
+
+// The system's own program folders: a program in one of them, or in a folder below, keeps its
+// settings in the user's folder, though the user who runs the tests may write there (root on Linux,
+// anyone under Wine); letter case counts only where the system counts it.
+TEST(ChooseSettingsPlace, AProgramInTheSystemsProgramFoldersUsesTheUsersFolder) {
+    const std::vector<std::string> folders = platform::SystemProgramFolders();
+    ASSERT_FALSE(folders.empty());
+    const auto inside_one = [&](const std::string& path) {
+        return std::any_of(folders.begin(), folders.end(),
+                           [&](const std::string& f) { return LiesInside(path, f); });
+    };
+    // Windows names its program folders in the environment too (a test that they are the system's
+    // folders, not fixed names); Linux sets none of these.
+    for (const char* variable : {"ProgramFiles", "ProgramFiles(x86)", "windir"}) {
+        const char* value = std::getenv(variable);
+        if (value) {
+            EXPECT_TRUE(inside_one(value)) << variable << "=" << value;
+        }
+    }
+    const auto upper = [](std::string text) {
+        std::transform(text.begin(), text.end(), text.begin(),
+                       [](unsigned char c) { return std::toupper(c); });
+        return text;
+    };
+    const std::string user_directory = "user-folder";
+    for (const std::string& folder : folders) {
+        for (const std::string& run : {folder, folder + platform::kSeparator + "bin",
+                                       folder + platform::kSeparator + "no such program",
+                                       upper(folder) + platform::kSeparator + "bin"}) {
+            if (EntryExists(run + platform::kSeparator + "Ostrel.ini")) {
+                std::cerr << run << " holds an Ostrel.ini, which makes it a portable copy: not checked\n";
+                continue;
+            }
+            EXPECT_EQ(ChooseSettingsPlace(run, user_directory, folders).directory, user_directory) << run;
+        }
+    }
+}
+
+TEST(LiesInside, ComparesWholeNames) {
+    const std::string s(1, platform::kSeparator);
+    const bool folds_case = platform::SameEntryName("a", "A");
+    struct Case {
+        std::string path, folder;
+        bool inside;
+    } const cases[] = {
+        {s + "usr", s + "usr", true},
+        {s + "usr" + s + "bin", s + "usr", true},
+        {s + "usr" + s + "bin", s + "usr" + s, true},
+        {s + "usr2" + s + "bin", s + "usr", false},
+        {s + "us", s + "usr", false},
+        {s + "USR" + s + "bin", s + "usr", folds_case},
+        {"C:" + s + "Program Files (x86)", "C:" + s + "Program Files", false},
+        {"C:" + s + "x", "C:" + s, true},
+        {s + "usr", "", false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(LiesInside(c.path, c.folder), c.inside) << c.path << " in " << c.folder;
 }
 
 class LoadSettingsTest : public testing::Test {
