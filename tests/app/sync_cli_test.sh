@@ -13,6 +13,26 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 failures=0
 
+# A sanitizer build's reports go to files of the test's own, each shown with the case whose run
+# wrote it (the cases hold the program's stderr to compare it). Suppression files named by the
+# options are read from copies there: the runs as another user may not reach the checkout (a clone
+# in a mode-700 folder), nor may they write into it. $work is left readable for them.
+chmod 755 "$work"
+mkdir -p "$work/sanitizer/reports"
+chmod 1777 "$work/sanitizer/reports"
+for options in ASAN_OPTIONS LSAN_OPTIONS UBSAN_OPTIONS TSAN_OPTIONS; do
+    value=""
+    for option in $(tr ':' ' ' <<<"${!options:-}"); do
+        if [[ $option == suppressions=* ]]; then
+            copy=$work/sanitizer/$options-suppressions.txt
+            cp "${option#suppressions=}" "$copy" && chmod 644 "$copy"
+            option=suppressions=$copy
+        fi
+        value+=$option:
+    done
+    export "$options=${value}log_path=$work/sanitizer/reports/report"
+done
+
 # Texts as the program writes them into a file or a pipe: UTF-8, from either build.
 text() { printf '%s' "$1"; }
 path() { if [ "$mode" = wine ]; then winepath -w "$1" 2>/dev/null; else printf '%s' "$1"; fi; }
@@ -31,8 +51,18 @@ run() { run_in "" "$@"; }
 
 pass() { echo "ok   $1"; }
 fail() { echo "FAIL $1"; failures=$((failures + 1)); }
+sanitizer_reports() { # name: a failure of the case, with the reports, when its runs wrote any
+    local report
+    for report in "$work"/sanitizer/reports/report.*; do
+        [ -e "$report" ] || continue
+        fail "$1: a sanitizer report ($(basename "$report"))"
+        cat "$report"
+        rm -f "$report"
+    done
+}
 expect_status() { # name expected actual
     if [ "$2" = "$3" ]; then pass "$1: exit $3"; else fail "$1: exit $3, expected $2"; fi
+    sanitizer_reports "$1"
 }
 expect_last_line() { # name file text
     local last
@@ -424,12 +454,18 @@ run --backup-dir "$(path "$work/inside/r/bk")" "$(path "$work/inside/r")" "$(pat
 expect_status "--backup-dir inside REMOTE" 2 $?
 [ -e "$work/inside/r/bk" ] && fail "--backup-dir inside REMOTE: made in the remote tree" || pass "--backup-dir inside REMOTE: nothing made"
 
+# The program as another user runs it: a copy in $work, since the build tree may lie in a folder
+# that user cannot reach.
+others_program=$work/bin/$(basename "$program")
+mkdir -p "$work/bin"
+cp "$program" "$others_program"
+chmod 755 "$work/bin" "$others_program"
+
 if [ "$mode" = native ] && [ "$(id -u)" -eq 0 ] && command -v setpriv >/dev/null &&
     unshare -m --propagation private true 2>/dev/null; then
     # LOCAL on a file system of its own (a tmpfs in a private mount namespace): the trash is the
     # one at that file system's top, .Trash/UID where .Trash is a sticky folder, else .Trash-UID,
     # made at the first deletion. A user who may make neither gets a refusal, and nothing changes.
-    chmod 755 "$work"
     mkdir -p "$work/mnt" "$work/tr" "$work/xdg"
     printf 'r' >"$work/tr/r"
     cat >"$work/top-trash.sh" <<'SCRIPT'
@@ -453,7 +489,7 @@ grep -q "no trash" "$work/mnt/err" || exit 7
 [ "$(cat "$work/mnt/l3/x")" = x ] || exit 8
 exit 0
 SCRIPT
-    LC_ALL=C.UTF-8 unshare -m --propagation private sh "$work/top-trash.sh" "$work" "$program" >"$out" 2>"$err"
+    LC_ALL=C.UTF-8 unshare -m --propagation private sh "$work/top-trash.sh" "$work" "$others_program" >"$out" 2>"$err"
     step=$?
     case $step in
     0) pass "--trash on another file system: its top folder's trash, and a refusal where none can be made" ;;
@@ -465,7 +501,6 @@ fi
 if [ "$mode" = native ] && [ "$(id -u)" -eq 0 ] && command -v setpriv >/dev/null; then
     # A remote folder that can be listed but not searched (mode 644), read by a user whom the mode
     # binds: the sizes of its files cannot be read, so their local copies stay and the run says so.
-    chmod 755 "$work"
     mkdir -p "$work/r3/locked" "$work/l3/locked"
     printf 'remote' >"$work/r3/locked/a"
     printf 'local copy' >"$work/l3/locked/a"
@@ -473,7 +508,7 @@ if [ "$mode" = native ] && [ "$(id -u)" -eq 0 ] && command -v setpriv >/dev/null
     printf 'b' >"$work/r3/b"
     chmod 644 "$work/r3/locked"
     chown -R nobody "$work/l3"
-    setpriv --reuid=nobody --regid=nogroup --clear-groups "$program" "$work/r3" "$work/l3" >"$out" 2>"$err"
+    setpriv --reuid=nobody --regid=nogroup --clear-groups "$others_program" "$work/r3" "$work/l3" >"$out" 2>"$err"
     expect_status "unsearchable remote folder" 1 $?
     expect_last_line "unsearchable remote folder" "$err" "同步结束，有 1 个文件未能同步!"
     [ "$(cat "$work/l3/locked/a")" = "local copy" ] && pass "unsearchable remote folder: local copy kept" ||
@@ -505,7 +540,7 @@ if [ "$mode" = native ] && [ "$(id -u)" -eq 0 ] && command -v setpriv >/dev/null
     chown -R nobody "$work/l5"
     chown root "$work/l5/shut"
     chmod 755 "$work/l5/shut"
-    setpriv --reuid=nobody --regid=nogroup --clear-groups "$program" "$work/r5" "$work/l5" >"$out" 2>"$err"
+    setpriv --reuid=nobody --regid=nogroup --clear-groups "$others_program" "$work/r5" "$work/l5" >"$out" 2>"$err"
     expect_status "a folder that cannot be removed" 1 $?
     expect_last_line "a folder that cannot be removed" "$err" "同步结束，有 1 个文件未能同步!"
 fi
@@ -569,5 +604,6 @@ if [ "$mode" = native ]; then
     expect_same_trees "two Ctrl-C, next run" "$big" "$work/killed"
 fi
 
+sanitizer_reports "the runs after the last exit checked"
 echo "$failures failed"
 [ "$failures" -eq 0 ]
