@@ -1,6 +1,6 @@
 #!/bin/sh
 # Runs a Windows program under Wine as a Chinese Windows system would: ANSI code page 936 (GBK).
-# usage: run-under-wine.sh WINE PREFIX PROGRAM [ARGS...]
+# usage: run-under-wine.sh WINE PREFIX PROGRAM [ARGS...]   (PROGRAM may be one of Wine's, e.g. winepath)
 # The prefix belongs to the build folder; the first run creates it, under a lock so that parallel
 # test runs do not race. BRENVALE_WINE_LOCALE picks another locale (en_US.UTF-8: code page 1252);
 # Wine takes the code page from each program's locale, so one prefix serves every locale.
@@ -14,9 +14,11 @@ locale=${BRENVALE_WINE_LOCALE:-zh_CN.UTF-8}
 dpi=${BRENVALE_WINE_DPI:-96}
 [ "$dpi" = 96 ] || prefix="$prefix-dpi$dpi"
 export WINEPREFIX="$prefix" WINEDEBUG=-all LANG="$locale" LC_ALL="$locale"
-export WINEDLLOVERRIDES="mscoree,mshtml=" # no Mono or Gecko installer prompts
-# Wine's Recycle Bin is the freedesktop trash of XDG_DATA_HOME, where it also puts menu entries:
-# kept inside the prefix, never the user's own ~/.local/share. The tests read it from there.
+# No Mono or Gecko installer prompts; no menu builder, which would put a shortcut's menu entry,
+# icons and desktop link into the user's own ~/.local/share, ~/.config/menus and ~/Desktop.
+export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
+# Wine's Recycle Bin is the freedesktop trash of XDG_DATA_HOME: kept inside the prefix, never the
+# user's own ~/.local/share. The tests read it from there.
 export XDG_DATA_HOME="$prefix/xdg-data"
 mkdir -p "$prefix" "$XDG_DATA_HOME"
 (

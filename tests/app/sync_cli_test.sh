@@ -35,7 +35,8 @@ done
 
 # Texts as the program writes them into a file or a pipe: UTF-8, from either build.
 text() { printf '%s' "$1"; }
-path() { if [ "$mode" = wine ]; then winepath -w "$1" 2>/dev/null; else printf '%s' "$1"; fi; }
+# winepath in the runner's prefix: alone it would make a prefix in the user's ~/.wine.
+path() { if [ "$mode" = wine ]; then "${runner[@]}" winepath -w "$1" 2>/dev/null | tr -d '\r'; else printf '%s' "$1"; fi; }
 # Runs the program in a locale: English natively unless told, as Wine's prefix is set up (Chinese)
 # under Wine unless told.
 run_in() { # LOCALE ARGS...; LOCALE empty: the default

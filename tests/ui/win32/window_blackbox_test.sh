@@ -14,7 +14,7 @@ dpi=${BRENVALE_WINE_DPI:-96}
 at() { echo $(($1 * dpi / 96)); } # a place of the 96-DPI layout on this screen
 shot="$artifacts/brenvale-windows-run.png"
 [ "$dpi" = 96 ] || shot="$artifacts/brenvale-windows-run-dpi$dpi.png"
-for tool in xdotool import winepath; do
+for tool in xdotool import; do
     command -v "$tool" >/dev/null || { echo "needs $tool"; exit 1; }
 done
 [ -n "${DISPLAY:-}" ] || { echo "needs an X display"; exit 1; }
@@ -47,11 +47,14 @@ type_into() { # x y text: replaces what the box holds
     xdotool key Home shift+End Delete
     xdotool type --delay 15 "$3"
 }
+# winepath in the runner's prefix: alone it would make a prefix in the user's ~/.wine.
+remote_path=$("${runner[@]}" winepath -w "$work/remote" | tr -d '\r')
+local_path=$("${runner[@]}" winepath -w "$work/local" | tr -d '\r')
 synced=no
 for attempt in 1 2; do # a busy Wine may miss the first keys
     [ "$attempt" -gt 1 ] && xdotool key Return # closes a message box a half-typed path brought up
-    type_into 150 18 "$(winepath -w "$work/remote")"
-    type_into 150 50 "$(winepath -w "$work/local")"
+    type_into 150 18 "$remote_path"
+    type_into 150 50 "$local_path"
     sleep 0.3
     xdotool mousemove $((X + $(at 344))) $((Y + $(at 222))) click 1
     for _ in $(seq 1 150); do
