@@ -527,7 +527,7 @@ if [ "$mode" = native ] && [ "$(id -u)" -eq 0 ] && command -v setpriv >/dev/null
     printf 'k' >"$work/l6/shut/k"
     chmod 000 "$work/r6/shut"
     chown -R nobody "$work/l6"
-    LC_ALL=C.UTF-8 setpriv --reuid=nobody --regid=nogroup --clear-groups "$program" -v "$work/r6" "$work/l6" >"$out" 2>"$err"
+    LC_ALL=C.UTF-8 setpriv --reuid=nobody --regid=nogroup --clear-groups "$others_program" -v "$work/r6" "$work/l6" >"$out" 2>"$err"
     expect_status "unreadable remote folder" 1 $?
     grep -q -x -F "$(printf 'failed shut/\tPermission denied')" "$out" && pass "unreadable remote folder: its line and reason" ||
         fail "unreadable remote folder: '$(change_lines "$out")'"
