@@ -1,6 +1,6 @@
 // The test seam for file-system changes, shared by both systems.
 #include "platform/last_error.h"
-#include "platform/platform.h"
+#include "platform/test_seams.h"
 
 #include <atomic>
 

@@ -1,5 +1,9 @@
 // What both systems share of the folders a run holds and of the lock on them.
-#include "platform/platform.h"
+#include "platform/held_folder.h"
+#include "platform/entries.h"
+#include "platform/identity.h"
+#include "platform/paths.h"
+#include "platform/test_seams.h"
 
 namespace platform {
 

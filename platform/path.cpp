@@ -1,6 +1,6 @@
 // Path helpers shared by both systems. Paths are UTF-8, where no byte of a multi-byte character is
 // a separator.
-#include "platform/platform.h"
+#include "platform/paths.h"
 
 namespace platform {
 

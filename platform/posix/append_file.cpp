@@ -1,6 +1,6 @@
 // Log files on POSIX systems: one descriptor opened with O_APPEND, so that each write lands whole
 // at the end of the file.
-#include "platform/platform.h"
+#include "platform/append_file.h"
 #include "platform/posix/at_path.h"
 
 #include <cerrno>

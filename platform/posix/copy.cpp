@@ -3,10 +3,12 @@
 // (a named temporary file and rename where the file system cannot). A sparse file's data segments
 // are copied at their offsets and its holes are left unwritten, so the copy stays sparse. A link
 // is copied as a link; FIFOs, sockets and devices fail at once and are never opened for reading.
+#include "platform/entries.h"
+#include "platform/held_folder.h"
 #include "platform/last_error.h"
-#include "platform/platform.h"
 #include "platform/posix/at_path.h"
 #include "platform/posix/held_folder.h"
+#include "platform/test_seams.h"
 
 #include <algorithm>
 #include <atomic>

@@ -1,6 +1,6 @@
 // The last error on POSIX systems: errno, and its text from the C library in the user's language.
+#include "platform/errors.h"
 #include "platform/last_error.h"
-#include "platform/platform.h"
 
 #include <cerrno>
 #include <cstdlib>

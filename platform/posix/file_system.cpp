@@ -1,10 +1,14 @@
 // Directory search and file-system changes on POSIX systems, answering as Windows would:
 // "." and ".." first, then entries in byte order of their names; links are entries of their own
 // (lstat), reported with the reparse-point bit and never as directories.
+#include "platform/file_system.h"
+#include "platform/entries.h"
 #include "platform/last_error.h"
-#include "platform/platform.h"
+#include "platform/paths.h"
 #include "platform/posix/at_path.h"
 #include "platform/posix/listing.h"
+#include "platform/test_seams.h"
+#include "platform/tree_reading.h"
 
 #include <algorithm>
 #include <cerrno>

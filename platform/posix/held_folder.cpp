@@ -1,10 +1,13 @@
 // Folders held open on POSIX systems: a descriptor of the folder, and every entry reached from it
 // by its own name with the *at calls, never following a link.
 #include "platform/posix/held_folder.h"
+#include "platform/entries.h"
+#include "platform/held_folder.h"
+#include "platform/identity.h"
 #include "platform/last_error.h"
-#include "platform/platform.h"
 #include "platform/posix/at_path.h"
 #include "platform/posix/listing.h"
+#include "platform/test_seams.h"
 
 #include <cerrno>
 #include <mutex>

@@ -1,7 +1,7 @@
 // What a held folder is on POSIX systems, for the files of platform/posix that act through one.
 #pragma once
 
-#include "platform/platform.h"
+#include "platform/held_folder.h"
 
 #include <memory>
 #include <mutex>

@@ -1,7 +1,11 @@
 // Folder identity, the mounts that give folders second names, and the run lock on POSIX systems.
-#include "platform/platform.h"
+#include "platform/identity.h"
+#include "platform/entries.h"
+#include "platform/held_folder.h"
+#include "platform/paths.h"
 #include "platform/posix/at_path.h"
 #include "platform/posix/held_folder.h"
+#include "platform/test_seams.h"
 
 #include <cerrno>
 #include <cstdio>

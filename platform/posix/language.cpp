@@ -1,6 +1,7 @@
 // The user's language on POSIX systems, from the locale variables in the order the C library
 // reads them for messages, and the process's environment as tests set it.
-#include "platform/platform.h"
+#include "platform/language.h"
+#include "platform/test_seams.h"
 
 #include <cstdlib>
 #include <cstring>

@@ -2,7 +2,7 @@
 // platform/posix uses this.
 #pragma once
 
-#include "platform/platform.h"
+#include "platform/entries.h"
 
 #include <string>
 #include <string_view>

@@ -1,7 +1,9 @@
 // Mount points that the system's table of file systems lists and that are not mounted now. An
 // unmounted share leaves its mount point an ordinary, usually empty folder that lists without
 // error; taken for the share, it would make a run delete the whole local copy.
-#include "platform/platform.h"
+#include "platform/mounts.h"
+#include "platform/paths.h"
+#include "platform/test_seams.h"
 
 #include <algorithm>
 #include <fstream>

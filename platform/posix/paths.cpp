@@ -1,6 +1,8 @@
 // Path resolution on POSIX systems: realpath for the part that exists, lexical for the rest.
-#include "platform/platform.h"
+#include "platform/paths.h"
+#include "platform/file_system.h"
 #include "platform/posix/at_path.h"
+#include "platform/test_seams.h"
 
 #include <climits>
 #include <cstdlib>

@@ -3,7 +3,8 @@
 // trimmed of blanks and one pair of quotes on reading, a missing key appended at the end of its
 // section, a missing section at the end of the file. Other lines are kept as they are. Also the
 // module path, the current directory and where settings may be kept.
-#include "platform/platform.h"
+#include "platform/process.h"
+#include "platform/settings_file.h"
 
 #include <cerrno>
 #include <climits>

@@ -1,5 +1,5 @@
 // Terminal output and interrupts on POSIX systems.
-#include "platform/platform.h"
+#include "platform/terminal.h"
 
 #include <atomic>
 #include <csignal>

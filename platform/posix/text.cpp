@@ -1,6 +1,9 @@
 // Text on POSIX systems: names and arguments are bytes, UTF-8 where they are text at all, and pass
 // through as they are.
-#include "platform/platform.h"
+#include "platform/text.h"
+#include "platform/paths.h"
+#include "platform/process.h"
+#include "platform/settings_file.h"
 
 #include <unistd.h>
 

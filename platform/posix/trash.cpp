@@ -1,9 +1,15 @@
 // The freedesktop.org trash: deleted entries moved, by one rename, into the home trash or the
 // trash at the top of their own mount, each with its .trashinfo record, so that a file manager
 // shows them and can put them back.
+#include "platform/trash.h"
+#include "platform/entries.h"
+#include "platform/errors.h"
+#include "platform/held_folder.h"
+#include "platform/identity.h"
+#include "platform/language.h"
 #include "platform/last_error.h"
-#include "platform/platform.h"
 #include "platform/posix/held_folder.h"
+#include "platform/test_seams.h"
 
 #include <cerrno>
 #include <cstdio>

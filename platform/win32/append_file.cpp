@@ -1,6 +1,6 @@
 // Log files on Windows: a handle with append access only, so that each write lands whole at the
 // end of the file.
-#include "platform/platform.h"
+#include "platform/append_file.h"
 #include "platform/win32/wide.h"
 
 #include <windows.h>

@@ -1,8 +1,9 @@
 // File copy on Windows into a held folder: the data read and written in chunks into a temporary
 // file made relative to the folder's handle, which then takes the name's place by a rename of its
 // own handle, never by path. A sparse source keeps its holes; a link is made again as a link.
+#include "platform/held_folder.h"
 #include "platform/last_error.h"
-#include "platform/platform.h"
+#include "platform/test_seams.h"
 #include "platform/win32/held_folder.h"
 #include "platform/win32/nt_files.h"
 #include "platform/win32/reparse.h"

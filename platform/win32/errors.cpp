@@ -1,7 +1,7 @@
 // The last error on Windows: GetLastError(), and its text from the system's message table in the
 // user's language.
+#include "platform/errors.h"
 #include "platform/last_error.h"
-#include "platform/platform.h"
 #include "platform/win32/wide.h"
 
 #include <windows.h>

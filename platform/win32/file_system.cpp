@@ -1,8 +1,12 @@
 // Directory search, tree reading and file-system changes on Windows: thin calls to the wide Win32
 // functions, every path in its \\?\ form so that no length limits it; a tree is read through
 // folder handles, each entry relative to its folder's.
+#include "platform/file_system.h"
+#include "platform/entries.h"
 #include "platform/last_error.h"
-#include "platform/platform.h"
+#include "platform/paths.h"
+#include "platform/test_seams.h"
+#include "platform/tree_reading.h"
 #include "platform/win32/nt_files.h"
 #include "platform/win32/reparse.h"
 #include "platform/win32/wide.h"

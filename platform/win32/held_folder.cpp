@@ -1,8 +1,11 @@
 // Folders held open on Windows: a handle of the folder, and every entry reached from it by its own
 // name (NtCreateFile relative to the handle), never following a link.
 #include "platform/win32/held_folder.h"
+#include "platform/entries.h"
+#include "platform/held_folder.h"
+#include "platform/identity.h"
 #include "platform/last_error.h"
-#include "platform/platform.h"
+#include "platform/test_seams.h"
 #include "platform/win32/nt_files.h"
 #include "platform/win32/reparse.h"
 #include "platform/win32/wide.h"

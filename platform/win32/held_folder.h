@@ -1,7 +1,9 @@
 // What a held folder is on Windows, for the files of platform/win32 that act through one.
 #pragma once
 
-#include "platform/platform.h"
+#include "platform/entries.h"
+#include "platform/held_folder.h"
+#include "platform/identity.h"
 
 #include <mutex>
 #include <string>

@@ -1,7 +1,10 @@
 // Folder identity and the run lock on Windows: the volume serial number and file index of an open
 // handle, and a named mutex made from those of the folder held.
+#include "platform/identity.h"
+#include "platform/entries.h"
+#include "platform/held_folder.h"
 #include "platform/last_error.h"
-#include "platform/platform.h"
+#include "platform/test_seams.h"
 #include "platform/win32/held_folder.h"
 #include "platform/win32/wide.h"
 

@@ -1,6 +1,7 @@
 // The user's language on Windows (the language of the user's interface), and the process's
 // environment as tests set it.
-#include "platform/platform.h"
+#include "platform/language.h"
+#include "platform/test_seams.h"
 #include "platform/win32/wide.h"
 
 #include <cstdlib>

@@ -1,6 +1,7 @@
 // Mount points on Windows: a share that is not connected cannot be listed, so a run already refuses
 // it as an unreadable remote; no folder stands in for it.
-#include "platform/platform.h"
+#include "platform/mounts.h"
+#include "platform/test_seams.h"
 
 namespace platform {
 

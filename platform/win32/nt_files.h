@@ -4,7 +4,7 @@
 // leaves a Win32 error as the last error. Only platform/win32 includes this.
 #pragma once
 
-#include "platform/platform.h"
+#include "platform/entries.h"
 
 #include <string>
 #include <string_view>

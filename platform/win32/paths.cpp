@@ -1,7 +1,12 @@
 // Path resolution on Windows: the literal form of FileSystemPath for the lexical part (every name
 // kept as typed), the final path of the longest existing prefix for links, and case-insensitive
 // name comparison.
-#include "platform/platform.h"
+#include "platform/paths.h"
+#include "platform/entries.h"
+#include "platform/file_system.h"
+#include "platform/held_folder.h"
+#include "platform/identity.h"
+#include "platform/test_seams.h"
 #include "platform/win32/wide.h"
 
 #include <windows.h>

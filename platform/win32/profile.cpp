@@ -1,6 +1,7 @@
 // INI files, the module path, the current directory and where settings may be kept on Windows.
 // An INI file keeps the system's ANSI code page: the wide profile functions convert at the file.
-#include "platform/platform.h"
+#include "platform/process.h"
+#include "platform/settings_file.h"
 #include "platform/win32/wide.h"
 
 #include <windows.h>

@@ -3,7 +3,7 @@
 // tests give them any tag or data.
 #pragma once
 
-#include "platform/platform.h"
+#include "platform/entries.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,5 +1,5 @@
 // Console output and Ctrl-C on Windows.
-#include "platform/platform.h"
+#include "platform/terminal.h"
 #include "platform/win32/wide.h"
 
 #include <windows.h>

@@ -1,5 +1,8 @@
 // Text on Windows: the wide command line, and what the ANSI code page of INI files can hold.
-#include "platform/platform.h"
+#include "platform/text.h"
+#include "platform/paths.h"
+#include "platform/process.h"
+#include "platform/settings_file.h"
 #include "platform/win32/wide.h"
 
 #include <windows.h>

@@ -2,8 +2,14 @@
 // a path, not a handle: the path is the held folder's own, read from its handle at the moment of
 // the move, and what happened is judged afterwards through the held folder again.
 #include "platform/win32/trash.h"
+#include "platform/entries.h"
+#include "platform/errors.h"
+#include "platform/held_folder.h"
+#include "platform/identity.h"
+#include "platform/language.h"
 #include "platform/last_error.h"
-#include "platform/platform.h"
+#include "platform/test_seams.h"
+#include "platform/trash.h"
 #include "platform/win32/held_folder.h"
 #include "platform/win32/nt_files.h"
 #include "platform/win32/wide.h"

@@ -1,0 +1,35 @@
+// Paths and names as text: the separator, splitting a path, its absolute form and how two names
+// compare. Every path is used as given, but that a run of separators inside a path means one
+// separator (on Windows every absolute path reaches the system in its \\?\ form, so no length
+// limits it). Nothing here changes the file system.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace platform {
+
+extern const char kSeparator; // '\\' on Windows, '/' on Linux
+
+// The position of the last separator of a path, or npos.
+std::size_t FindLastSeparator(std::string_view path);
+
+// The names between separators, runs of separators counting as one ("a\\b\" gives a, b).
+std::vector<std::string> SplitPath(std::string_view path);
+
+// The absolute form of a path, with ".", "..", repeated separators and links resolved as far as
+// the path exists; what does not exist yet is appended as written. Empty when it cannot be made.
+std::string CanonicalPath(const std::string& path);
+
+// Whether two names name the same entry: byte for byte on Linux, ignoring letter case on Windows.
+bool SameEntryName(std::string_view a, std::string_view b);
+// The order that goes with SameEntryName: negative, 0 or positive as a sorts before, with or after b.
+int CompareEntryNames(std::string_view a, std::string_view b);
+// A name as a file system that ignores letter case sees it: two names it takes for one entry
+// give the same text (Windows: the system's upper case of each character; POSIX: ASCII letters,
+// as vfat and exFAT fold them at the least).
+std::string FoldedName(std::string_view name);
+
+} // namespace platform
