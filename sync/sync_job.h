@@ -1,12 +1,15 @@
-// The sync job: the one job record of the process, the stop request, the worker thread that runs
-// the three passes, the texts a run ends with, and the checks front ends make before a start.
+// The sync job: the one job record of the process, the stop request and the worker thread that runs
+// it. The texts a run ends with (sync/end_texts.h) and the checks front ends make before a start
+// (sync/start_checks.h) come with it.
 #pragma once
 
 #include "controls/control_ref.h"
 #include "sync/changes.h"
 #include "sync/copy_pool.h"
 #include "sync/disposal.h"
+#include "sync/end_texts.h"
 #include "sync/refusals.h"
+#include "sync/start_checks.h"
 
 #include <atomic>
 #include <chrono>
@@ -65,46 +68,5 @@ void AbandonSyncJobs();
 // Waits until no worker thread is left, or the limit passes (false then). For front ends and tests
 // that must not tear anything down under a worker; the window's UI thread never calls it during a run.
 bool WaitForSyncWorkers(std::chrono::milliseconds limit);
-
-// True when the two paths name the same directory or one lies inside the other, after resolving
-// relative paths, ".", "..", links, repeated separators and (on Windows) letter case; also for an
-// empty path. Besides the names, the file system's identity of folders decides: the local folder
-// (or, before it exists, its nearest existing ancestor) and each ancestor above it is compared with
-// the remote folder and the other way round, and a folder that shows under a second name through a
-// mount (a bind mount) counts where it shows. A job refuses such a pair on its own, touching nothing.
-bool DirectoriesOverlap(const std::string& remote, const std::string& local);
-
-// True when the folder outer is the folder inner or holds it, by names or by the folders' identity.
-bool FolderHolds(const std::string& outer, const std::string& inner);
-
-// Why a run of the two paths must not start, as the text it would end with; empty when nothing
-// stands in the way. In this order: an empty path, a local path that names something other than a
-// folder, a local path that is a link that cannot be followed (never made, replaced or written
-// through), a local folder whose parent does not exist (a run creates one level only), overlapping
-// directories. The front ends ask before a start; a job asks again on its own and touches nothing.
-std::string PathRefusal(const std::string& remote, const std::string& local);
-
-// Why deletions of a run of the two paths cannot go where the setting says, as the text the run
-// would end with (NoTrashText, BackupUnusableText, the reason in it); empty when they can. reason:
-// that reason alone. The front ends ask before a start; a job asks again on its own and touches
-// nothing.
-std::string DeletionRefusal(const DeletionSetting& setting, const std::string& remote,
-                            const std::string& local, std::string* reason = nullptr);
-
-// Why the remote directory cannot be read, as the text a run would end with; empty when it can be
-// listed (an empty one can) and is not inside a mount point of the system's table of file systems
-// that is not mounted now (Linux: an unmounted share looks like an empty folder). A job whose remote
-// directory is such a folder touches nothing.
-std::string RemoteRefusal(const std::string& remote);
-
-// The status texts a run ends with: one of these or a refusal (sync/refusals.h) is the last
-// status text of every run that was not given up for a newer start.
-const std::string& CompletionText(); // "文件同步完成!": everything done
-const std::string& StoppedText();    // "同步已停止，部分文件未同步!": a stop cut the run short
-std::string FailuresText(std::int32_t count); // "同步结束，有 N 个文件未能同步!"
-const std::string& CalculatingText();         // "正在计算更新...": the first status text of a run
-
-bool IsEndText(const std::string& status);
-bool IsCleanEndText(const std::string& status);
 
 } // namespace brenvale

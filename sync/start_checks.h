@@ -1,0 +1,54 @@
+// The checks made before a run touches anything: whether its two paths can be used, whether its
+// deletions can go where the setting says, whether the remote directory can be read. The front ends
+// ask before a start; a job asks again on its own and, refused, touches nothing.
+#pragma once
+
+#include "sync/disposal.h"
+
+#include <memory>
+#include <string>
+
+namespace brenvale {
+
+// True when the two paths name the same directory or one lies inside the other, after resolving
+// relative paths, ".", "..", links, repeated separators and (on Windows) letter case; also for an
+// empty path. Besides the names, the file system's identity of folders decides: the local folder
+// (or, before it exists, its nearest existing ancestor) and each ancestor above it is compared with
+// the remote folder and the other way round, and a folder that shows under a second name through a
+// mount (a bind mount) counts where it shows. A job refuses such a pair on its own, touching nothing.
+bool DirectoriesOverlap(const std::string& remote, const std::string& local);
+
+// True when the folder outer is the folder inner or holds it, by names or by the folders' identity.
+bool FolderHolds(const std::string& outer, const std::string& inner);
+
+// Why a run of the two paths must not start, as the text it would end with; empty when nothing
+// stands in the way. In this order: an empty path, a local path that names something other than a
+// folder, a local path that is a link that cannot be followed (never made, replaced or written
+// through), a local folder whose parent does not exist (a run creates one level only), overlapping
+// directories. The front ends ask before a start; a job asks again on its own and touches nothing.
+std::string PathRefusal(const std::string& remote, const std::string& local);
+
+// Why deletions of a run of the two paths cannot go where the setting says, as the text the run
+// would end with (NoTrashText, BackupUnusableText, the reason in it); empty when they can. reason:
+// that reason alone. The front ends ask before a start; a job asks again on its own and touches
+// nothing.
+std::string DeletionRefusal(const DeletionSetting& setting, const std::string& remote,
+                            const std::string& local, std::string* reason = nullptr);
+
+// Why the remote directory cannot be read, as the text a run would end with; empty when it can be
+// listed (an empty one can) and is not inside a mount point of the system's table of file systems
+// that is not mounted now (Linux: an unmounted share looks like an empty folder). A job whose remote
+// directory is such a folder touches nothing.
+std::string RemoteRefusal(const std::string& remote);
+
+// Why the remote directory could not be read: not a folder when something else is there, else the
+// system's reason for the failure.
+std::string RemoteUnreadableReason(const std::string& remote, const std::string& system_reason);
+
+// Where the run's deletions go, for the local folder held or, before it exists, the folder above
+// it; null with the refusal when they cannot go there.
+std::unique_ptr<Disposal> MakeDisposal(const DeletionSetting& setting, const std::string& remote,
+                                       const std::string& local, const platform::HeldFolder* held,
+                                       std::string& refusal, std::string& reason);
+
+} // namespace brenvale
