@@ -37,8 +37,10 @@ std::string Relative(const std::string& path) {
     return error || relative.empty() || relative.is_absolute() ? std::string() : Utf8(relative);
 }
 
-// The top of the file system a path lies on ("/", "C:\\").
-std::string RootOf(const std::string& path) { return Utf8(Fs(path).root_path()); }
+// The top of the drive an absolute path lies on ("C:\\"), or "/".
+std::string RootOf(const std::string& path) {
+    return path.size() >= 3 && path[1] == ':' ? path.substr(0, 3) : std::string(1, platform::kSeparator);
+}
 
 TEST(DirectoriesOverlap, ComparesResolvedPaths) {
     testing_support::ScratchDir scratch;
@@ -47,7 +49,9 @@ TEST(DirectoriesOverlap, ComparesResolvedPaths) {
     const std::string r = scratch / "remote";
     const bool ignores_case = platform::SameEntryName("a", "A");
     const std::string relative_remote = Relative(r);
-    const bool links = MakeFolderLink(scratch.path(), scratch / "local" + s + "to scratch") &&
+    testing_support::ScratchDir elsewhere; // holds a link to the scratch folder, outside it
+    const std::string to_scratch = elsewhere / "to scratch";
+    const bool links = MakeFolderLink(scratch.path(), to_scratch) &&
                        MakeFolderLink(scratch / "local", scratch / "remote2" + s + "to local");
     struct Case {
         std::string remote, local;
@@ -78,8 +82,8 @@ TEST(DirectoriesOverlap, ComparesResolvedPaths) {
         {r, relative_remote + s + "sub", true, [&] { return !relative_remote.empty(); }},
         {relative_remote, scratch / "local", false, [&] { return !relative_remote.empty(); }},
         // A second name through a link: the folder it leads to counts, not the link's own place.
-        {r, scratch / "local" + s + "to scratch", true, [&] { return links; }},
-        {scratch / "local" + s + "to scratch" + s + "remote" + s + "sub", r, true, [&] { return links; }},
+        {r, to_scratch, true, [&] { return links; }},
+        {to_scratch + s + "remote" + s + "sub", r, true, [&] { return links; }},
         {r, scratch / "remote2" + s + "to local", false, [&] { return links; }},
     };
     for (const Case& c : cases) {
