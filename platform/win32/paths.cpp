@@ -77,10 +77,15 @@ std::string CanonicalPath(const std::string& path) {
                                       ReadIdentity(resolved, of_resolved) != ReadStatus::kRead ||
                                       !of_prefix.SameEntry(of_resolved)))
                 resolved.clear();
-            return (resolved.empty() ? prefix : resolved) + rest;
+            std::string found = resolved.empty() ? prefix : resolved;
+            // A drive's root keeps its separator ("C:\\"): the rest's own would make two.
+            if (!found.empty() && found.back() == kSeparator && !rest.empty())
+                rest.erase(0, 1);
+            return found + rest;
         }
         const std::size_t separator = FindLastSeparator(prefix);
-        if (separator == std::string::npos || separator < 2)
+        // Nothing shorter to try: a drive's root ("C:\\") that cannot be read is its own answer.
+        if (separator == std::string::npos || separator < 2 || separator + 1 >= prefix.size())
             return full;
         rest = prefix.substr(separator) + rest;
         prefix.resize(separator + 1);

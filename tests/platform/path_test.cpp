@@ -1,5 +1,6 @@
-// Finding the last separator of a path and splitting a path into names: paths are UTF-8, where no
-// byte of a multi-byte character is a separator (嘰 and 乗 end in 0x5C in GBK, not in UTF-8).
+// Finding the last separator of a path, splitting a path into names and the canonical form of a
+// path: paths are UTF-8, where no byte of a multi-byte character is a separator (嘰 and 乗 end in
+// 0x5C in GBK, not in UTF-8).
 #include "platform/platform.h"
 
 #include <gmock/gmock.h>
@@ -35,6 +36,17 @@ TEST(SplitPath, TakesRunsOfSeparatorsAsOne) {
     EXPECT_THAT(platform::SplitPath(s + s + "数据" + s + s + s + "乗 嘰" + s),
                 testing::ElementsAre("数据", "乗 嘰"));
     EXPECT_THAT(platform::SplitPath(""), testing::IsEmpty());
+}
+
+// The top of the tree ("\\", the current drive's root on Windows; "/") and a missing name below it:
+// the answer comes back, whether the root can be read or not, with one separator after the root.
+TEST(CanonicalPath, TheRootAndANameBelowItComeBack) {
+    const std::string separator(1, platform::kSeparator);
+    const std::string root = platform::CanonicalPath(separator);
+    ASSERT_FALSE(root.empty());
+    EXPECT_EQ(root.back(), platform::kSeparator) << root;
+    EXPECT_LE(root.size(), 3u) << root; // "/" or "C:\\"
+    EXPECT_EQ(platform::CanonicalPath(separator + "brenvale-no-such-name"), root + "brenvale-no-such-name");
 }
 
 } // namespace

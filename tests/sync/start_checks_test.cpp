@@ -168,5 +168,21 @@ TEST_F(EngineTest, PathsARunCannotUseAreRefusedWithTheirReasonUntouched) {
     EXPECT_EQ(TakeSnapshot(local), local_before);
 }
 
+// A LOCAL typed as the bare separator: the top of the current drive (Windows) or of the tree. The
+// checks answer (they once looped for ever on Windows): the root holds the remote folder when it
+// lies on the root's drive, and may hold it through a mount otherwise (Wine's Z: holds C:).
+TEST(PathRefusal, TheBareSeparatorAsLocalIsAnswered) {
+    testing_support::ScratchDir scratch;
+    const std::string remote = scratch / "remote";
+    testing_support::MakeDirectories(remote);
+    const std::string separator(1, platform::kSeparator);
+    const std::string root = platform::CanonicalPath(separator);
+    const bool overlap = DirectoriesOverlap(remote, separator);
+    if (RootOf(platform::CanonicalPath(remote)) == root) {
+        EXPECT_TRUE(overlap) << root;
+    }
+    EXPECT_EQ(PathRefusal(remote, separator), overlap ? OverlapText() : std::string()) << root;
+}
+
 } // namespace
 } // namespace brenvale::engine_test
