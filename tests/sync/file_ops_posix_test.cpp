@@ -10,7 +10,9 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <grp.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <utility>
@@ -193,17 +195,38 @@ TEST(PosixCopy, CancelledOrRefusedCopiesChangeNothing) {
     EXPECT_THAT(Names(dir.path()), ElementsAre("destination", "fifo", "fifo as destination", "source"));
 }
 
+// Run as an unprivileged user (nobody) where the test runs as root, whom permissions do not stop:
+// the copy happens in a child process that has given up root, and says through its exit status
+// whether the copy reported success.
 TEST(PosixCopy, UnreadableSourceLeavesTheDestination) {
     ScratchDir dir;
     WriteFile(dir / "destination", "old");
     WriteFile(dir / "locked", "secret");
     ASSERT_EQ(chmod((dir / "locked").c_str(), 0), 0);
-    const int probe = open((dir / "locked").c_str(), O_RDONLY);
-    if (probe >= 0) {
-        close(probe);
-        GTEST_SKIP() << "permissions do not stop this user (root)";
+    const bool as_root = geteuid() == 0;
+    if (as_root) { // nobody may enter the folder and write there, but not read the source
+        ASSERT_EQ(chmod(dir.path().c_str(), 0777), 0);
+        ASSERT_EQ(chmod((dir / "destination").c_str(), 0666), 0);
     }
-    EXPECT_FALSE(CopyFileWithProgress(dir / "locked", dir / "destination", nullptr, nullptr));
+    const auto copy = [&] {
+        return CopyFileWithProgress(dir / "locked", dir / "destination", nullptr, nullptr);
+    };
+    if (as_root) {
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            constexpr uid_t kNobody = 65534;
+            if (setgroups(0, nullptr) != 0 || setgid(kNobody) != 0 || setuid(kNobody) != 0)
+                _exit(2);
+            _exit(copy() ? 1 : 0);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 0) << "1: the copy reported success; 2: nobody could not be taken";
+    } else {
+        EXPECT_FALSE(copy());
+    }
     EXPECT_EQ(ReadFile(dir / "destination"), "old");
     EXPECT_THAT(Names(dir.path()), ElementsAre("destination", "locked"));
 }
