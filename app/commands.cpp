@@ -27,8 +27,6 @@ std::string NoTrashQuestion(const std::string& reason) {
            platform::Literal<"，本次同步删除的文件将无法恢复。\n是否仍要同步并永久删除？">();
 }
 
-namespace {} // namespace
-
 void RequestStop() { StopFlag.store(1); }
 
 void OnStartStopClicked() {
