@@ -5,7 +5,10 @@
 #include "platform/platform.h"
 #include "settings/folder_pickers.h"
 #include "settings/settings.h"
+#include "sync/start_checks.h"
 #include "sync/sync_job.h"
+
+#include <optional>
 
 namespace brenvale {
 namespace {
@@ -49,21 +52,19 @@ void OnStartStopClicked() {
     const std::string local = GetControlText(local_box, kEditContent);
     // A local path the run could not use, or directories that overlap: the run's own refusal, shown
     // before anything starts (another process's run on the folder is only known when the run locks it).
-    const std::string refusal = PathRefusal(remote, local);
-    if (!refusal.empty()) {
-        ShowMessageBox(refusal, MessageTitle());
+    if (const RefusalParts refusal = PathRefusal(remote, local); refusal.refused()) {
+        ShowMessageBox(RefusalText(refusal), MessageTitle());
         return;
     }
     // Where this run's deletions go. A disk without a trash is asked about once; 否 lets the run
     // refuse on its own, changing nothing.
     DeletionSetting deletion = ReadDeletionSetting();
-    std::string reason;
-    const std::string deletion_refusal = DeletionRefusal(deletion, remote, local, &reason);
-    if (ReadRefusal(deletion_refusal).kind == Refusal::kNoTrash) {
-        if (AskYesNoQuestion(NoTrashQuestion(reason), MessageTitle()))
+    const RefusalParts deletion_refusal = DeletionRefusal(deletion, remote, local);
+    if (deletion_refusal.kind == Refusal::kNoTrash) {
+        if (AskYesNoQuestion(NoTrashQuestion(deletion_refusal.reason), MessageTitle()))
             deletion = {DeletionMode::kPermanent, {}};
-    } else if (!deletion_refusal.empty()) {
-        ShowMessageBox(deletion_refusal, MessageTitle());
+    } else if (deletion_refusal.refused()) {
+        ShowMessageBox(RefusalText(deletion_refusal), MessageTitle());
         return;
     }
     SetControlProperty(MainWindowControl(kWatchTimer), kTimerPeriod, kWatchPeriodMs);
@@ -77,12 +78,12 @@ void OnStartStopClicked() {
 }
 
 void OnWatcherTick() {
-    const std::string status = GetControlText(MainWindowControl(kStatusLabel), kLabelCaption);
-    if (!IsEndText(status))
+    const std::optional<RunResult> ended = SyncJobEnded();
+    if (!ended)
         return;
     SetControlProperty(MainWindowControl(kStartButton), kButtonCaption, StartCaption());
     SetControlProperty(MainWindowControl(kFileNameLabel), kLabelCaption, "");
-    if (IsCleanEndText(status)) {
+    if (ended->end == RunEnd::kClean) {
         // Only a clean run shows 100%; any other end leaves its numbers for the user to read.
         SetControlProperty(MainWindowControl(kCountLabel), kLabelCaption, FullPercent());
         SetControlProperty(MainWindowControl(kFilePercentLabel), kLabelCaption, FullPercent());

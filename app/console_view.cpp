@@ -1,13 +1,13 @@
-// What brenvale-sync shows on its terminal.
+// What brenvale-sync shows of a run on its terminal.
 #include "app/console_view.h"
 
-#include "app/main_window.h"
 #include "app/sync_texts.h"
+#include "sync/end_texts.h"
 #include "sync/number_text.h"
-#include "sync/sync_job.h"
 
 #include <algorithm>
 #include <cstdint>
+#include <utility>
 
 namespace brenvale {
 
@@ -38,56 +38,64 @@ std::string BuildLiveLine(const LiveLineState& state, bool chinese) {
            "  " + (state.transfer.empty() ? "" : state.transfer + "  ") + state.file_name;
 }
 
-void ConsoleView::SetFileCounts(std::int32_t done, std::int32_t total) {
-    if (done == state_.files_done && total == state_.files_total)
-        return;
-    state_.files_done = done;
-    state_.files_total = total;
-    if (surface_ != nullptr)
-        surface_->LiveLineChanged();
+void ConsoleView::OnCalculating() {
+    std::lock_guard lock(mutex_);
+    SetStatus(CalculatingText());
+}
+
+void ConsoleView::OnCopyStarted(const std::string& directory, const std::string& name) {
+    std::lock_guard lock(mutex_);
+    SetStatus(directory);
+    state_.file_name = name;
+}
+
+void ConsoleView::OnCopyPercent(std::int32_t percent) {
+    std::lock_guard lock(mutex_);
+    state_.file_percent = IntToText(percent) + "%";
+}
+
+void ConsoleView::OnRunEnded(const RunResult& result) {
+    std::lock_guard lock(mutex_);
+    result_ = result;
+    ended_.notify_all();
+}
+
+void ConsoleView::SetStatus(const std::string& text) {
+    // Without a live line each status text is one stdout line, once.
+    if (!options_.live && !options_.quiet && !options_.verbose && !text.empty() && text != state_.status)
+        status_lines_.push_back(text);
+    state_.status = text;
+}
+
+bool ConsoleView::WaitForEnd(std::chrono::milliseconds limit) {
+    std::unique_lock lock(mutex_);
+    return ended_.wait_for(lock, limit, [this] { return result_.has_value(); });
+}
+
+std::optional<RunResult> ConsoleView::result() const {
+    std::lock_guard lock(mutex_);
+    return result_;
+}
+
+std::vector<std::string> ConsoleView::TakeStatusLines() {
+    std::lock_guard lock(mutex_);
+    return std::exchange(status_lines_, {});
 }
 
 void ConsoleView::SetTransfer(const std::string& text) {
-    if (text == state_.transfer)
-        return;
+    std::lock_guard lock(mutex_);
     state_.transfer = text;
-    if (surface_ != nullptr)
-        surface_->LiveLineChanged();
 }
 
-void ConsoleView::WriteLine(platform::Stream stream, const std::string& text) {
-    if (surface_ != nullptr)
-        surface_->WriteLine(stream, text);
-    else
-        platform::WriteText(stream, text + "\n");
+void ConsoleView::SetFileCounts(std::int32_t done, std::int32_t total) {
+    std::lock_guard lock(mutex_);
+    state_.files_done = done;
+    state_.files_total = total;
 }
 
-void ConsoleView::ControlText(std::uint32_t control, const std::string& text) {
-    using namespace main_window;
-    switch (control) {
-    case kStatusLabel:
-        state_.status = text;
-        // Without a live line each status text is one stdout line, once; the end text is main's
-        // to print, as the run's last line.
-        if (!options_.live && !options_.quiet && !options_.verbose && !text.empty() &&
-            text != last_status_line_ && !IsEndText(text)) {
-            last_status_line_ = text;
-            WriteLine(platform::Stream::kOut, text);
-        }
-        break;
-    case kFileNameLabel:
-        state_.file_name = text;
-        break;
-    case kFilePercentLabel:
-        state_.file_percent = text;
-        break;
-    default:
-        break;
-    }
-}
-
-void ConsoleView::ControlBar(std::uint32_t, int, int, int) {
-    // The bars' range is the window's: the live line counts files by the engine's numbers instead.
+LiveLineState ConsoleView::state() const {
+    std::lock_guard lock(mutex_);
+    return state_;
 }
 
 } // namespace brenvale

@@ -1,23 +1,34 @@
-// What brenvale-sync shows on its terminal: the live status line, built from what the window's
-// controls show and from the engine's count of files, and one stdout line per status text when
-// there is no live line. The terminal toolkit tells the view what the controls show and draws what
-// the view gives it.
+// What brenvale-sync shows of a run on its terminal: the live status line, built from the run's
+// events and the engine's count of files, and one stdout line per status text when there is no
+// live line. The events come on the run's thread; the main thread takes what they left and writes
+// the terminal.
 #pragma once
 
-#include "app/console_front_end.h"
+#include "sync/run_events.h"
 
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
+#include <mutex>
+#include <optional>
 #include <string>
+#include <vector>
 
 namespace brenvale {
 
+struct ConsoleOptions {
+    bool quiet = false;   // nothing but errors
+    bool live = false;    // one status line on stderr, redrawn in place (stderr is a terminal)
+    bool verbose = false; // change lines on stdout take the place of the status lines
+    bool chinese = false; // the live line's words
+};
+
 // Everything the live line is built from.
 struct LiveLineState {
-    std::string status;       // 标签7: what the job is doing
-    std::string file_name;    // 标签8: the file being copied; empty before the first copy
-    std::string file_percent; // 标签6: the file's percentage
-    // The copies ended and planned, as the engine counts them: the overall bar's range is the
-    // window's (up to 32767), too small for a large tree. 0 of 0 before the copies are planned.
+    std::string status;       // what the run is doing: calculating, or the folder copied into
+    std::string file_name;    // the file being copied; empty before the first copy
+    std::string file_percent; // the file's percentage
+    // The copies ended and planned, as the engine counts them. 0 of 0 before the copies are planned.
     std::int32_t files_done = 0, files_total = 0;
     std::string transfer; // bytes per second and time left, once the copies move; may be empty
 };
@@ -26,34 +37,42 @@ struct LiveLineState {
 // are planned and the first has started, then a bar of 20 cells, the files done of all with their
 // percentage, the file's percentage, the transfer rate and time left when known, and the file's
 // name ("[####----] files 12,345/62,096 20% · this file 45%  a.bin"). Not cut to any width: the
-// toolkit does that.
+// terminal does that.
 std::string BuildLiveLine(const LiveLineState& state, bool chinese);
 
-class ConsoleView final : public ConsoleFrontEnd {
+class ConsoleView final : public RunListener {
   public:
     explicit ConsoleView(const ConsoleOptions& options) : options_(options) {}
 
-    // A whole line on stdout or stderr, through the toolkit while there is one (so that it clears
-    // the live line first), straight to the stream before and after. [UI]
-    void WriteLine(platform::Stream stream, const std::string& text);
+    // ---- RunListener, on the run's thread
+    void OnCalculating() override;
+    void OnCopyStarted(const std::string& directory, const std::string& name) override;
+    void OnCopyPercent(std::int32_t percent) override;
+    void OnRunEnded(const RunResult& result) override;
 
-    const LiveLineState& state() const { return state_; }
-    // The rate and time left shown on the live line. [UI]
+    // ---- The main thread's
+    // Waits until the run has ended, or the limit passes; true once it has ended.
+    bool WaitForEnd(std::chrono::milliseconds limit);
+    // How the run ended; nothing before its end.
+    std::optional<RunResult> result() const;
+    // The status texts to write on stdout since the last call: without a live line, each new
+    // status text once, unless quiet or verbose.
+    std::vector<std::string> TakeStatusLines();
+    // The rate and time left, and the copy pass's files ended and planned, for the live line.
     void SetTransfer(const std::string& text);
-    // The copy pass's files ended and planned, shown on the live line. [UI]
     void SetFileCounts(std::int32_t done, std::int32_t total);
-
-    // ---- ConsoleFrontEnd
-    void Attach(ConsoleSurface* surface) override { surface_ = surface; }
-    void ControlText(std::uint32_t control, const std::string& text) override;
-    void ControlBar(std::uint32_t control, int low, int high, int position) override;
-    std::string LiveLine() override { return BuildLiveLine(state_, options_.chinese); }
+    LiveLineState state() const;
+    std::string LiveLine() const { return BuildLiveLine(state(), options_.chinese); }
 
   private:
+    void SetStatus(const std::string& text); // the lock held
+
     const ConsoleOptions options_;
-    ConsoleSurface* surface_ = nullptr;
+    mutable std::mutex mutex_;
+    std::condition_variable ended_;
     LiveLineState state_;
-    std::string last_status_line_;
+    std::vector<std::string> status_lines_;
+    std::optional<RunResult> result_;
 };
 
 } // namespace brenvale

@@ -1,15 +1,15 @@
-// brenvale-sync: the sync engine from a terminal. It loads the main window's controls on the
-// terminal toolkit and runs the very same job the window runs, told of every change so that it can
-// list them (--verbose, --log) and sum them up; the job's end text decides the exit status: 0 for a
-// clean run, 1 for a run that did not finish, 2 for a run refused before it began.
-#include "app/console_front_end.h"
+// brenvale-sync: the sync engine from a terminal. It runs the engine on a worker thread, listens to
+// the run's events for its live line and to every change so that it can list them (--verbose,
+// --log), and sums the run up from its result, which also decides the exit status: 0 for a clean
+// run, 1 for a run that did not finish, 2 for a run refused before it began.
 #include "app/console_view.h"
-#include "app/main_window.h"
 #include "app/sync_report.h"
 #include "app/sync_texts.h"
-#include "controls/control_properties.h"
 #include "platform/platform.h"
-#include "sync/sync_job.h"
+#include "sync/end_texts.h"
+#include "sync/start_checks.h"
+#include "sync/sync_worker.h"
+#include "ui/console/terminal_lines.h"
 
 #include <chrono>
 #include <cstring>
@@ -27,8 +27,8 @@ namespace brenvale {
 namespace {
 
 constexpr int kClean = 0, kUnfinished = 1, kRefused = 2;
-// A terminal wants the end at once: a short run must not wait most of a period for its exit.
-constexpr std::int32_t kWatchPeriodMs = 10;
+// How often the main thread shows what came; the run's end wakes it at once.
+constexpr auto kShowPeriod = std::chrono::milliseconds(10);
 using Clock = std::chrono::steady_clock;
 
 struct CommandLine {
@@ -135,37 +135,28 @@ Parsed ParseCommandLine(const std::vector<std::string>& arguments, bool chinese,
     return Parsed::kRun;
 }
 
-// What the window's handlers reach: they are plain functions, so this is where they find the run.
+// What the main thread shows while the run goes.
 struct FrontEnd {
     const CommandLine& line;
     const bool chinese;
     ConsoleView& view;
     SyncReport& report;
-    Toolkit* toolkit = nullptr;
-    std::string end_text;
+    TerminalLines& terminal;
 };
-FrontEnd* g_front_end = nullptr;
 
-void StartJob() {
-    using namespace main_window;
-    const FrontEnd& front = *g_front_end;
-    SetControlProperty(MainWindowControl(kWatchTimer), kTimerPeriod, kWatchPeriodMs);
-    StartSyncJob(front.line.remote, front.line.local, MainWindowControl(kOverallBar),
-                 MainWindowControl(kFileBar), MainWindowControl(kCountLabel),
-                 MainWindowControl(kFilePercentLabel), MainWindowControl(kStatusLabel),
-                 MainWindowControl(kFileNameLabel), kNoControl,
-                 RunOptions{front.line.transfers, &front.report, front.line.plan, front.line.max_delete,
-                            front.line.deletion});
-}
-
-// The change lines that came since the last time, on stdout with --verbose. [UI]
+// The change lines that came since the last time, on stdout with --verbose.
 void ShowChangeLines(FrontEnd& front) {
-    const std::vector<std::string> lines = front.report.TakeLines();
-    for (const std::string& line : lines)
-        front.view.WriteLine(platform::Stream::kOut, line);
+    for (const std::string& line : front.report.TakeLines())
+        front.terminal.WriteLine(platform::Stream::kOut, line);
 }
 
-// The live line's rate and time left, from the bytes the copies have moved. [UI]
+// The status texts that came, one stdout line each when there is no live line.
+void ShowStatusLines(FrontEnd& front) {
+    for (const std::string& line : front.view.TakeStatusLines())
+        front.terminal.WriteLine(platform::Stream::kOut, line);
+}
+
+// The live line's rate and time left, from the bytes the copies have moved.
 void ShowTransfer(FrontEnd& front) {
     const std::int64_t planned = front.report.planned_bytes();
     if (planned < 0)
@@ -181,31 +172,25 @@ void ShowTransfer(FrontEnd& front) {
     front.view.SetTransfer(text);
 }
 
-// The live line's counts: the copies ended and planned, as the engine counts them. [UI]
-void ShowFileCounts(FrontEnd& front) {
-    front.view.SetFileCounts(front.report.copies_ended(), front.report.copies_planned());
-}
-
 // A local folder its file system could not lock is said once, on stderr: another run could change
-// it meanwhile. "not locked:" is a fixed tag, as the change lines' are. [UI]
+// it meanwhile. "not locked:" is a fixed tag, as the change lines' are.
 void ShowNotLocked(FrontEnd& front) {
     const std::string reason = front.report.TakeNotLocked();
     if (!reason.empty())
-        front.view.WriteLine(platform::Stream::kErr,
-                             "brenvale-sync: not locked: " + EscapedText(front.line.local) + ": " + reason);
+        front.terminal.WriteLine(platform::Stream::kErr, "brenvale-sync: not locked: " +
+                                                             EscapedText(front.line.local) + ": " + reason);
 }
 
-void WatchForEnd() {
-    FrontEnd& front = *g_front_end;
+// Everything that came since the last time, in the order a reader needs it, and the live line.
+void Show(FrontEnd& front) {
     ShowNotLocked(front);
+    ShowStatusLines(front);
     ShowChangeLines(front);
     ShowTransfer(front);
-    ShowFileCounts(front);
-    std::string status = GetControlText(MainWindowControl(main_window::kStatusLabel), kLabelCaption);
-    if (IsEndText(status)) {
-        front.end_text = std::move(status);
-        front.toolkit->QuitMessageLoop();
-    }
+    // The copies ended and planned, as the engine counts them.
+    front.view.SetFileCounts(front.report.copies_ended(), front.report.copies_planned());
+    front.terminal.SetLiveLine(front.view.LiveLine());
+    front.terminal.Redraw();
 }
 
 void AskToStop() { StopFlag.store(1); } // in a signal handler: a lock-free store only
@@ -237,13 +222,13 @@ int Run(const std::vector<std::string>& arguments) {
     case Parsed::kRun:
         break;
     }
-    const std::string refusal = PathRefusal(line.remote, line.local);
-    if (!refusal.empty())
-        return Refuse(RefusalReasonText(chinese, refusal));
-    if (const std::string refused = RemoteRefusal(line.remote); !refused.empty())
+    if (const RefusalParts refused = PathRefusal(line.remote, line.local); refused.refused())
+        return Refuse(RefusalReasonText(chinese, refused));
+    if (const RefusalParts refused = RemoteRefusal(line.remote); refused.refused())
         return Refuse(RefusalReasonText(chinese, refused));
     // Deletions that could not go where the user asked are never made for good instead.
-    if (const std::string refused = DeletionRefusal(line.deletion, line.remote, line.local); !refused.empty())
+    if (const RefusalParts refused = DeletionRefusal(line.deletion, line.remote, line.local);
+        refused.refused())
         return Refuse(RefusalReasonText(chinese, refused));
     std::unique_ptr<platform::AppendFile> log;
     if (!line.log.empty()) {
@@ -261,36 +246,44 @@ int Run(const std::vector<std::string>& arguments) {
     options.live = platform::IsTerminal(platform::Stream::kErr);
     options.chinese = chinese;
     platform::OnInterrupt(AskToStop);
-    ConsoleView view(options);
+    const auto view = std::make_shared<ConsoleView>(options);
     SyncReport report(line.verbose, log.get(), chinese, line.deletion.mode);
-    FrontEnd front{line, chinese, view, report, nullptr, {}};
-    g_front_end = &front;
+    TerminalLines terminal(options.live && !options.quiet);
+    FrontEnd front{line, chinese, *view, report, terminal};
     {
-        const std::unique_ptr<Toolkit> toolkit = CreateConsoleToolkit(view, options.live && !options.quiet);
-        front.toolkit = toolkit.get();
-        LoadWindow(MainWindowDefinition({StartJob, nullptr, nullptr, nullptr, WatchForEnd}), *toolkit);
-        toolkit->RunMessageLoop();
+        SyncWorker worker;
+        if (!worker.Start(
+                RunRequest{line.remote, line.local,
+                           RunOptions{line.transfers, &report, line.plan, line.max_delete, line.deletion}},
+                view))
+            return Refuse(platform::LastErrorText());
+        while (!view->WaitForEnd(kShowPeriod))
+            Show(front);
+        worker.WaitForEnd(std::chrono::minutes(1)); // its last change is told
     }
-    WaitForSyncWorkers(std::chrono::minutes(1)); // its last change and write are done
+    terminal.ClearLiveLine();
     ShowNotLocked(front);
+    ShowStatusLines(front);
     ShowChangeLines(front);
     const double seconds = std::chrono::duration<double>(Clock::now() - began).count();
 
-    const std::string& end = front.end_text;
-    if (IsRefusalText(end)) {
+    const RunResult result = *view->result();
+    const std::string end = EndText(result);
+    if (result.end == RunEnd::kRefused) {
         if (log)
             log->Write(end + "\n");
-        return Refuse(RefusalReasonText(chinese, end));
+        return Refuse(RefusalReasonText(chinese, result.refusal));
     }
     std::string summary;
-    for (const std::string& summary_line : SummaryLines(report.Totals(), seconds, line.plan, chinese))
+    for (const std::string& summary_line :
+         SummaryLines(result.totals, line.deletion.mode, seconds, line.plan, chinese))
         summary += summary_line + "\n";
     if (log && (!log->Write(summary + end + "\n") || report.log_failed()))
         platform::WriteText(platform::Stream::kErr,
                             "brenvale-sync: " + LogNotWrittenText(chinese, line.log) + "\n");
     if (!line.quiet)
         platform::WriteText(platform::Stream::kOut, summary);
-    if (IsCleanEndText(end)) {
+    if (result.end == RunEnd::kClean) {
         if (!line.quiet)
             platform::WriteText(platform::Stream::kOut, end + "\n");
         return kClean;

@@ -117,7 +117,8 @@ std::string SizeText(double bytes) {
     return text;
 }
 
-std::vector<std::string> SummaryLines(const RunTotals& totals, double seconds, bool plan, bool chinese) {
+std::vector<std::string> SummaryLines(const ChangeTotals& totals, DeletionMode deletion, double seconds,
+                                      bool plan, bool chinese) {
     char time[64];
     const std::string rate =
         seconds > 0 ? SizeText(static_cast<double>(totals.bytes_copied) / seconds) + "/s" : "-";
@@ -128,9 +129,9 @@ std::vector<std::string> SummaryLines(const RunTotals& totals, double seconds, b
             lines.push_back("预演: 未做任何更改, 以下是同步将做的.");
         lines.push_back("复制文件: " + Count(totals.files_copied) + " 个, " +
                         SizeText(double(totals.bytes_copied)));
-        lines.push_back((totals.deletion == DeletionMode::kTrash    ? "移入回收站: "
-                         : totals.deletion == DeletionMode::kBackup ? "移入备份目录: "
-                                                                    : "删除文件: ") +
+        lines.push_back((deletion == DeletionMode::kTrash    ? "移入回收站: "
+                         : deletion == DeletionMode::kBackup ? "移入备份目录: "
+                                                             : "删除文件: ") +
                         Count(totals.files_deleted) + " 个");
         lines.push_back("目录: 新建 " + Count(totals.folders_created) + " 个, 删除 " +
                         Count(totals.folders_removed) + " 个");
@@ -143,9 +144,9 @@ std::vector<std::string> SummaryLines(const RunTotals& totals, double seconds, b
             lines.push_back("Dry run: nothing was changed; this is what a run would do.");
         lines.push_back("Files copied:   " + Count(totals.files_copied) + " (" +
                         SizeText(double(totals.bytes_copied)) + ")");
-        lines.push_back((totals.deletion == DeletionMode::kTrash    ? "Files trashed:  "
-                         : totals.deletion == DeletionMode::kBackup ? "Files backed up: "
-                                                                    : "Files deleted:  ") +
+        lines.push_back((deletion == DeletionMode::kTrash    ? "Files trashed:  "
+                         : deletion == DeletionMode::kBackup ? "Files backed up: "
+                                                             : "Files deleted:  ") +
                         Count(totals.files_deleted));
         lines.push_back("Folders:        " + Count(totals.folders_created) + " created, " +
                         Count(totals.folders_removed) + " removed");
@@ -161,30 +162,6 @@ void SyncReport::OnChange(const Change& change) {
     const std::string line =
         keep_lines_ || log_ != nullptr ? ChangeLine(change, chinese_, deletion_) : std::string();
     std::lock_guard lock(mutex_);
-    switch (change.kind) {
-    case ChangeKind::kDeletedFile:
-        ++totals_.files_deleted;
-        break;
-    case ChangeKind::kRemovedFolder:
-        ++totals_.folders_removed;
-        break;
-    case ChangeKind::kCreatedFolder:
-        ++totals_.folders_created;
-        break;
-    case ChangeKind::kCopiedNew:
-    case ChangeKind::kCopiedReplacing:
-        ++totals_.files_copied;
-        totals_.bytes_copied += change.bytes;
-        break;
-    case ChangeKind::kFailed:
-    case ChangeKind::kRemoteUnreadable:
-        failed_paths_.insert(change.path);
-        totals_.failed = static_cast<std::int32_t>(failed_paths_.size());
-        break;
-    case ChangeKind::kSkippedLink:
-        ++totals_.skipped;
-        break;
-    }
     if (keep_lines_)
         lines_.push_back(line);
     if (log_ != nullptr && !log_->Write(line + "\n"))
@@ -219,11 +196,6 @@ std::string SyncReport::TakeNotLocked() {
 std::vector<std::string> SyncReport::TakeLines() {
     std::lock_guard lock(mutex_);
     return std::exchange(lines_, {});
-}
-
-RunTotals SyncReport::Totals() const {
-    std::lock_guard lock(mutex_);
-    return totals_;
 }
 
 std::chrono::steady_clock::time_point SyncReport::copies_began() const {

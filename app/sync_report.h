@@ -1,16 +1,16 @@
 // What brenvale-sync tells about a run beyond its display: one line per change (for --verbose and
-// the log), the totals, the bytes copied as they move, and the summary at the end.
+// the log), the bytes copied as they move, and the summary at the end.
 #pragma once
 
 #include "platform/platform.h"
 #include "sync/changes.h"
 #include "sync/disposal.h"
+#include "sync/run_events.h"
 
 #include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <mutex>
-#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -28,16 +28,11 @@ std::string EscapedText(std::string_view text);
 // failed, skipped.
 std::string ChangeLine(const Change& change, bool chinese, DeletionMode deletion = DeletionMode::kPermanent);
 
-struct RunTotals {
-    std::int32_t files_copied = 0, files_deleted = 0, folders_created = 0, folders_removed = 0;
-    std::int32_t failed = 0, skipped = 0;
-    std::int64_t bytes_copied = 0;
-    DeletionMode deletion = DeletionMode::kPermanent; // where the deleted files went
-};
-
 // The summary's lines, in Chinese or English: what was (or, in a plan, would be) copied, deleted,
 // made and removed, the failures, the skipped entries, the time and the throughput.
-std::vector<std::string> SummaryLines(const RunTotals& totals, double seconds, bool plan, bool chinese);
+// deletion: where the deleted files went.
+std::vector<std::string> SummaryLines(const ChangeTotals& totals, DeletionMode deletion, double seconds,
+                                      bool plan, bool chinese);
 
 // "1.5 MiB", "12 B": a size with a binary unit.
 std::string SizeText(double bytes);
@@ -47,9 +42,7 @@ class SyncReport final : public ChangeObserver {
     // keep_lines: the change lines are kept for TakeLines. log: where each line is appended, or null.
     SyncReport(bool keep_lines, platform::AppendFile* log, bool chinese,
                DeletionMode deletion = DeletionMode::kPermanent)
-        : keep_lines_(keep_lines), log_(log), chinese_(chinese), deletion_(deletion) {
-        totals_.deletion = deletion;
-    }
+        : keep_lines_(keep_lines), log_(log), chinese_(chinese), deletion_(deletion) {}
 
     void OnChange(const Change& change) override;
     void OnCopiesPlanned(std::int32_t files, std::int64_t bytes) override;
@@ -59,7 +52,6 @@ class SyncReport final : public ChangeObserver {
 
     // The change lines since the last call, in the order of the changes.
     std::vector<std::string> TakeLines();
-    RunTotals Totals() const;
     // Bytes moved by the copies so far, the bytes planned (-1 before the copies begin) and the moment
     // they began.
     std::int64_t bytes_moved() const { return bytes_moved_.load(std::memory_order_relaxed); }
@@ -79,9 +71,6 @@ class SyncReport final : public ChangeObserver {
     const DeletionMode deletion_;
     mutable std::mutex mutex_;
     std::vector<std::string> lines_;
-    RunTotals totals_;
-    std::set<std::string>
-        failed_paths_; // a path that failed twice (a deletion, then its copy) is one failure
     std::chrono::steady_clock::time_point copies_began_{};
     bool log_failed_ = false;
     std::string not_locked_;

@@ -118,10 +118,7 @@ std::string LogNotWrittenText(bool chinese, const std::string& file) {
                    : "the log file " + file + " could not be written in full";
 }
 
-std::string RefusalReasonText(bool chinese, const std::string& end_text) {
-    RefusalParts parts = ReadRefusal(end_text);
-    if (parts.kind == Refusal::kNone)
-        return end_text;
+std::string RefusalReasonText(bool chinese, RefusalParts parts) {
     // The path as a line can hold it, whatever bytes it has; its "\" stays, as Windows writes paths.
     std::string shown;
     for (std::size_t begin = 0, end; begin <= parts.path.size(); begin = end + 1) {

@@ -3,6 +3,8 @@
 // same in both.
 #pragma once
 
+#include "sync/refusals.h"
+
 #include <cstdint>
 #include <string>
 
@@ -17,10 +19,10 @@ std::string BadNumberText(bool chinese, const std::string& option, const std::st
 std::string TwoFoldersText(bool chinese);
 std::string LogNotOpenedText(bool chinese, const std::string& file, const std::string& reason);
 std::string LogNotWrittenText(bool chinese, const std::string& file);
-// Why a run was refused, from the job's text for it: that text in Chinese, its English words
-// otherwise ("the remote folder cannot be read: /x/y (No such file or directory); nothing was
-// changed"), the path escaped as a change line's is but for its "\". Any other text comes back as it is.
-std::string RefusalReasonText(bool chinese, const std::string& end_text);
+// Why a run was refused: the window's text for it in Chinese, English words otherwise ("the remote
+// folder cannot be read: /x/y (No such file or directory); nothing was changed"), the path escaped
+// as a change line's is but for its "\".
+std::string RefusalReasonText(bool chinese, RefusalParts refusal);
 // "0:42 left", "1:02:03 left"; "剩余 0:42".
 std::string TimeLeftText(bool chinese, double seconds);
 // The labels of the live line's two counts: "files" and "this file"; "文件" and "当前文件".

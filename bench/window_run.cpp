@@ -45,9 +45,8 @@ int main(int argc, char** argv) {
         QTimer::singleShot(0, start, [start] { start->click(); });
         QTimer watch;
         QObject::connect(&watch, &QTimer::timeout, [&] {
-            const std::string status = GetControlText(MainWindowControl(kStatusLabel), kLabelCaption);
-            if (IsEndText(status)) {
-                clean = IsCleanEndText(status);
+            if (const std::optional<RunResult> ended = SyncJobEnded()) {
+                clean = ended->end == RunEnd::kClean;
                 toolkit->QuitMessageLoop();
             }
         });

@@ -1,6 +1,5 @@
-// The copy pass: every remote file whose local size differs is copied, subdirectories first, with
-// the overall and per-file progress on the display.
-#include "controls/control_properties.h"
+// The copy pass: every remote file whose local size differs is copied, subdirectories first, its
+// progress told to the run's listener.
 #include "sync/file_ops.h"
 #include "sync/number_text.h"
 #include "sync/passes.h"
@@ -46,27 +45,13 @@ void CopyChangedFiles(std::string& remote, std::string& local, const RemoteDirec
     }
 }
 
-void ShowCopyStarting(const SyncJob& job, const std::string& directory, const std::string& name) {
-    SetControlProperty(job.StatusLabel, kLabelCaption, directory);
-    SetControlProperty(job.FileNameLabel, kLabelCaption, name);
-}
-
-void ShowFilePercent(const SyncJob& job, std::int32_t percent) {
-    SetControlProperty(job.FileBar, kBarPosition, percent);
-    SetControlProperty(job.FilePercentLabel, kLabelCaption, IntToText(percent) + "%");
-}
-
 void ShowCopyEnded(SyncRun& run) {
     if (run.Halt())
         return; // cancelled, or finished as the stop came: the run ends at once either way
     ++run.copies_ended;
     if (ChangeObserver* observer = run.local.observer())
         observer->OnCopiesEnded(run.copies_ended);
-    const SyncJob& job = run.job;
-    SetControlProperty(job.OverallBar, kBarPosition, GetControlInteger(job.OverallBar, kBarPosition) + 1);
-    SetControlProperty(job.CountLabel, kLabelCaption,
-                       OverallPercentText(GetControlInteger(job.OverallBar, kBarPosition),
-                                          GetControlInteger(job.OverallBar, kBarMaximum)));
+    run.listener.OnCopyEnded(run.copies_ended);
 }
 
 void TellCopyLanded(SyncRun& run, const CopyOutcome& outcome) {
@@ -91,7 +76,7 @@ std::uint32_t OnCopyProgress(std::int64_t total_size, std::int64_t transferred, 
     CopyProgress& progress = *static_cast<CopyProgress*>(data);
     const SyncRun& run = progress.run;
     progress.TellBytes(transferred);
-    ShowFilePercent(run.job, FilePercent(total_size, transferred));
+    run.listener.OnCopyPercent(FilePercent(total_size, transferred));
     return run.StopRequested() ? 1 : 0; // a stop cancels the copy, which then lands nothing
 }
 

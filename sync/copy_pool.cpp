@@ -38,7 +38,7 @@ void CopyPool::Copy(const std::string& directory, const std::string& name, std::
     latest_.store(id, std::memory_order_relaxed);
     progress_.store(0, std::memory_order_relaxed); // an earlier copy's progress is no longer shown
     lock.unlock();
-    ShowCopyStarting(run_.job, directory, name);
+    run_.listener.OnCopyStarted(directory, name);
     LocalTree::Place place = run_.local.PlaceOf(destination);
     Pending copy{id,         std::move(source), std::move(destination), std::move(place), entry.attributes,
                  entry.size, replacing};
@@ -217,7 +217,7 @@ void CopyPool::ShowReported(std::unique_lock<std::mutex>& lock) {
     // The latest copy's progress first: when it has ended, its last percentage comes before its
     // step of the overall bar, as with one copy at a time.
     if (progress >> 32 == latest_.load(std::memory_order_relaxed) && !run_.Halt())
-        ShowFilePercent(run_.job, static_cast<std::int32_t>(static_cast<std::uint32_t>(progress)));
+        run_.listener.OnCopyPercent(static_cast<std::int32_t>(static_cast<std::uint32_t>(progress)));
     for (CopyOutcome& outcome : ended)
         Ended(std::move(outcome));
     if (LandingDue())

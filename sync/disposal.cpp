@@ -4,7 +4,7 @@
 #include "sync/file_ops.h"
 #include "sync/folder_chain.h"
 #include "sync/refusals.h"
-#include "sync/sync_job.h"
+#include "sync/start_checks.h"
 
 #include <cerrno>
 
@@ -154,18 +154,19 @@ std::unique_ptr<Disposal> PermanentDisposal() { return std::make_unique<Permanen
 
 std::unique_ptr<Disposal> Disposal::Make(const DeletionSetting& setting, const platform::HeldFolder& local,
                                          const std::string& local_path, const std::string& remote,
-                                         std::string& refusal, std::string& reason) {
+                                         RefusalParts& refusal) {
+    std::string reason;
     switch (setting.mode) {
     case DeletionMode::kTrash:
         if (std::unique_ptr<platform::Trash> trash = platform::Trash::For(local, reason))
             return std::make_unique<ToTrash>(std::move(trash), local_path);
-        refusal = NoTrashText(local_path, reason);
+        refusal = RefusalOf(Refusal::kNoTrash, local_path, reason);
         return nullptr;
     case DeletionMode::kBackup:
         if (std::shared_ptr<platform::HeldFolder> held =
                 HoldBackupFolder(setting.backup_directory, local, local_path, remote, reason))
             return std::make_unique<ToBackup>(std::move(held));
-        refusal = BackupUnusableText(setting.backup_directory, reason);
+        refusal = RefusalOf(Refusal::kBackupUnusable, setting.backup_directory, reason);
         return nullptr;
     default:
         return PermanentDisposal();

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "platform/platform.h"
+#include "sync/refusals.h"
 
 #include <cstdint>
 #include <memory>
@@ -39,10 +40,10 @@ class Disposal {
     // The disposal a run of the setting uses. local: the local folder held, or the folder above it
     // when it does not exist yet; local_path: its path as the user gave it, made absolute; remote:
     // the remote folder's. Null when the setting cannot be used there: refusal is then the run's
-    // end text (NoTrashText, BackupUnusableText), which holds reason, the why in the user's language.
+    // (kNoTrash, kBackupUnusable), with the why in the user's language as its reason.
     static std::unique_ptr<Disposal> Make(const DeletionSetting& setting, const platform::HeldFolder& local,
                                           const std::string& local_path, const std::string& remote,
-                                          std::string& refusal, std::string& reason);
+                                          RefusalParts& refusal);
 
   protected:
     explicit Disposal(DeletionMode mode) : mode_(mode) {}

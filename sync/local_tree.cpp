@@ -400,17 +400,50 @@ std::unique_ptr<platform::WrittenCopy> LocalTree::WriteCopy(const std::string& s
 }
 
 void LocalTree::Report(ChangeKind kind, const std::string& path, std::int64_t bytes, std::string reason) {
-    if (observer_ == nullptr)
+    const bool failure = kind == ChangeKind::kFailed || kind == ChangeKind::kRemoteUnreadable;
+    Count(kind, bytes);
+    if (observer_ == nullptr && !failure)
         return;
     std::string relative;
     for (const std::string& name : RelativeComponents(path))
         relative += (relative.empty() ? "" : "/") + name;
     // A failure about a folder's own level (its path as the passes write it, with its separator)
     // ends with "/": the line says a folder could not be made, listed or read.
-    const bool failure = kind == ChangeKind::kFailed || kind == ChangeKind::kRemoteUnreadable;
     if (failure && !relative.empty() && !path.empty() && path.back() == platform::kSeparator)
         relative += '/';
-    observer_->OnChange(Change{kind, relative.empty() ? "." : std::move(relative), bytes, std::move(reason)});
+    if (relative.empty())
+        relative.push_back('.'); // the local folder itself
+    if (failure) {
+        failed_paths_.insert(relative);
+        totals_.failed = static_cast<std::int32_t>(failed_paths_.size());
+    }
+    if (observer_ != nullptr)
+        observer_->OnChange(Change{kind, std::move(relative), bytes, std::move(reason)});
+}
+
+void LocalTree::Count(ChangeKind kind, std::int64_t bytes) {
+    switch (kind) {
+    case ChangeKind::kDeletedFile:
+        ++totals_.files_deleted;
+        break;
+    case ChangeKind::kRemovedFolder:
+        ++totals_.folders_removed;
+        break;
+    case ChangeKind::kCreatedFolder:
+        ++totals_.folders_created;
+        break;
+    case ChangeKind::kCopiedNew:
+    case ChangeKind::kCopiedReplacing:
+        ++totals_.files_copied;
+        totals_.bytes_copied += bytes;
+        break;
+    case ChangeKind::kSkippedLink:
+        ++totals_.skipped;
+        break;
+    case ChangeKind::kFailed:
+    case ChangeKind::kRemoteUnreadable:
+        break; // counted by path, once each
+    }
 }
 
 } // namespace brenvale

@@ -11,6 +11,7 @@
 #include "sync/disposal.h"
 #include "sync/file_ops.h"
 #include "sync/folder_chain.h"
+#include "sync/run_events.h"
 
 #include <cstdint>
 #include <functional>
@@ -91,10 +92,12 @@ class LocalTree {
                                                      std::uint32_t source_attributes, std::int64_t size,
                                                      std::string* reason);
 
-    // Tells the observer, with the path made relative to the local folder ("/" after a folder's name
-    // in a failure whose path ends with a separator); on the worker thread.
+    // Counts the change and tells the observer, with the path made relative to the local folder
+    // ("/" after a folder's name in a failure whose path ends with a separator); on the worker thread.
     void Report(ChangeKind kind, const std::string& path, std::int64_t bytes = 0, std::string reason = {});
     ChangeObserver* observer() const { return observer_; }
+    // What Report was told so far.
+    const ChangeTotals& totals() const { return totals_; }
 
   private:
     using Components = std::vector<std::string>;
@@ -105,6 +108,7 @@ class LocalTree {
     class Remover;
 
     Components RelativeComponents(const std::string& path) const;
+    void Count(ChangeKind kind, std::int64_t bytes); // into totals_, but for failures
     // The held folder at a place below the root, opened one name at a time from the nearest folder
     // already held on the way; null (and the last error says why) when one cannot be opened.
     std::shared_ptr<platform::HeldFolder> FolderAt(const Components& relative) const;
@@ -153,6 +157,9 @@ class LocalTree {
     std::unique_ptr<Disposal> disposal_ = PermanentDisposal();
     std::set<Components, ComponentsLess> removed_, created_;
     std::map<Components, std::int64_t, ComponentsLess> copied_;
+    ChangeTotals totals_;
+    std::set<std::string>
+        failed_paths_; // a path that failed twice (a deletion, then its copy) is one failure
 };
 
 } // namespace brenvale

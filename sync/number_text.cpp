@@ -31,16 +31,6 @@ std::int32_t TruncateToInt(double x) {
 
 std::string IntToText(std::int32_t n) { return std::to_string(n); }
 
-std::int64_t NumberBetween(const std::string& text, const std::string& prefix, const std::string& suffix) {
-    if (text.size() <= prefix.size() + suffix.size() || text.compare(0, prefix.size(), prefix) != 0 ||
-        text.compare(text.size() - suffix.size(), suffix.size(), suffix) != 0)
-        return -1;
-    const std::string digits = text.substr(prefix.size(), text.size() - prefix.size() - suffix.size());
-    if (digits.size() > 10 || digits.find_first_not_of("0123456789") != std::string::npos)
-        return -1;
-    return std::stoll(digits);
-}
-
 std::string RealToText(double x) {
     if (std::isnan(x))
         return "nan";

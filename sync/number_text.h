@@ -18,10 +18,6 @@ std::int32_t TruncateToInt(double x);
 // "%d": 0, 1234, -5.
 std::string IntToText(std::int32_t n);
 
-// The whole number between prefix and suffix when text is exactly that, up to ten digits; -1
-// otherwise. For reading back the texts the program wrote.
-std::int64_t NumberBetween(const std::string& text, const std::string& prefix, const std::string& suffix);
-
 // "%.13g": 33.0 gives 33, 0.5 gives 0.5, 1e20 gives 1e+20. Infinities and not-a-number give
 // "inf", "-inf" and "nan" on every platform.
 std::string RealToText(double x);

@@ -6,7 +6,7 @@
 #include "sync/copy_pool.h"
 #include "sync/local_tree.h"
 #include "sync/remote_snapshot.h"
-#include "sync/sync_job.h"
+#include "sync/run.h"
 
 #include <cstdint>
 #include <optional>
@@ -16,10 +16,11 @@
 
 namespace brenvale {
 
-// One run of a job: its display references and what the passes found out along the way.
+// One run of a request: who is told its progress and what the passes found out along the way.
 struct SyncRun {
-    const SyncJob& job;
-    std::uint64_t generation; // the start this run belongs to
+    const RunRequest& job;
+    std::stop_token give_up; // a newer start has taken over
+    RunListener& listener;
     const RemoteSnapshot& snapshot;
     LocalTree& local;
     CopyPool* copies = nullptr;     // the copy pass's copies, while it runs
@@ -38,7 +39,7 @@ struct SyncRun {
     std::int32_t SkippedLinks() const { return snapshot.unsafe_links(); }
 
     // A newer start has taken over: end as soon as possible and show nothing more.
-    bool Superseded() const;
+    bool Superseded() const { return give_up.stop_requested(); }
     bool StopRequested() const { return StopFlag.load(std::memory_order_relaxed) != 0 || Superseded(); }
     // Asked before each step that may change the local tree or look at one more entry: true (and
     // the run is cut short) once a stop has been asked, and the pass then returns at once.
@@ -105,17 +106,13 @@ std::int32_t CountMissingFiles(std::string& remote, std::string& local,
 // Copies every remote file whose local size differs, subdirectories first, showing its progress.
 void CopyChangedFiles(std::string& remote, std::string& local, const RemoteDirectory& remote_directory,
                       SyncRun& run);
-// The copy's progress routine: the per-file bar and percentage, and the bytes told to the observer.
+// The copy's progress routine: the percentage told to the listener, the bytes to the observer.
 // data is the copy's CopyProgress.
 std::uint32_t OnCopyProgress(std::int64_t total_size, std::int64_t transferred, void* data);
 
-// The copy pass's display writes, made on the pass's thread only.
-// A copy starts: 标签7 := the local directory (as the pass holds it), 标签8 := the file name.
-void ShowCopyStarting(const SyncJob& job, const std::string& directory, const std::string& name);
-// The copy shown progressed: 进度条2 and 标签6.
-void ShowFilePercent(const SyncJob& job, std::int32_t percent);
-// A copy ended (its data written, or its failure known): the overall bar and 标签5 step on and
-// the count of copies ended is told to the observer, unless a stop has come.
+// A copy ended (its data written, or its failure known): the count of copies ended is told to the
+// observer and the listener, unless a stop has come. On the pass's thread only, as every event of
+// the copy pass.
 void ShowCopyEnded(SyncRun& run);
 // A copy landed or failed: it is told to the observer, and a failure is counted.
 void TellCopyLanded(SyncRun& run, const CopyOutcome& outcome);

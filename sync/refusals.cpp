@@ -1,9 +1,9 @@
-// The refusals' texts, written and read back.
+// The refusals' texts in the window's words.
 #include "sync/refusals.h"
 
 #include "platform/platform.h"
-#include "sync/number_text.h"
 
+#include <utility>
 #include <vector>
 
 namespace brenvale {
@@ -46,44 +46,6 @@ const Head* HeadOf(Refusal kind) {
     return nullptr;
 }
 
-bool EndsWith(const std::string& text, std::size_t end, const std::string& suffix) {
-    return end >= suffix.size() && text.compare(end - suffix.size(), suffix.size(), suffix) == 0;
-}
-
-// Splits "PATH（REASON）" at the bracket that opens the last one, brackets inside the reason
-// matched; false when the text does not end with a whole bracket.
-bool SplitReason(const std::string& middle, std::string& path, std::string& reason) {
-    std::size_t end = middle.size();
-    if (!EndsWith(middle, end, Close()))
-        return false;
-    int depth = 0;
-    while (end > 0) {
-        if (EndsWith(middle, end, Close())) {
-            ++depth;
-            end -= Close().size();
-        } else if (EndsWith(middle, end, Open())) {
-            end -= Open().size();
-            if (--depth == 0) {
-                path = middle.substr(0, end);
-                reason =
-                    middle.substr(end + Open().size(), middle.size() - Close().size() - end - Open().size());
-                return true;
-            }
-        } else {
-            --end;
-        }
-    }
-    return false;
-}
-
-RefusalParts Parts(Refusal kind, const std::string& path, const std::string& reason = {}) {
-    RefusalParts parts;
-    parts.kind = kind;
-    parts.path = path;
-    parts.reason = reason;
-    return parts;
-}
-
 } // namespace
 
 const std::string& OverlapText() { return platform::Literal<"远程目录和本地目录不能相同或互相包含！">(); }
@@ -98,6 +60,21 @@ std::string NotAFolderReason() { return InUserLanguage("不是文件夹", "not a
 
 std::string NotMountedReason() {
     return InUserLanguage("挂载点上的共享没有挂载", "the share of its mount point is not mounted");
+}
+
+RefusalParts RefusalOf(Refusal kind, std::string path, std::string reason) {
+    RefusalParts parts;
+    parts.kind = kind;
+    parts.path = std::move(path);
+    parts.reason = std::move(reason);
+    return parts;
+}
+
+RefusalParts TooManyDeletions(std::int32_t planned, std::int32_t limit, const std::string& path) {
+    RefusalParts parts = RefusalOf(Refusal::kTooManyDeletions, path);
+    parts.planned = planned;
+    parts.limit = limit;
+    return parts;
 }
 
 std::string RefusalText(const RefusalParts& parts) {
@@ -123,79 +100,6 @@ std::string RefusalText(const RefusalParts& parts) {
                 (parts.reason.empty() ? InUserLanguage("原因不明", "reason not known") : parts.reason) +
                 Close();
     return text + Unchanged();
-}
-
-RefusalParts ReadRefusal(const std::string& text) {
-    if (text == EmptyRemoteText())
-        return Parts(Refusal::kEmptyRemote, {});
-    if (text == EmptyLocalText())
-        return Parts(Refusal::kEmptyLocal, {});
-    if (text == OverlapText())
-        return Parts(Refusal::kOverlap, {});
-    // "WORDS：PATH（REASON），未做任何更改!": no words hold the colon, a path may.
-    const std::size_t colon = text.find(Colon());
-    if (colon == std::string::npos || !EndsWith(text, text.size(), Unchanged()) ||
-        text.size() < colon + Colon().size() + Unchanged().size())
-        return {};
-    const std::string words = text.substr(0, colon);
-    const std::string middle =
-        text.substr(colon + Colon().size(), text.size() - Unchanged().size() - colon - Colon().size());
-    for (const Head& head : Heads()) {
-        if (words != head.words)
-            continue;
-        RefusalParts parts = Parts(head.kind, middle);
-        if (head.reason && !SplitReason(middle, parts.path, parts.reason))
-            return {};
-        return parts;
-    }
-    // "将删除 N 个文件和目录，超过上限 M"
-    const std::size_t between = words.find(DeletionsMiddle());
-    if (between == std::string::npos)
-        return {};
-    RefusalParts parts = Parts(Refusal::kTooManyDeletions, middle);
-    parts.planned = NumberBetween(words.substr(0, between + DeletionsMiddle().size()), DeletionsPrefix(),
-                                  DeletionsMiddle());
-    parts.limit = NumberBetween(words.substr(between) + Colon(), DeletionsMiddle(), Colon());
-    return parts.planned >= 0 && parts.limit >= 0 ? parts : RefusalParts{};
-}
-
-bool IsRefusalText(const std::string& status) { return ReadRefusal(status).kind != Refusal::kNone; }
-
-std::string RemoteUnreadableText(const std::string& path, const std::string& reason) {
-    return RefusalText(Parts(Refusal::kRemoteUnreadable, path, reason));
-}
-
-std::string LocalNotFolderText(const std::string& path) {
-    return RefusalText(Parts(Refusal::kLocalNotFolder, path));
-}
-
-std::string LocalParentMissingText(const std::string& parent, const std::string& reason) {
-    return RefusalText(Parts(Refusal::kLocalParentMissing, parent, reason));
-}
-
-std::string LocalLinkBrokenText(const std::string& path, const std::string& reason) {
-    return RefusalText(Parts(Refusal::kLocalLinkBroken, path, reason));
-}
-
-std::string LocalBusyText(const std::string& path) { return RefusalText(Parts(Refusal::kLocalBusy, path)); }
-
-std::string LocalReplacedText(const std::string& path) {
-    return RefusalText(Parts(Refusal::kLocalReplaced, path));
-}
-
-std::string TooManyDeletionsText(std::int32_t planned, std::int32_t limit, const std::string& path) {
-    RefusalParts parts = Parts(Refusal::kTooManyDeletions, path);
-    parts.planned = planned;
-    parts.limit = limit;
-    return RefusalText(parts);
-}
-
-std::string NoTrashText(const std::string& path, const std::string& reason) {
-    return RefusalText(Parts(Refusal::kNoTrash, path, reason));
-}
-
-std::string BackupUnusableText(const std::string& path, const std::string& reason) {
-    return RefusalText(Parts(Refusal::kBackupUnusable, path, reason));
 }
 
 } // namespace brenvale

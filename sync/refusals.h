@@ -1,7 +1,7 @@
 // The texts a run ends with when it was refused before it touched anything. Each one that concerns a
 // path names it, and the reason where there is one, in the window's style:
-// "远程目录无法访问：/x/y（没有那个文件或目录），未做任何更改!". Front ends read a status text back
-// (ReadRefusal) to tell a refusal from the other ends and to word it in the user's language.
+// "远程目录无法访问：/x/y（没有那个文件或目录），未做任何更改!". A run hands its refusal on as parts
+// (RefusalParts), which each front end words in its own language.
 #pragma once
 
 #include <cstdint>
@@ -32,37 +32,22 @@ struct RefusalParts {
     std::string path;
     std::string reason;
     std::int64_t planned = 0, limit = 0;
+    bool refused() const { return kind != Refusal::kNone; }
 };
 
-// The refusal's text. Kinds that carry a reason always show one: an empty reason reads "reason not
-// known" in the user's language, so that a path ending in brackets is never taken for one.
+// A refusal of that kind about that path, for that reason.
+RefusalParts RefusalOf(Refusal kind, std::string path = {}, std::string reason = {});
+// "将删除 N 个文件和目录，超过上限 M：PATH，未做任何更改!"
+RefusalParts TooManyDeletions(std::int32_t planned, std::int32_t limit, const std::string& path);
+
+// The refusal's text in the window's words: "WORDS：PATH（REASON），未做任何更改!". Kinds that carry a
+// reason always show one: an empty reason reads "reason not known" in the user's language, so that
+// a path ending in brackets is never taken for one. Empty for kNone.
 std::string RefusalText(const RefusalParts& parts);
-// The parts of a refusal's text; kind kNone for any other text.
-RefusalParts ReadRefusal(const std::string& text);
-// True for the end texts of a run refused before it touched anything.
-bool IsRefusalText(const std::string& status);
 
 const std::string& OverlapText();     // "远程目录和本地目录不能相同或互相包含！"
 const std::string& EmptyRemoteText(); // "远程目录不能为空！"
 const std::string& EmptyLocalText();  // "本地目录不能为空！"
-// "远程目录无法访问：PATH（REASON），未做任何更改!"
-std::string RemoteUnreadableText(const std::string& path, const std::string& reason);
-// "本地目录不是文件夹：PATH，未做任何更改!"
-std::string LocalNotFolderText(const std::string& path);
-// "本地目录的上级目录不存在：PARENT（REASON），未做任何更改!"
-std::string LocalParentMissingText(const std::string& parent, const std::string& reason);
-// "本地目录是无法跟随的链接：PATH（REASON），未做任何更改!"
-std::string LocalLinkBrokenText(const std::string& path, const std::string& reason);
-// "本地目录正在被另一个程序同步：PATH，未做任何更改!"
-std::string LocalBusyText(const std::string& path);
-// "本地目录在检查后被换成了另一个：PATH，未做任何更改!"
-std::string LocalReplacedText(const std::string& path);
-// "将删除 N 个文件和目录，超过上限 M：PATH，未做任何更改!"
-std::string TooManyDeletionsText(std::int32_t planned, std::int32_t limit, const std::string& path);
-// "本地目录所在的磁盘没有回收站：PATH（REASON），未做任何更改!"
-std::string NoTrashText(const std::string& path, const std::string& reason);
-// "备份目录不可用：PATH（REASON），未做任何更改!"
-std::string BackupUnusableText(const std::string& path, const std::string& reason);
 
 // One of the program's reasons, in the user's language, as the system gives its own.
 std::string InUserLanguage(const char* chinese, const char* english);

@@ -1,21 +1,48 @@
-// One run of a job, from its checks to its end writes: the local folder held and locked, where
-// deletions go, the remote snapshot, the deletion limit, then the three passes in their order.
+// One run of the engine, from its checks to its end: the local folder held and locked, where
+// deletions go, the remote snapshot, the deletion limit, then the three passes in their order. It
+// tells its progress and its end to a listener (sync/run_events.h) and every change to the
+// request's change observer.
 #pragma once
 
-#include "sync/passes.h"
+#include "sync/changes.h"
+#include "sync/copy_pool.h"
+#include "sync/disposal.h"
+#include "sync/run_events.h"
 
+#include <atomic>
+#include <cstdint>
+#include <stop_token>
 #include <string>
 
 namespace brenvale {
 
-// The run from its checks to its end text, which it returns (a refusal, the stopped text, or the
-// text of what the passes found). The local folder is held and locked from the moment it exists
-// until the passes are done; the lock goes before the end text is shown and before the run mutex
-// lets a newer worker of this process in.
-std::string RunToEnd(SyncJob& job, SyncRun& run, RemoteSnapshot& snapshot);
+// How a run goes, beyond its two paths.
+struct RunOptions {
+    std::int32_t transfers = kDefaultTransfers; // copies in flight at once, 1 to kMaxTransfers
+    ChangeObserver* changes = nullptr;          // told every change, if given; outlives the run
+    bool plan = false;                          // change nothing: tell what a run would do
+    std::int32_t max_delete = -1;               // when 0 or more: refuse a run that would delete more entries
+    DeletionSetting deletion;                   // where deleted and replaced local entries go
+};
 
-// Both bars full, then the status text: the end text is the last thing a run writes. Nothing when
-// a newer start has taken over.
-void EndRun(const SyncRun& run, const std::string& text);
+// What the engine is given: the two directories and how to run. The passes append their
+// separators to the two texts in place.
+struct RunRequest {
+    std::string RemoteDir;
+    std::string LocalDir;
+    RunOptions Options;
+};
+
+// The process's stop request: 1 asks a running run to end its file loops and end as stopped; 0 is
+// the normal state. The window's stop button and brenvale-sync's interrupt set it; only a window
+// start clears it.
+extern std::atomic<std::int32_t> StopFlag;
+
+// Runs the request on the calling thread and returns how it ended; the listener is told the same
+// end last. The local folder is held and locked from the moment it exists until the passes are
+// done; the lock goes before the end is told. give_up: once asked, the run ends as soon as it can
+// and tells the listener nothing more (a newer start has taken over); it still returns (kStopped).
+// StopFlag stops it as the window's stop button does: it ends, told, as stopped.
+RunResult RunSync(RunRequest& request, RunListener& listener, std::stop_token give_up = {});
 
 } // namespace brenvale

@@ -86,23 +86,23 @@ bool FolderHolds(const std::string& outer, const std::string& inner) {
            IsAmong(outer_path, IdentitiesUpwards(inner_path));
 }
 
-std::string PathRefusal(const std::string& remote, const std::string& local) {
+RefusalParts PathRefusal(const std::string& remote, const std::string& local) {
     if (remote.empty())
-        return EmptyRemoteText();
+        return RefusalOf(Refusal::kEmptyRemote);
     if (local.empty())
-        return EmptyLocalText();
+        return RefusalOf(Refusal::kEmptyLocal);
     const std::string local_path = platform::CanonicalPath(local);
     platform::EntryIdentity identity;
     const platform::ReadStatus status = platform::ReadIdentity(local_path, identity);
     if (status == platform::ReadStatus::kRead && !identity.folder)
-        return LocalNotFolderText(local);
+        return RefusalOf(Refusal::kLocalNotFolder, local);
     if (status != platform::ReadStatus::kRead) {
         const std::string reason = platform::LastErrorText();
         // A link there that leads nowhere: making the folder would fail on the link, or make its
         // target somewhere else, and the link itself is the user's.
         platform::FoundEntry entry;
         if (platform::LookUpEntry(local_path, entry) && (entry.attributes & platform::kReparsePoint) != 0)
-            return LocalLinkBrokenText(local, reason);
+            return RefusalOf(Refusal::kLocalLinkBroken, local, reason);
         // Nothing there, or nothing that answers: a parent that is surely not a folder is a reason.
         std::string parent = ParentPath(local_path);
         // Asked without its last separator ("C:\\" and "/" keep theirs), so that a file there answers
@@ -112,21 +112,21 @@ std::string PathRefusal(const std::string& remote, const std::string& local) {
             parent.pop_back();
         platform::EntryIdentity parent_identity;
         if (parent.empty())
-            return LocalParentMissingText(local, {});
+            return RefusalOf(Refusal::kLocalParentMissing, local);
         const platform::ReadStatus parent_status = platform::ReadIdentity(parent, parent_identity);
         if (parent_status == platform::ReadStatus::kMissing)
-            return LocalParentMissingText(parent, platform::LastErrorText());
+            return RefusalOf(Refusal::kLocalParentMissing, parent, platform::LastErrorText());
         if (parent_status == platform::ReadStatus::kRead && !parent_identity.folder)
-            return LocalParentMissingText(parent, NotAFolderReason());
+            return RefusalOf(Refusal::kLocalParentMissing, parent, NotAFolderReason());
     }
     if (DirectoriesOverlap(remote, local))
-        return OverlapText();
+        return RefusalOf(Refusal::kOverlap);
     return {};
 }
 
 std::unique_ptr<Disposal> MakeDisposal(const DeletionSetting& setting, const std::string& remote,
                                        const std::string& local, const platform::HeldFolder* held,
-                                       std::string& refusal, std::string& reason) {
+                                       RefusalParts& refusal) {
     const std::string local_path = platform::CanonicalPath(local);
     std::shared_ptr<platform::HeldFolder> opened;
     if (held == nullptr && setting.mode != DeletionMode::kPermanent) {
@@ -140,15 +140,13 @@ std::unique_ptr<Disposal> MakeDisposal(const DeletionSetting& setting, const std
     }
     if (setting.mode == DeletionMode::kPermanent)
         return PermanentDisposal();
-    return Disposal::Make(setting, *held, local_path, platform::CanonicalPath(remote), refusal, reason);
+    return Disposal::Make(setting, *held, local_path, platform::CanonicalPath(remote), refusal);
 }
 
-std::string DeletionRefusal(const DeletionSetting& setting, const std::string& remote,
-                            const std::string& local, std::string* reason) {
-    std::string refusal, why;
-    MakeDisposal(setting, remote, local, nullptr, refusal, why);
-    if (reason != nullptr)
-        *reason = why;
+RefusalParts DeletionRefusal(const DeletionSetting& setting, const std::string& remote,
+                             const std::string& local) {
+    RefusalParts refusal;
+    MakeDisposal(setting, remote, local, nullptr, refusal);
     return refusal;
 }
 
@@ -159,9 +157,9 @@ std::string RemoteUnreadableReason(const std::string& remote, const std::string&
     return system_reason;
 }
 
-std::string RemoteRefusal(const std::string& remote) {
+RefusalParts RemoteRefusal(const std::string& remote) {
     if (remote.empty())
-        return EmptyRemoteText();
+        return RefusalOf(Refusal::kEmptyRemote);
     // Listed as the run's snapshot lists it, so that both give the same reason.
     platform::ReadStatus status;
     const std::unique_ptr<platform::OpenDirectory> opened =
@@ -170,9 +168,10 @@ std::string RemoteRefusal(const std::string& remote) {
     if (opened)
         status = opened->ReadEntries(entries);
     if (status != platform::ReadStatus::kRead)
-        return RemoteUnreadableText(remote, RemoteUnreadableReason(remote, platform::LastErrorText()));
+        return RefusalOf(Refusal::kRemoteUnreadable, remote,
+                         RemoteUnreadableReason(remote, platform::LastErrorText()));
     if (platform::InsideUnmountedMountPoint(remote))
-        return RemoteUnreadableText(remote, NotMountedReason());
+        return RefusalOf(Refusal::kRemoteUnreadable, remote, NotMountedReason());
     return {};
 }
 

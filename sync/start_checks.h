@@ -4,6 +4,7 @@
 #pragma once
 
 #include "sync/disposal.h"
+#include "sync/refusals.h"
 
 #include <memory>
 #include <string>
@@ -21,25 +22,24 @@ bool DirectoriesOverlap(const std::string& remote, const std::string& local);
 // True when the folder outer is the folder inner or holds it, by names or by the folders' identity.
 bool FolderHolds(const std::string& outer, const std::string& inner);
 
-// Why a run of the two paths must not start, as the text it would end with; empty when nothing
+// Why a run of the two paths must not start, as the refusal it would end with; kNone when nothing
 // stands in the way. In this order: an empty path, a local path that names something other than a
 // folder, a local path that is a link that cannot be followed (never made, replaced or written
 // through), a local folder whose parent does not exist (a run creates one level only), overlapping
 // directories. The front ends ask before a start; a job asks again on its own and touches nothing.
-std::string PathRefusal(const std::string& remote, const std::string& local);
+RefusalParts PathRefusal(const std::string& remote, const std::string& local);
 
-// Why deletions of a run of the two paths cannot go where the setting says, as the text the run
-// would end with (NoTrashText, BackupUnusableText, the reason in it); empty when they can. reason:
-// that reason alone. The front ends ask before a start; a job asks again on its own and touches
-// nothing.
-std::string DeletionRefusal(const DeletionSetting& setting, const std::string& remote,
-                            const std::string& local, std::string* reason = nullptr);
+// Why deletions of a run of the two paths cannot go where the setting says, as the refusal the run
+// would end with (kNoTrash, kBackupUnusable, with the reason); kNone when they can. The front ends
+// ask before a start; a job asks again on its own and touches nothing.
+RefusalParts DeletionRefusal(const DeletionSetting& setting, const std::string& remote,
+                             const std::string& local);
 
-// Why the remote directory cannot be read, as the text a run would end with; empty when it can be
+// Why the remote directory cannot be read, as the refusal a run would end with; kNone when it can be
 // listed (an empty one can) and is not inside a mount point of the system's table of file systems
 // that is not mounted now (Linux: an unmounted share looks like an empty folder). A job whose remote
 // directory is such a folder touches nothing.
-std::string RemoteRefusal(const std::string& remote);
+RefusalParts RemoteRefusal(const std::string& remote);
 
 // Why the remote directory could not be read: not a folder when something else is there, else the
 // system's reason for the failure.
@@ -49,6 +49,6 @@ std::string RemoteUnreadableReason(const std::string& remote, const std::string&
 // it; null with the refusal when they cannot go there.
 std::unique_ptr<Disposal> MakeDisposal(const DeletionSetting& setting, const std::string& remote,
                                        const std::string& local, const platform::HeldFolder* held,
-                                       std::string& refusal, std::string& reason);
+                                       RefusalParts& refusal);
 
 } // namespace brenvale

@@ -6,6 +6,7 @@
 #include "controls/headless_toolkit.h"
 #include "platform/platform.h"
 #include "settings/settings.h"
+#include "sync/end_texts.h"
 #include "sync/sync_job.h"
 #include "tests/support/scratch.h"
 #include "tests/support/tree.h"
@@ -65,7 +66,7 @@ class CommandsTest : public testing::Test {
     }
     // Runs the UI thread until the worker has written its end text and ended.
     void WaitForTheWorker() {
-        EXPECT_TRUE(toolkit.RunUntil([&] { return IsEndText(Text(kStatusLabel)); }, seconds(60)));
+        EXPECT_TRUE(toolkit.RunUntil([&] { return SyncJobEnded().has_value(); }, seconds(60)));
         EXPECT_TRUE(WaitForSyncWorkers(seconds(60)));
         toolkit.RunPending();
     }
@@ -275,10 +276,12 @@ TEST_F(DeletionTest, ADiskWithoutATrashIsAskedAboutOnceAndNoChangesNothing) {
     EXPECT_EQ(toolkit.questions[0].second, T("信息："));
     EXPECT_EQ(toolkit.questions[0].first.rfind(T("本地目录所在的磁盘没有回收站"), 0), 0u);
     WaitForTheWorker();
-    const RefusalParts refusal = ReadRefusal(Text(kStatusLabel));
+    ASSERT_TRUE(SyncJobEnded().has_value());
+    const RefusalParts refusal = SyncJobEnded()->refusal;
     EXPECT_EQ(refusal.kind, Refusal::kNoTrash) << Text(kStatusLabel);
     EXPECT_EQ(refusal.path, platform::CanonicalPath(local));
     EXPECT_NE(refusal.reason, "");
+    EXPECT_EQ(Text(kStatusLabel), RefusalText(refusal));
     EXPECT_EQ(ReadFile(local + platform::kSeparator + "extra"), "x");
     EXPECT_FALSE(testing_support::Exists(local + platform::kSeparator + "a"));
     toolkit.AdvanceTime(1000);
@@ -296,10 +299,10 @@ TEST_F(DeletionTest, ABackupFolderThatCannotBeUsedIsToldAndNothingStarts) {
     WriteSetting(DeletionKey(), remote + platform::kSeparator + "bk");
     toolkit.Click(kStartButton);
     ASSERT_EQ(toolkit.messages.size(), 1u);
-    const RefusalParts refusal = ReadRefusal(toolkit.messages[0].first);
-    EXPECT_EQ(refusal.kind, Refusal::kBackupUnusable) << toolkit.messages[0].first;
-    EXPECT_EQ(refusal.path, remote + platform::kSeparator + "bk");
-    EXPECT_NE(refusal.reason, "") << "the reason is in the message";
+    const std::string& message = toolkit.messages[0].first;
+    const std::string head = T("备份目录不可用：") + remote + platform::kSeparator + "bk" + T("（");
+    EXPECT_EQ(message.rfind(head, 0), 0u) << message;
+    EXPECT_GT(message.size(), head.size() + T("），未做任何更改!").size()) << "the reason is in the message";
     EXPECT_EQ(Text(kStartButton, kButtonCaption), T("开始对比"));
     EXPECT_EQ(ReadFile(local + platform::kSeparator + "extra"), "x");
 }

@@ -1,20 +1,17 @@
-// brenvale-sync's view: the live line built from what the controls show, and the stdout line per
-// status text when there is no live line.
+// brenvale-sync's view: the live line built from the run's events, and the stdout line per status
+// text when there is no live line.
 #include "app/console_view.h"
-
-#include "app/main_window.h"
-#include "sync/sync_job.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <string>
-#include <utility>
+#include <thread>
 #include <vector>
 
 namespace brenvale {
 namespace {
-
-using namespace main_window;
 
 TEST(BuildLiveLine, ShowsTheStatusUntilTheCopiesThenBarLabelledCountsPercentagesAndName) {
     struct Case {
@@ -64,75 +61,63 @@ TEST(BuildLiveLine, ShowsTheStatusUntilTheCopiesThenBarLabelledCountsPercentages
             << c.state.files_done << "/" << c.state.files_total << " chinese " << c.chinese;
 }
 
-// Records what the view gives the toolkit to draw.
-class RecordingSurface final : public ConsoleSurface {
-  public:
-    void WriteLine(platform::Stream stream, const std::string& text) override {
-        lines.emplace_back(stream, text);
-    }
-    void LiveLineChanged() override { ++changes; }
-
-    std::vector<std::pair<platform::Stream, std::string>> lines;
-    int changes = 0;
-};
-
-TEST(ConsoleView, FollowsTheControlsAndTheCountsItIsToldAbout) {
+TEST(ConsoleView, FollowsTheRunsEventsAndTheCountsItIsToldAbout) {
     ConsoleView view(ConsoleOptions{false, true, false, true});
-    RecordingSurface surface;
-    view.Attach(&surface);
-    view.ControlText(kStatusLabel, "正在复制");
-    view.ControlText(kFileNameLabel, "目录/文件.txt");
-    view.ControlText(kFilePercentLabel, "60%");
-    view.ControlText(kCountLabel, "100%");         // the window's percentage of its bar: not on the line
-    view.ControlBar(kOverallBar, 0, 32767, 32767); // nor the bar, whose range stops there
-    view.ControlText(kRemoteBox, "/远程");         // nor this
-    EXPECT_EQ(view.LiveLine(), "正在复制") << "no counts yet";
+    view.OnCalculating();
+    EXPECT_EQ(view.LiveLine(), "正在计算更新...");
+    view.OnCopiesCounted(70000);
+    view.OnCopyStarted("/本地/目录/", "文件.txt");
+    view.OnCopyPercent(60);
+    EXPECT_EQ(view.LiveLine(), "/本地/目录/") << "no counts yet";
     view.SetFileCounts(40000, 70000);
-    EXPECT_EQ(surface.changes, 1);
-    view.SetFileCounts(40000, 70000);
-    EXPECT_EQ(surface.changes, 1) << "the same counts change nothing";
-    EXPECT_EQ(view.LiveLine(), "[###########---------] 文件 40,000/70,000 57% · 当前文件 60%  目录/文件.txt");
-    EXPECT_EQ(view.state().status, "正在复制");
-    view.Attach(nullptr);
+    EXPECT_EQ(view.LiveLine(), "[###########---------] 文件 40,000/70,000 57% · 当前文件 60%  文件.txt");
+    EXPECT_EQ(view.state().status, "/本地/目录/");
+    EXPECT_FALSE(view.result().has_value());
+    EXPECT_FALSE(view.WaitForEnd(std::chrono::milliseconds(1)));
+}
+
+TEST(ConsoleView, KeepsTheEndAndWakesWhoeverWaitsForIt) {
+    ConsoleView view(ConsoleOptions{});
+    RunResult failures;
+    failures.end = RunEnd::kFailures;
+    failures.failures = 3;
+    std::thread run([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        view.OnRunEnded(failures);
+    });
+    EXPECT_TRUE(view.WaitForEnd(std::chrono::minutes(1)));
+    run.join();
+    ASSERT_TRUE(view.result().has_value());
+    EXPECT_EQ(view.result()->end, RunEnd::kFailures);
+    EXPECT_EQ(view.result()->failures, 3);
 }
 
 TEST(ConsoleView, WritesEachStatusTextOnceOnStdoutOnlyWithoutLiveLineOrQuiet) {
-    const std::string end_text = "文件同步完成!";
-    ASSERT_TRUE(IsEndText(end_text));
-    const std::vector<std::string> statuses = {"", "正在计算更新...", "正在计算更新...", "正在复制",
-                                               "", end_text};
     struct Case {
         ConsoleOptions options;
         std::vector<std::string> expected;
     } const cases[] = {
-        {{false, false}, {"正在计算更新...", "正在复制"}}, // a file or a pipe: one line per status
-        {{false, true}, {}},                               // a terminal: the live line shows it
-        {{true, false}, {}},                               // quiet
+        {{false, false}, {"正在计算更新...", "/l/a/", "/l/b/"}}, // a file or a pipe: one line per status
+        {{false, true}, {}},                                     // a terminal: the live line shows it
+        {{true, false}, {}},                                     // quiet
         {{true, true}, {}},
+        {{false, false, true}, {}}, // verbose: the change lines take their place
     };
     for (const Case& c : cases) {
         ConsoleView view(c.options);
-        RecordingSurface surface;
-        view.Attach(&surface);
-        for (const std::string& status : statuses)
-            view.ControlText(kStatusLabel, status);
-        std::vector<std::string> written;
-        for (const auto& [stream, text] : surface.lines) {
-            EXPECT_EQ(stream, platform::Stream::kOut);
-            written.push_back(text);
-        }
+        view.OnCalculating();
+        view.OnCopyStarted("/l/a/", "1");
+        view.OnCopyStarted("/l/a/", "2"); // the same folder: no new line
+        EXPECT_EQ(view.TakeStatusLines().size(), std::min<std::size_t>(c.expected.size(), 2));
+        view.OnCopyStarted("/l/b/", "3");
+        RunResult clean;
+        view.OnRunEnded(clean); // the end text is main's to print, as the run's last line
+        std::vector<std::string> written = view.TakeStatusLines();
+        if (!c.expected.empty())
+            written.insert(written.begin(), c.expected.begin(), c.expected.begin() + 2);
         EXPECT_EQ(written, c.expected) << "quiet " << c.options.quiet << " live " << c.options.live;
-        view.Attach(nullptr);
+        EXPECT_TRUE(view.TakeStatusLines().empty()) << "each line is taken once";
     }
-}
-
-TEST(ConsoleView, WriteLineGoesThroughTheToolkitWhileThereIsOne) {
-    ConsoleView view(ConsoleOptions{});
-    RecordingSurface surface;
-    view.Attach(&surface);
-    view.WriteLine(platform::Stream::kErr, "原因");
-    ASSERT_EQ(surface.lines.size(), 1u);
-    EXPECT_EQ(surface.lines[0], std::make_pair(platform::Stream::kErr, std::string("原因")));
 }
 
 } // namespace

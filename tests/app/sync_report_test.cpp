@@ -55,71 +55,78 @@ TEST(ChangeLine, TagSpacePathAndForAFailureTabAndReason) {
     EXPECT_EQ(ChangeLine({ChangeKind::kRemoteUnreadable, "r", 0, ""}, true), "failed r\t远程项目无法读取");
 }
 
-TEST(SyncReport, CountsEachKindAndAPathThatFailedTwiceOnce) {
+TEST(SyncReport, KeepsALinePerChangeTakenOnce) {
     SyncReport report(true, nullptr, false);
     const Change changes[] = {
-        {ChangeKind::kDeletedFile, "a", 0, ""},      {ChangeKind::kDeletedFile, "b", 0, ""},
-        {ChangeKind::kRemovedFolder, "d", 0, ""},    {ChangeKind::kCreatedFolder, "e", 0, ""},
-        {ChangeKind::kCopiedNew, "e/f", 100, ""},    {ChangeKind::kCopiedReplacing, "g", 2048, ""},
-        {ChangeKind::kFailed, "h", 0, "no"},         {ChangeKind::kFailed, "h", 0, "no"},
-        {ChangeKind::kRemoteUnreadable, "i", 0, ""}, {ChangeKind::kSkippedLink, "j", 0, ""},
+        {ChangeKind::kDeletedFile, "a", 0, ""},
+        {ChangeKind::kCopiedNew, "e/f", 100, ""},
+        {ChangeKind::kFailed, "h", 0, "no"},
     };
     for (const Change& change : changes)
         report.OnChange(change);
-    const RunTotals totals = report.Totals();
-    EXPECT_EQ(totals.files_deleted, 2);
-    EXPECT_EQ(totals.folders_removed, 1);
-    EXPECT_EQ(totals.folders_created, 1);
-    EXPECT_EQ(totals.files_copied, 2);
-    EXPECT_EQ(totals.bytes_copied, 2148);
-    EXPECT_EQ(totals.failed, 2);
-    EXPECT_EQ(totals.skipped, 1);
-    EXPECT_EQ(report.TakeLines().size(), std::size(changes));
+    EXPECT_THAT(report.TakeLines(), testing::ElementsAre("deleted a", "copied e/f", "failed h\tno"));
     EXPECT_TRUE(report.TakeLines().empty()) << "each line is taken once";
+}
 
-    EXPECT_THAT(SummaryLines(totals, 2.0, false, false),
+TEST(SummaryLines, SayWhatTheRunChangedInBothLanguages) {
+    ChangeTotals totals;
+    totals.files_deleted = 2;
+    totals.folders_removed = 1;
+    totals.folders_created = 1;
+    totals.files_copied = 2;
+    totals.bytes_copied = 2148;
+    totals.failed = 2;
+    totals.skipped = 1;
+    EXPECT_THAT(SummaryLines(totals, DeletionMode::kPermanent, 2.0, false, false),
                 testing::ElementsAre("Files copied:   2 (2.1 KiB)", "Files deleted:  2",
                                      "Folders:        1 created, 1 removed", "Failed:         2",
                                      "Skipped:        1", "Time:           2.00 s, 1.0 KiB/s"));
-    EXPECT_THAT(SummaryLines(totals, 2.0, true, true),
+    EXPECT_THAT(SummaryLines(totals, DeletionMode::kPermanent, 2.0, true, true),
                 testing::ElementsAre(testing::HasSubstr("预演"), "复制文件: 2 个, 2.1 KiB", "删除文件: 2 个",
                                      "目录: 新建 1 个, 删除 1 个", "失败: 2 个", "跳过: 1 个",
                                      "用时: 2.00 秒, 1.0 KiB/s"));
+    EXPECT_THAT(SummaryLines(totals, DeletionMode::kTrash, 2.0, false, false),
+                testing::Contains("Files trashed:  2"));
 }
 
 // brenvale-sync's refusals in both languages: English words with the path and the reason, the job's
 // own text in Chinese; the path escaped as a change line's is.
 TEST(RefusalReasonText, NamesThePathAndTheReasonInBothLanguages) {
     struct Case {
-        std::string text, english;
+        RefusalParts refusal;
+        std::string english;
     } const cases[] = {
-        {RemoteUnreadableText("/x/y", "No such file or directory"),
+        {RefusalOf(Refusal::kRemoteUnreadable, "/x/y", "No such file or directory"),
          "the remote folder cannot be read: /x/y (No such file or directory); nothing was changed"},
-        {LocalNotFolderText("/l/f"), "the local path is not a folder: /l/f; nothing was changed"},
-        {LocalParentMissingText("/l", "gone"),
+        {RefusalOf(Refusal::kLocalNotFolder, "/l/f"),
+         "the local path is not a folder: /l/f; nothing was changed"},
+        {RefusalOf(Refusal::kLocalParentMissing, "/l", "gone"),
          "the folder above the local folder does not exist: /l (gone); nothing was changed"},
-        {LocalLinkBrokenText("/l/link", "gone"),
+        {RefusalOf(Refusal::kLocalLinkBroken, "/l/link", "gone"),
          "the local path is a link that cannot be followed: /l/link (gone); nothing was changed"},
-        {LocalBusyText("/l"), "the local folder is being synced by another program: /l; nothing was changed"},
-        {LocalReplacedText("/l"),
+        {RefusalOf(Refusal::kLocalBusy, "/l"),
+         "the local folder is being synced by another program: /l; nothing was changed"},
+        {RefusalOf(Refusal::kLocalReplaced, "/l"),
          "the local folder was replaced by another after it was checked: /l; nothing was changed"},
-        {TooManyDeletionsText(7, 6, "/l"),
+        {TooManyDeletions(7, 6, "/l"),
          "the run would delete 7 files and folders, more than --max-delete 6: /l; nothing was changed"},
-        {NoTrashText("/l", "none here"),
+        {RefusalOf(Refusal::kNoTrash, "/l", "none here"),
          "the local folder's file system has no trash: /l (none here); nothing was changed"},
-        {BackupUnusableText("/b", "elsewhere"),
+        {RefusalOf(Refusal::kBackupUnusable, "/b", "elsewhere"),
          "the backup folder cannot be used: /b (elsewhere); nothing was changed"},
-        {EmptyRemoteText(), "the remote folder is not given"},
-        {OverlapText(), "the remote and local folders are the same, or one is inside the other"},
-        {CompletionText(), CompletionText()}, // not a refusal: as it is
+        {RefusalOf(Refusal::kEmptyRemote), "the remote folder is not given"},
+        {RefusalOf(Refusal::kOverlap),
+         "the remote and local folders are the same, or one is inside the other"},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(RefusalReasonText(false, c.text), c.english);
-        EXPECT_EQ(RefusalReasonText(true, c.text), c.text);
+        EXPECT_EQ(RefusalReasonText(false, c.refusal), c.english);
+        EXPECT_EQ(RefusalReasonText(true, c.refusal), RefusalText(c.refusal)) << "the window's words";
     }
-    EXPECT_EQ(RefusalReasonText(true, LocalBusyText("C:\\l\\")), LocalBusyText("C:\\l\\"));
-    const std::string odd = LocalNotFolderText("/l/new\nline");
-    EXPECT_EQ(RefusalReasonText(true, odd), LocalNotFolderText("/l/new\\x0Aline"));
+    const RefusalParts busy = RefusalOf(Refusal::kLocalBusy, "C:\\l\\");
+    EXPECT_EQ(RefusalReasonText(true, busy), RefusalText(busy));
+    const RefusalParts odd = RefusalOf(Refusal::kLocalNotFolder, "/l/new\nline");
+    EXPECT_EQ(RefusalReasonText(true, odd),
+              RefusalText(RefusalOf(Refusal::kLocalNotFolder, "/l/new\\x0Aline")));
     EXPECT_EQ(RefusalReasonText(false, odd),
               "the local path is not a folder: /l/new\\x0Aline; nothing was changed");
 }

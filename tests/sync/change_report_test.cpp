@@ -50,7 +50,8 @@ TEST_P(PlanTest, APlanChangesNothingAndTellsExactlyWhatTheRunThenDoes) {
     RecordingObserver planned;
     changes = &planned;
     plan = true;
-    const std::string plan_end = Sync();
+    const Ending plan_end = Sync();
+    const ChangeTotals plan_totals = result.totals;
     EXPECT_EQ(TakeSnapshot(local), before) << "a plan changes nothing, and leaves no temporary file";
 
     RecordingObserver done;
@@ -58,7 +59,13 @@ TEST_P(PlanTest, APlanChangesNothingAndTellsExactlyWhatTheRunThenDoes) {
     plan = false;
     transfers = GetParam();
     EXPECT_EQ(Sync(), plan_end);
-    EXPECT_EQ(plan_end, CompletionText());
+    EXPECT_EQ(plan_end, Clean());
+    EXPECT_EQ(result.totals.files_copied, plan_totals.files_copied) << "the plan counts what the run does";
+    EXPECT_EQ(result.totals.bytes_copied, plan_totals.bytes_copied);
+    EXPECT_EQ(result.totals.files_deleted, plan_totals.files_deleted);
+    EXPECT_EQ(result.totals.folders_created, plan_totals.folders_created);
+    EXPECT_EQ(result.totals.folders_removed, plan_totals.folders_removed);
+    EXPECT_GT(result.totals.files_deleted, 0);
     Snapshot expected = TakeSnapshot(remote);
     expected["kept"] = "dir";
     expected["kept/.git"] = "dir";
@@ -106,7 +113,7 @@ TEST_F(EngineTest, APlanIntoAMissingFolderMakesNothing) {
     const std::string missing = local + sep + "new";
     testing_support::BuildTree(local, {{"other/", ""}});
     Start(remote, missing);
-    EXPECT_EQ(WaitForEnd(), CompletionText());
+    EXPECT_EQ(WaitForEnd(), Clean());
     EXPECT_FALSE(platform::IsListableDirectory(missing + sep));
     EXPECT_THAT(planned.lines(), ElementsAre("created .", "created sub", "copied sub/b", "copied a"));
 }
@@ -118,13 +125,14 @@ TEST_F(EngineTest, ALimitOnDeletionsRefusesARunThatWouldPassItBeforeAnyChange) {
     RecordingObserver told;
     changes = &told;
     max_delete = 3;
-    EXPECT_EQ(Sync(), TooManyDeletionsText(4, 3, local));
-    EXPECT_TRUE(IsRefusalText(Status()));
+    EXPECT_EQ(Sync(), Refused(Refusal::kTooManyDeletions, local));
+    EXPECT_EQ(result.refusal.planned, 4);
+    EXPECT_EQ(result.refusal.limit, 3);
     EXPECT_EQ(TakeSnapshot(local), before);
     EXPECT_TRUE(told.lines().empty()) << testing::PrintToString(told.lines());
 
     max_delete = 4; // at the limit: the run goes ahead
-    EXPECT_EQ(Sync(), CompletionText());
+    EXPECT_EQ(Sync(), Clean());
     EXPECT_EQ(TakeSnapshot(local), TakeSnapshot(remote));
     const std::vector<std::string> lines = told.lines();
     EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
@@ -145,7 +153,7 @@ TEST_F(EngineTest, EachFailureIsToldWithTheSystemsReason) {
     changes = &told;
     // "refused" cannot be deleted nor replaced, "stuck" cannot be deleted; "folder" (a file) goes,
     // and the remote folder of its name is made.
-    EXPECT_EQ(Sync(), FailuresText(2));
+    EXPECT_EQ(Sync(), Failures(2));
     EXPECT_THAT(told.lines(), testing::IsSupersetOf({"failed refused", "failed stuck", "deleted folder",
                                                      "created folder", "copied folder/f"}));
     const std::vector<std::string> lines = told.lines();

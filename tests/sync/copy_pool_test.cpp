@@ -57,7 +57,7 @@ TEST_P(TransfersTest, TheTreeAndTheDisplayEndAsWithOneCopyAtATime) {
     hooks.on_operation = [&](FileOperation operation, const std::string& path) {
         return operation == FileOperation::kReplace && SamePath(path, refused);
     };
-    EXPECT_EQ(Sync(), FailuresText(1)) << "the refused copy counts once";
+    EXPECT_EQ(Sync(), Failures(1)) << "the refused copy counts once";
 
     Snapshot expected = TakeSnapshot(remote);
     expected.erase("d2/f3");
@@ -138,7 +138,7 @@ TEST_F(EngineTest, CopiesRunTogetherUpToTheGivenNumber) {
     Build(spec);
     Meeting meeting;
     platform::SetFileOperationHook(MeetAtCopyStart, &meeting);
-    EXPECT_EQ(Sync(), CompletionText());
+    EXPECT_EQ(Sync(), Clean());
     EXPECT_EQ(meeting.most, 4);
     EXPECT_EQ(TakeSnapshot(local), TakeSnapshot(remote));
 }

@@ -78,11 +78,11 @@ TEST_P(EachMode, TheLocalTreeEndsTheSameAndWhatWentIsWhereTheModeSays) {
     RecordingObserver planned, done;
     changes = &planned;
     plan = true;
-    EXPECT_EQ(Sync(), CompletionText());
+    EXPECT_EQ(Sync(), Clean());
     EXPECT_EQ(TakeSnapshot(local), before) << "a plan changes nothing";
     changes = &done;
     plan = false;
-    EXPECT_EQ(Sync(), CompletionText());
+    EXPECT_EQ(Sync(), Clean());
     EXPECT_EQ(TakeSnapshot(local), kLocalAfter);
     EXPECT_EQ(planned.lines(), done.lines()) << "a plan tells what the run does";
 
@@ -128,7 +128,7 @@ TEST_P(EachMovingMode, AnEntryThatCannotGoWhereAskedStays) {
     hooks.on_operation = [](FileOperation operation, const std::string&) {
         return operation == FileOperation::kMoveEntry;
     };
-    EXPECT_EQ(Sync(), FailuresText(2)) << "the file and the folder";
+    EXPECT_EQ(Sync(), Failures(2)) << "the file and the folder";
     const Snapshot after = TakeSnapshot(local);
     EXPECT_EQ(after.at("extra"), "file:x");
     EXPECT_EQ(after.at("gone/f"), "file:f");
@@ -143,7 +143,7 @@ TEST_F(DisposalTest, AnOlderBackupIsMovedAsideAndAnEntryInTheWayOfAFolderToo) {
     deletion = {DeletionMode::kBackup, backup};
     Build(kRemote, {{"extra", "new x"}, {"gone/f", "f"}, {"keep", "k"}});
     BuildTree(backup, {{"extra", "old x"}, {"extra.~1~", "older x"}, {"gone", "a file where a folder goes"}});
-    EXPECT_EQ(Sync(), CompletionText());
+    EXPECT_EQ(Sync(), Clean());
     EXPECT_EQ(TakeSnapshot(backup), (Snapshot{{"extra", "file:new x"},
                                               {"extra.~1~", "file:older x"},
                                               {"extra.~2~", "file:old x"},
@@ -155,13 +155,13 @@ TEST_F(DisposalTest, AnOlderBackupIsMovedAsideAndAnEntryInTheWayOfAFolderToo) {
 TEST_F(DisposalTest, ABackupFolderInsideTheLocalFolderIsLeftAlone) {
     deletion = {DeletionMode::kBackup, local + sep + "old" + sep + "bk"};
     Build(kRemote, {{"extra", "x"}, {"old/bk/earlier", "e"}, {"old/other", "o"}, {"keep", "k"}});
-    EXPECT_EQ(Sync(), CompletionText());
+    EXPECT_EQ(Sync(), Clean());
     const Snapshot after = TakeSnapshot(local);
     EXPECT_EQ(after.count("old/other"), 0u) << "the rest of its folder went";
     EXPECT_EQ(after.at("old/bk/earlier"), "file:e");
     EXPECT_EQ(after.at("old/bk/extra"), "file:x");
     EXPECT_EQ(after.at("old/bk/old/other"), "file:o");
-    EXPECT_EQ(Sync(), CompletionText()) << "a second run leaves it too";
+    EXPECT_EQ(Sync(), Clean()) << "a second run leaves it too";
 }
 
 TEST_F(DisposalTest, TheHomeTrashInsideTheLocalFolderIsLeftAlone) {
@@ -170,12 +170,12 @@ TEST_F(DisposalTest, TheHomeTrashInsideTheLocalFolderIsLeftAlone) {
     platform::SetEnvironmentForTesting("XDG_DATA_HOME", local + sep + "share");
     deletion = {DeletionMode::kTrash, {}};
     Build(kRemote, {{"extra", "x"}, {"share/other", "o"}, {"keep", "k"}});
-    EXPECT_EQ(Sync(), CompletionText());
+    EXPECT_EQ(Sync(), Clean());
     const Snapshot after = TakeSnapshot(local);
     EXPECT_EQ(after.count("share/other"), 0u);
     EXPECT_EQ(after.at("share/Trash/files/extra"), "file:x");
     EXPECT_EQ(after.at("share/Trash/files/other"), "file:o");
-    EXPECT_EQ(Sync(), CompletionText());
+    EXPECT_EQ(Sync(), Clean());
     EXPECT_EQ(TakeSnapshot(local), after) << "a second run moves nothing of the trash into itself";
 }
 
@@ -195,7 +195,7 @@ TEST_F(DisposalTest, TrashFoldersAtTheTopOfEitherTreeAreNeitherCopiedNorDeleted)
     hooks.on_operation = [](FileOperation, const std::string& path) {
         return path.find("System Volume Information") != std::string::npos;
     };
-    EXPECT_EQ(Sync(), CompletionText());
+    EXPECT_EQ(Sync(), Clean());
     EXPECT_EQ(TakeSnapshot(local), (Snapshot{{".Trash-0", "dir"},
                                              {".Trash-0/files", "dir"},
                                              {".Trash-0/files/t", "file:t"},
@@ -221,11 +221,12 @@ TEST_F(DisposalTest, AFileSystemWithoutATrashRefusesTheRunBeforeAnythingChanges)
     hooks.on_operation = [](FileOperation operation, const std::string&) {
         return operation == FileOperation::kFindTrash;
     };
-    std::string reason;
-    const std::string refusal = DeletionRefusal(deletion, remote, local, &reason);
-    EXPECT_FALSE(reason.empty());
-    EXPECT_EQ(refusal, NoTrashText(platform::CanonicalPath(local), reason));
-    EXPECT_EQ(Sync(), refusal);
+    const RefusalParts refusal = DeletionRefusal(deletion, remote, local);
+    EXPECT_FALSE(refusal.reason.empty());
+    EXPECT_EQ(refusal.kind, Refusal::kNoTrash);
+    EXPECT_EQ(refusal.path, platform::CanonicalPath(local));
+    EXPECT_EQ(Sync(), Refused(refusal.kind, refusal.path));
+    EXPECT_EQ(result.refusal.reason, refusal.reason);
     EXPECT_EQ(TakeSnapshot(local), before);
 }
 
@@ -238,11 +239,12 @@ TEST_P(UnusableBackup, IsRefusedBeforeAnythingChanges) {
     const Snapshot before = TakeSnapshot(local);
     const std::string directories[] = {remote + sep + "bk", local, scratch.path(), ""};
     deletion = {DeletionMode::kBackup, directories[static_cast<int>(GetParam())]};
-    std::string reason;
-    const std::string refusal = DeletionRefusal(deletion, remote, local, &reason);
-    EXPECT_FALSE(reason.empty());
-    EXPECT_EQ(refusal, BackupUnusableText(deletion.backup_directory, reason));
-    EXPECT_EQ(Sync(), refusal);
+    const RefusalParts refusal = DeletionRefusal(deletion, remote, local);
+    EXPECT_FALSE(refusal.reason.empty());
+    EXPECT_EQ(refusal.kind, Refusal::kBackupUnusable);
+    EXPECT_EQ(refusal.path, deletion.backup_directory);
+    EXPECT_EQ(Sync(), Refused(refusal.kind, refusal.path));
+    EXPECT_EQ(result.refusal.reason, refusal.reason);
     EXPECT_EQ(TakeSnapshot(local), before);
 }
 
@@ -259,7 +261,7 @@ TEST_F(DisposalTest, ABackupFolderOnAnotherFileSystemIsRefused) {
         GTEST_SKIP() << "no second file system to try";
     Build(kRemote, kLocal);
     deletion = {DeletionMode::kBackup, other + "/brenvale-backup-test"};
-    EXPECT_EQ(ReadRefusal(Sync()).kind, Refusal::kBackupUnusable);
+    EXPECT_EQ(Sync().refusal, Refusal::kBackupUnusable);
     platform::ReadStatus status;
     if (auto made = platform::HeldFolder::Open(other, true, status))
         made->RemoveFolder("brenvale-backup-test");

@@ -41,9 +41,9 @@ TEST_F(EngineTest, NamesBeginningWithADotAreKeptOnlyInsideARemovedFolder) {
         {"kept", "dir"},
         {"kept/a", "file:a"},
     };
-    EXPECT_EQ(Sync(), CompletionText()) << "what the rule keeps is not a failure";
+    EXPECT_EQ(Sync(), Clean()) << "what the rule keeps is not a failure";
     EXPECT_EQ(TakeSnapshot(local), expected);
-    EXPECT_EQ(Sync(), CompletionText());
+    EXPECT_EQ(Sync(), Clean());
     EXPECT_EQ(TakeSnapshot(local), expected) << "a second run keeps the same";
 }
 

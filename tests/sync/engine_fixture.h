@@ -8,6 +8,8 @@
 #include "controls/headless_toolkit.h"
 #include "platform/platform.h"
 #include "sync/changes.h"
+#include "sync/end_texts.h"
+#include "sync/start_checks.h"
 #include "sync/sync_job.h"
 #include "tests/support/scratch.h"
 #include "tests/support/tree.h"
@@ -18,6 +20,8 @@
 #include <chrono>
 #include <functional>
 #include <mutex>
+#include <optional>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -28,6 +32,32 @@ using testing_support::BuildTree;
 using testing_support::Snapshot;
 using testing_support::TakeSnapshot;
 using testing_support::TreeSpec;
+
+// How a run ended, as the tests compare it: its end, its failures, and its refusal's kind and path.
+struct Ending {
+    RunEnd end = RunEnd::kClean;
+    std::int32_t failures = 0;
+    Refusal refusal = Refusal::kNone;
+    std::string path;
+    bool operator==(const Ending&) const = default;
+};
+inline Ending EndingOf(const RunResult& result) {
+    return {result.end, result.failures, result.refusal.kind, result.refusal.path};
+}
+inline Ending Clean() { return {}; }
+inline Ending Failures(std::int32_t count) { return {RunEnd::kFailures, count, Refusal::kNone, {}}; }
+inline Ending Stopped() { return {RunEnd::kStopped, 0, Refusal::kNone, {}}; }
+inline Ending Refused(Refusal kind, std::string path = {}) {
+    return {RunEnd::kRefused, 0, kind, std::move(path)};
+}
+inline void PrintTo(const Ending& ending, std::ostream* out) {
+    static const char* const kEnds[] = {"clean", "failures", "stopped", "refused"};
+    *out << kEnds[static_cast<int>(ending.end)];
+    if (ending.end == RunEnd::kFailures)
+        *out << " " << ending.failures;
+    if (ending.end == RunEnd::kRefused)
+        *out << " kind " << static_cast<int>(ending.refusal) << " " << ending.path;
+}
 
 struct RecordedWrite {
     std::string control; // the control's name in the definition, e.g. "标签7"
@@ -183,16 +213,22 @@ class EngineTest : public testing::Test {
         return GetControlText(MainWindowControl(main_window::kStatusLabel), kLabelCaption);
     }
 
-    // Waits, running the UI thread, until the status label shows an end text; returns it.
-    std::string WaitForEnd() {
-        const bool ended = toolkit.RunUntil([&] { return IsEndText(Status()); }, std::chrono::seconds(60));
+    // Waits, running the UI thread, until the run has ended; returns how. The display shows its
+    // end text by then.
+    Ending WaitForEnd() {
+        const bool ended =
+            toolkit.RunUntil([&] { return SyncJobEnded().has_value(); }, std::chrono::seconds(60));
         EXPECT_TRUE(ended) << "the run did not end; status: " << Status();
         EXPECT_TRUE(WaitForSyncWorkers(std::chrono::seconds(60))); // its last write is recorded
         toolkit.RunPending();
-        return Status();
+        if (!ended)
+            return Ending{RunEnd::kRefused, -1, Refusal::kNone, "no end"};
+        result = *SyncJobEnded();
+        EXPECT_EQ(Status(), EndText(result)) << "the display shows how the run ended";
+        return EndingOf(result);
     }
 
-    std::string Sync() {
+    Ending Sync() {
         Start(remote, local);
         return WaitForEnd();
     }
@@ -226,6 +262,7 @@ class EngineTest : public testing::Test {
     bool plan = false;
     std::int32_t max_delete = -1;
     DeletionSetting deletion; // for good unless a test asks otherwise
+    RunResult result;         // of the last run waited for
 
   private:
     WindowDefinition definition_;

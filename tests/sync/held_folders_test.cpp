@@ -84,10 +84,9 @@ TEST_F(HeldFoldersTest, ASubfolderSwappedForALinkMidRunSendsNothingOutside) {
                 swapped = SwapForLink(zz, target);
             return false; // the operation itself goes ahead
         };
-        const std::string end = Sync();
+        Sync(); // it ends, however it ends (WaitForEnd checks)
         hooks.on_operation = nullptr;
         EXPECT_TRUE(swapped);
-        EXPECT_TRUE(IsEndText(end)) << end;
         EXPECT_EQ(TakeSnapshot(outside), outside_before);
         std::filesystem::remove(Fs(zz), error);
         std::filesystem::remove_all(Fs(local + sep + "zz.aside"), error);
@@ -110,7 +109,7 @@ TEST_F(HeldFoldersTest, TheLocalFolderSwappedForALinkAfterItIsLockedSendsNothing
         }
         return false;
     };
-    EXPECT_EQ(Sync(), CompletionText());
+    EXPECT_EQ(Sync(), Clean());
     EXPECT_TRUE(swapped);
     // The folder held, now under another name, is the one that was synced.
     EXPECT_EQ(TakeSnapshot(aside), TakeSnapshot(remote));
@@ -154,14 +153,14 @@ TEST_F(HeldFoldersTest, ALocalFolderGivenAsALinkIsFollowedOnceAndEndsClean) {
         BuildTree(target, {{"stale", "x"}, {"sub/old/o", "o"}, {"a", "other size"}});
         plan = true;
         const Snapshot before = TakeSnapshot(target);
-        EXPECT_EQ(sync(c.local), CompletionText());
+        EXPECT_EQ(sync(c.local), Clean());
         EXPECT_EQ(TakeSnapshot(target), before) << "a plan changes nothing";
         plan = false;
         max_delete = 10;
-        EXPECT_EQ(sync(c.local), CompletionText());
+        EXPECT_EQ(sync(c.local), Clean());
         max_delete = -1;
         EXPECT_EQ(TakeSnapshot(target), TakeSnapshot(remote));
-        EXPECT_EQ(sync(c.local), CompletionText()) << "a second run";
+        EXPECT_EQ(sync(c.local), Clean()) << "a second run";
         EXPECT_TRUE(std::filesystem::is_symlink(Fs(c.link), error));
     }
     std::error_code error;
@@ -184,7 +183,7 @@ TEST_F(HeldFoldersTest, ALinkNamedLikeARemoteFolderThatCannotGoIsNeverWrittenThr
     };
     // zz, which stayed a link and could not be made a folder, zz/new that could not be made, and
     // the two files that could not arrive.
-    EXPECT_EQ(Sync(), FailuresText(4));
+    EXPECT_EQ(Sync(), Failures(4));
     EXPECT_TRUE(testing_support::Exists(local + sep + "zz"));
 }
 
@@ -194,7 +193,7 @@ TEST_F(HeldFoldersTest, ALocalFolderThatCannotBeOpenedGetsNothingAndEachFileCoun
         return operation == FileOperation::kOpenFolder && SamePath(path, local + sep + "zz");
     };
     // zz could not be listed, zz/deep could not be made, and a, b and deep/c could not arrive.
-    EXPECT_EQ(Sync(), FailuresText(5));
+    EXPECT_EQ(Sync(), Failures(5));
     EXPECT_EQ(testing_support::ReadFile(local + sep + "top.txt"), "T");
     EXPECT_EQ(testing_support::ReadFile(local + sep + "zz" + sep + "old"), "o") << "never listed, so kept";
     EXPECT_THAT(testing_support::Names(local + sep + "zz"), testing::ElementsAre("old"));
@@ -214,7 +213,7 @@ TEST_F(HeldFoldersTest, AFolderThatCannotBeLockedIsSyncedAndSaysSo) {
     hooks.on_operation = [&](FileOperation operation, const std::string& path) {
         return operation == FileOperation::kLockFolder && SamePath(path, local);
     };
-    EXPECT_EQ(Sync(), CompletionText());
+    EXPECT_EQ(Sync(), Clean());
     EXPECT_EQ(TakeSnapshot(local), TakeSnapshot(remote));
     ASSERT_EQ(observer.reasons.size(), 1u);
     EXPECT_FALSE(observer.reasons[0].empty()) << "the system's words for it";

@@ -63,15 +63,15 @@ TEST_F(KindsTest, AnEntryOfAnotherKindMakesWayInOneRun) {
             continue;
         }
         Freeze();
-        const std::string end = Sync();
+        const Ending end = Sync();
         if (c.clean) {
-            EXPECT_EQ(end, CompletionText());
+            EXPECT_EQ(end, Clean());
             Snapshot wanted = TakeSnapshot(remote);
             if (std::string(c.remote) == "file:abc" && std::string(c.local) == "file:xyz")
                 wanted["x"] = "file:xyz"; // files of one size are the same file
             EXPECT_EQ(TakeSnapshot(local), wanted);
         } else {
-            EXPECT_EQ(end, FailuresText(1));
+            EXPECT_EQ(end, Failures(1));
         }
         const Snapshot after = TakeSnapshot(local);
         EXPECT_EQ(Sync(), end) << "the next run ends the same way";

@@ -40,13 +40,13 @@ class BindMountTest : public EngineTest {
             if (mount(c.source.c_str(), c.target.c_str(), nullptr, MS_BIND, nullptr) != 0)
                 _exit(kMountFailed);
             if (!DirectoriesOverlap(remote, local) || !DirectoriesOverlap(local, remote) ||
-                PathRefusal(remote, local) != OverlapText())
+                PathRefusal(remote, local).kind != Refusal::kOverlap)
                 _exit(kNotSeen);
             Start(remote, local);
             const bool ended =
-                toolkit.RunUntil([&] { return IsEndText(Status()); }, std::chrono::seconds(60));
+                toolkit.RunUntil([&] { return SyncJobEnded().has_value(); }, std::chrono::seconds(60));
             WaitForSyncWorkers(std::chrono::seconds(60));
-            _exit(ended && Status() == OverlapText() ? kRefused : kNotRefused);
+            _exit(ended && SyncJobEnded()->refusal.kind == Refusal::kOverlap ? kRefused : kNotRefused);
         }
         int status = 0;
         if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status))
@@ -104,13 +104,13 @@ TEST_F(EngineTest, TheLockOfARunInAnotherProcessRefusesUntilThatProcessIsKilled)
     close(ready[0]);
     EXPECT_EQ(taken, 'y');
 
-    EXPECT_EQ(Sync(), LocalBusyText(local));
+    EXPECT_EQ(Sync(), Refused(Refusal::kLocalBusy, local));
     EXPECT_EQ(TakeSnapshot(local), local_before) << "a refused run touched the local folder";
 
     ASSERT_EQ(kill(holder, SIGKILL), 0);
     int status = 0;
     ASSERT_EQ(waitpid(holder, &status, 0), holder);
-    EXPECT_EQ(Sync(), CompletionText()) << "the lock of a killed process blocked the run";
+    EXPECT_EQ(Sync(), Clean()) << "the lock of a killed process blocked the run";
     EXPECT_EQ(TakeSnapshot(local), TakeSnapshot(remote));
 }
 

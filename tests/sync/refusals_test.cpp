@@ -41,11 +41,11 @@ bool MakeLink(const std::string& target, const std::string& link, bool folder) {
 
 class RefusalsTest : public EngineTest {
   protected:
-    // What brenvale-sync asks before it starts, in its order; empty when it would start.
-    std::string FrontEndRefusal(const std::string& remote_path, const std::string& local_path) {
-        for (const std::string& refusal : {PathRefusal(remote_path, local_path), RemoteRefusal(remote_path),
-                                           DeletionRefusal(deletion, remote_path, local_path)})
-            if (!refusal.empty())
+    // What brenvale-sync asks before it starts, in its order; kNone when it would start.
+    RefusalParts FrontEndRefusal(const std::string& remote_path, const std::string& local_path) {
+        for (const RefusalParts& refusal : {PathRefusal(remote_path, local_path), RemoteRefusal(remote_path),
+                                            DeletionRefusal(deletion, remote_path, local_path)})
+            if (refusal.refused())
                 return refusal;
         return {};
     }
@@ -178,9 +178,11 @@ TEST_F(RefusalsTest, EachNamesItsPathAndReasonAndChangesNothing) {
             continue;
         }
         const Snapshot scratch_before = TakeSnapshot(scratch.path());
-        const std::string front_end = FrontEndRefusal(c.remote, c.local);
+        const RefusalParts front_end = FrontEndRefusal(c.remote, c.local);
         Start(c.remote, c.local);
-        const std::string text = WaitForEnd();
+        const Ending ending = WaitForEnd();
+        const RefusalParts& parts = result.refusal;
+        const std::string text = Status(); // the window's words for it
         std::error_code error;
         if (testing_support::Exists(scratch / "local.aside")) {
             // The folder put in the local folder's place got nothing either.
@@ -189,12 +191,12 @@ TEST_F(RefusalsTest, EachNamesItsPathAndReasonAndChangesNothing) {
             std::filesystem::rename(Fs(scratch / "local.aside"), Fs(local), error);
         }
         EXPECT_EQ(TakeSnapshot(scratch.path()), scratch_before) << "a refused run changed something";
-        if (c.front_end)
-            EXPECT_EQ(front_end, text) << "the front ends and the job say the same";
-        else
-            EXPECT_EQ(front_end, "") << "only the run itself can know";
-
-        const RefusalParts parts = ReadRefusal(text);
+        if (c.front_end) {
+            EXPECT_EQ(RefusalText(front_end), text) << "the front ends and the job say the same";
+        } else {
+            EXPECT_FALSE(front_end.refused()) << "only the run itself can know";
+        }
+        EXPECT_EQ(ending.end, RunEnd::kRefused) << text;
         EXPECT_EQ(parts.kind, c.kind) << text;
         EXPECT_EQ(parts.path, c.path) << text;
         if (c.reasons.empty()) {
@@ -212,7 +214,6 @@ TEST_F(RefusalsTest, EachNamesItsPathAndReasonAndChangesNothing) {
         }
         EXPECT_EQ(text.substr(text.size() - std::min(text.size(), T("，未做任何更改!").size())),
                   T("，未做任何更改!"));
-        EXPECT_TRUE(IsEndText(text) && IsRefusalText(text) && !IsCleanEndText(text)) << text;
 
         hooks.on_operation = nullptr;
         lock.reset();
@@ -224,44 +225,38 @@ TEST_F(RefusalsTest, EachNamesItsPathAndReasonAndChangesNothing) {
 
 std::string T(const char* utf8) { return utf8; }
 
-// Every refusal's text reads back as what it was made from, a path with brackets or a colon of
-// its own and a reason with brackets of its own included; no other text reads as a refusal.
-TEST(RefusalTexts, ReadBackAsTheyWereMade) {
-    const std::string odd_path = T("/x/a（b）：c");
-    const std::string odd_reason = T("denied (really) （twice）");
-    const RefusalParts made[] = {
-        {Refusal::kRemoteUnreadable, odd_path, odd_reason},
-        {Refusal::kLocalNotFolder, odd_path, ""},
-        {Refusal::kLocalParentMissing, "C:\\x", "gone"},
-        {Refusal::kLocalLinkBroken, odd_path, "gone"},
-        {Refusal::kLocalBusy, odd_path, ""},
-        {Refusal::kLocalReplaced, "/l", ""},
-        {Refusal::kTooManyDeletions, "/l 12", "", 4, 3},
-        {Refusal::kNoTrash, odd_path, odd_reason},
-        {Refusal::kBackupUnusable, "", "empty"},
-        {Refusal::kEmptyRemote, "", ""},
-        {Refusal::kEmptyLocal, "", ""},
-        {Refusal::kOverlap, "", ""},
+// Every refusal's text in the window's words: the path after a full-width colon, the reason in
+// full-width brackets (one always shown where a kind carries it), nothing changed said at the end.
+TEST(RefusalTexts, SayWhatWasRefusedWhereAndWhy) {
+    struct Case {
+        RefusalParts parts;
+        std::string text;
+    } const cases[] = {
+        {RefusalOf(Refusal::kRemoteUnreadable, "/x/y", T("没有那个文件或目录")),
+         T("远程目录无法访问：/x/y（没有那个文件或目录），未做任何更改!")},
+        {RefusalOf(Refusal::kLocalNotFolder, T("/x/a（b）：c")),
+         T("本地目录不是文件夹：/x/a（b）：c，未做任何更改!")},
+        {RefusalOf(Refusal::kLocalParentMissing, "C:\\x", "gone"),
+         T("本地目录的上级目录不存在：C:\\x（gone），未做任何更改!")},
+        {RefusalOf(Refusal::kLocalLinkBroken, "/l", "gone"),
+         T("本地目录是无法跟随的链接：/l（gone），未做任何更改!")},
+        {RefusalOf(Refusal::kLocalBusy, "/l"), T("本地目录正在被另一个程序同步：/l，未做任何更改!")},
+        {RefusalOf(Refusal::kLocalReplaced, "/l"), T("本地目录在检查后被换成了另一个：/l，未做任何更改!")},
+        {TooManyDeletions(4, 3, "/l 12"), T("将删除 4 个文件和目录，超过上限 3：/l 12，未做任何更改!")},
+        {RefusalOf(Refusal::kNoTrash, "/l", T("denied (really) （twice）")),
+         T("本地目录所在的磁盘没有回收站：/l（denied (really) （twice）），未做任何更改!")},
+        {RefusalOf(Refusal::kBackupUnusable, "/b", "empty"), T("备份目录不可用：/b（empty），未做任何更改!")},
+        {RefusalOf(Refusal::kEmptyRemote), T("远程目录不能为空！")},
+        {RefusalOf(Refusal::kEmptyLocal), T("本地目录不能为空！")},
+        {RefusalOf(Refusal::kOverlap), T("远程目录和本地目录不能相同或互相包含！")},
+        {RefusalParts{}, ""},
     };
-    for (const RefusalParts& parts : made) {
-        const std::string text = RefusalText(parts);
-        const RefusalParts read = ReadRefusal(text);
-        EXPECT_EQ(read.kind, parts.kind) << text;
-        EXPECT_EQ(read.path, parts.path) << text;
-        EXPECT_EQ(read.reason, parts.reason) << text;
-        EXPECT_EQ(read.planned, parts.planned) << text;
-        EXPECT_EQ(read.limit, parts.limit) << text;
-    }
-    EXPECT_EQ(RemoteUnreadableText("/x/y", T("没有那个文件或目录")),
-              T("远程目录无法访问：/x/y（没有那个文件或目录），未做任何更改!"));
+    for (const Case& c : cases)
+        EXPECT_EQ(RefusalText(c.parts), c.text);
     // A refusal that carries a reason shows one even when none was known.
-    EXPECT_NE(ReadRefusal(RemoteUnreadableText("/x", "")).reason, "");
-    for (const std::string& other :
-         std::vector<std::string>{CompletionText(), StoppedText(), FailuresText(2), CalculatingText(),
-                                  std::string(), T("远程目录无法访问：/x，未做任何更改!"),
-                                  T("将删除 x 个文件和目录，超过上限 3：/l，未做任何更改!"),
-                                  T("别的：/x，未做任何更改!"), RemoteUnreadableText("/x", "r") + " "})
-        EXPECT_EQ(ReadRefusal(other).kind, Refusal::kNone) << other;
+    const std::string unknown = RefusalText(RefusalOf(Refusal::kRemoteUnreadable, "/x"));
+    EXPECT_EQ(unknown.find(T("/x（")), unknown.find(T("：")) + T("：").size()) << unknown;
+    EXPECT_EQ(unknown.find(T("（）")), std::string::npos) << unknown;
 }
 
 } // namespace

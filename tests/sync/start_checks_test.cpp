@@ -153,17 +153,15 @@ TEST_F(EngineTest, PathsARunCannotUseAreRefusedWithTheirReasonUntouched) {
             std::cout << "[ SKIPPED  ] " << c.remote << " | " << c.local << ": not possible here\n";
             continue;
         }
-        const std::string refusal = PathRefusal(c.remote, c.local);
-        if (c.kind == Refusal::kNone) {
-            EXPECT_EQ(refusal, ""); // and a run would go ahead and change the local folder
-            continue;
-        }
-        EXPECT_EQ(ReadRefusal(refusal).kind, c.kind) << refusal;
-        EXPECT_TRUE(SamePath(ReadRefusal(refusal).path, platform::CanonicalPath(c.path)) ||
-                    ReadRefusal(refusal).path == c.path)
-            << refusal;
+        const RefusalParts refusal = PathRefusal(c.remote, c.local);
+        EXPECT_EQ(refusal.kind, c.kind) << RefusalText(refusal);
+        if (c.kind == Refusal::kNone)
+            continue; // and a run would go ahead and change the local folder
+        EXPECT_TRUE(SamePath(refusal.path, platform::CanonicalPath(c.path)) || refusal.path == c.path)
+            << RefusalText(refusal);
         Start(c.remote, c.local);
-        EXPECT_EQ(WaitForEnd(), refusal);
+        EXPECT_EQ(WaitForEnd(), Refused(refusal.kind, refusal.path));
+        EXPECT_EQ(result.refusal.reason, refusal.reason) << "the run refuses as the front ends do";
     }
     EXPECT_EQ(TakeSnapshot(local), local_before);
 }
@@ -181,7 +179,7 @@ TEST(PathRefusal, TheBareSeparatorAsLocalIsAnswered) {
     if (RootOf(platform::CanonicalPath(remote)) == root) {
         EXPECT_TRUE(overlap) << root;
     }
-    EXPECT_EQ(PathRefusal(remote, separator), overlap ? OverlapText() : std::string()) << root;
+    EXPECT_EQ(PathRefusal(remote, separator).kind, overlap ? Refusal::kOverlap : Refusal::kNone) << root;
 }
 
 } // namespace

@@ -30,7 +30,7 @@ void Link(const std::string& target, const std::string& link) {
 
 TEST_F(EngineTest, ShowsThePerFileProgressOfEveryCopy) {
     Build({{"a.txt", std::string(5000, 'a')}, {"empty", ""}});
-    EXPECT_EQ(Sync(), CompletionText());
+    EXPECT_EQ(Sync(), Clean());
     const std::string top = local + "///";
     EXPECT_THAT(Lines(), ElementsAreArray({
                              "标签7=" + T("正在计算更新..."), std::string("标签5=2"),
@@ -67,7 +67,7 @@ TEST_F(EngineTest, HostileLinksChangeNothingOutsideTheLocalTree) {
     Link(outside + "/sub", local + "/dir/inner");
     Freeze();
 
-    EXPECT_EQ(Sync(), FailuresText(1)) << "the FIFO cannot be copied, and says so";
+    EXPECT_EQ(Sync(), Failures(1)) << "the FIFO cannot be copied, and says so";
     const Snapshot after = TakeSnapshot(local);
     EXPECT_EQ(after.at("data"), "dir");
     EXPECT_EQ(after.at("data/f"), "file:f");
@@ -81,7 +81,7 @@ TEST_F(EngineTest, HostileLinksChangeNothingOutsideTheLocalTree) {
     EXPECT_EQ(after.count("fifo"), 0u);
 
     // A second run is clean but for the FIFO, and touches nothing through the links it made.
-    EXPECT_EQ(Sync(), FailuresText(1));
+    EXPECT_EQ(Sync(), Failures(1));
     EXPECT_EQ(TakeSnapshot(local), after);
 }
 
@@ -119,7 +119,7 @@ TEST_F(EngineTest, LinksAreRecreatedOnlyWhenTheirTargetsStayInsideTheRemoteTree)
     EXPECT_EQ(snapshot.unsafe_links(), 5);
     EXPECT_EQ(snapshot.unreadable_places(), 0);
 
-    EXPECT_EQ(Sync(), CompletionText());
+    EXPECT_EQ(Sync(), Clean());
     // "in root" (its local file differs in size and went), a.txt, and in sub b.txt, up, dot, c,
     // up2: no unsafe link is counted as missing.
     EXPECT_THAT(Lines(), testing::Contains(std::string("标签5=7")));
@@ -137,7 +137,7 @@ TEST_F(EngineTest, LinksAreRecreatedOnlyWhenTheirTargetsStayInsideTheRemoteTree)
     EXPECT_EQ(after.at("sub/climb"), "file:keep");
     EXPECT_EQ(after.count("sub/twisty"), 0u);
 
-    EXPECT_EQ(Sync(), CompletionText());
+    EXPECT_EQ(Sync(), Clean());
     EXPECT_EQ(TakeSnapshot(local), after);
 }
 
@@ -148,7 +148,7 @@ TEST_F(EngineTest, ALinkWhoseTargetCannotBeReadLeavesItsLocalNamesakeAndCounts) 
     hooks.on_operation = [&](FileOperation operation, const std::string& path) {
         return operation == FileOperation::kReadDetails && SamePath(path, remote + "/link");
     };
-    EXPECT_EQ(Sync(), FailuresText(1));
+    EXPECT_EQ(Sync(), Failures(1));
     EXPECT_EQ(TakeSnapshot(local).at("link"), "file:mine");
 }
 
@@ -175,7 +175,7 @@ TEST_F(EngineTest, ASparseFileStaysSparse) {
         GTEST_SKIP() << "this file system keeps no holes";
     Freeze();
 
-    EXPECT_EQ(Sync(), CompletionText());
+    EXPECT_EQ(Sync(), Clean());
     EXPECT_THAT(Lines(), testing::Contains(std::string("标签6=100%")));
     for (const char* file : {"holes", "ends in data"}) {
         ASSERT_EQ(stat((local + "/" + file).c_str(), &status), 0);
@@ -206,14 +206,14 @@ TEST_F(EngineTest, OverlapSeesThroughLinks) {
     EXPECT_TRUE(DirectoriesOverlap(remote, scratch / "remote link/sub/../new"));
     EXPECT_FALSE(DirectoriesOverlap(remote, local));
     Start(scratch / "remote link", remote + "/sub");
-    EXPECT_EQ(WaitForEnd(), OverlapText());
+    EXPECT_EQ(WaitForEnd(), Refused(Refusal::kOverlap));
 }
 
 TEST_F(EngineTest, ARemoteRootThatIsALinkIsFollowed) {
     Build({{"a", "a"}});
     Link(remote, scratch / "share");
     Start(scratch / "share", local);
-    EXPECT_EQ(WaitForEnd(), CompletionText());
+    EXPECT_EQ(WaitForEnd(), Clean());
     EXPECT_EQ(TakeSnapshot(local), TakeSnapshot(remote));
 }
 
@@ -223,7 +223,7 @@ TEST_F(EngineTest, ARemoteEntryWhoseSizeCannotBeReadIsLeftAlone) {
     hooks.on_operation = [&](FileOperation operation, const std::string& path) {
         return operation == FileOperation::kReadDetails && SamePath(path, remote + "/f");
     };
-    EXPECT_EQ(Sync(), FailuresText(1));
+    EXPECT_EQ(Sync(), Failures(1));
     const Snapshot after = TakeSnapshot(local);
     EXPECT_EQ(after.at("f"), "file:old") << "neither deleted nor replaced";
     EXPECT_EQ(after.at("g"), "file:gg");
@@ -237,7 +237,7 @@ TEST_F(EngineTest, AnEntryThatVanishesBeforeItsLookupCountsAsAbsent) {
             unlink(path.c_str());
         return false;
     };
-    EXPECT_EQ(Sync(), CompletionText());
+    EXPECT_EQ(Sync(), Clean());
     Freeze(); // the remote tree lost "f" on purpose
     EXPECT_EQ(TakeSnapshot(local), TakeSnapshot(remote));
 }
@@ -245,7 +245,7 @@ TEST_F(EngineTest, AnEntryThatVanishesBeforeItsLookupCountsAsAbsent) {
 TEST_F(EngineTest, WildcardsAreOrdinaryCharactersOfAName) {
     Build({{"*.*", "star dot star"}, {"?", "q"}, {"*", "s"}, {"a", "a"}, {"sub/*.txt", "t"}},
           {{"*.*", "old"}, {"b?", "x"}, {"sub/a.txt", "not *.txt"}});
-    EXPECT_EQ(Sync(), CompletionText());
+    EXPECT_EQ(Sync(), Clean());
     EXPECT_EQ(TakeSnapshot(local), TakeSnapshot(remote));
 }
 
@@ -314,7 +314,7 @@ TEST_F(EngineTest, ARemoteTreeBeyondThePathLimitIsReadWhole) {
     Build({}, {{local_bottom + "/same", "same"}, {local_bottom + "/extra", "x"}});
 
     Start(remote_root, local);
-    const std::string end = WaitForEnd();
+    const Ending end = WaitForEnd();
     const int scratch_fd = open(scratch.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     RemoveDeepTree(scratch_fd, "deep");
     close(scratch_fd);
@@ -323,7 +323,7 @@ TEST_F(EngineTest, ARemoteTreeBeyondThePathLimitIsReadWhole) {
     EXPECT_EQ(after.at(local_bottom + "/same"), "file:same") << "the remote side has it";
     EXPECT_EQ(after.count(local_bottom + "/extra"), 0u) << "the remote side lacks it";
     // A source beyond the limit cannot be copied by its path: that copy fails, and says so.
-    EXPECT_TRUE(after.count(local_bottom + "/new") == 1 || !IsCleanEndText(end)) << end;
+    EXPECT_TRUE(after.count(local_bottom + "/new") == 1 || end != Clean()) << testing::PrintToString(end);
 }
 
 // Every file and folder below a folder, read relative to descriptors at any depth: relative path
@@ -379,13 +379,13 @@ TEST_F(EngineTest, ThreeHundredLevelsAreRemovedAndSyncedWhole) {
     MakeThreeHundredLevels(deep_local);
     ASSERT_EQ(ReadDeepTree(deep_local).size(), 330u);
     Start(remote, deep_local);
-    EXPECT_EQ(WaitForEnd(), CompletionText()) << "an empty remote: everything local goes";
+    EXPECT_EQ(WaitForEnd(), Clean()) << "an empty remote: everything local goes";
     EXPECT_TRUE(ReadDeepTree(deep_local).empty());
 
     const std::string deep_remote = scratch / "deep remote";
     MakeThreeHundredLevels(deep_remote);
     Start(deep_remote, local);
-    EXPECT_EQ(WaitForEnd(), CompletionText()) << "every level made, every file copied";
+    EXPECT_EQ(WaitForEnd(), Clean()) << "every level made, every file copied";
     EXPECT_TRUE(ReadDeepTree(local) == ReadDeepTree(deep_remote)) << "the local tree is the remote one";
 
     for (const char* name : {"deep local", "deep remote", "local"}) { // beyond what a path can remove

@@ -22,7 +22,7 @@ using testing::ElementsAreArray;
 TEST_F(EngineTest, EqualTreesShowZeroAndOnlyFillTheBars) {
     Build({{"a.txt", "abc"}, {"sub/", ""}, {"sub/b", "12345"}},
           {{"a.txt", "abc"}, {"sub/", ""}, {"sub/b", "12345"}});
-    EXPECT_EQ(Sync(), CompletionText());
+    EXPECT_EQ(Sync(), Clean());
     EXPECT_THAT(Lines(), ElementsAre("标签7=" + T("正在计算更新..."), "标签5=0", "进度条1.pos=100",
                                      "进度条2.pos=100", "标签7=" + T("文件同步完成!")));
     EXPECT_EQ(toolkit.ScreenOf(main_window::kOverallBar).position, 100);
@@ -53,7 +53,7 @@ TEST_F(EngineTest, BringsANestedTreeInLine) {
             {"stale/s", "s"},
             {"stale/inner/t", "t"},
         });
-    EXPECT_EQ(Sync(), CompletionText());
+    EXPECT_EQ(Sync(), Clean());
     Snapshot expected = TakeSnapshot(remote);
     expected["c.txt"] = "file:xyz";
     EXPECT_EQ(TakeSnapshot(local), expected);
@@ -61,7 +61,7 @@ TEST_F(EngineTest, BringsANestedTreeInLine) {
 
 TEST_F(EngineTest, ShowsEachCopyWithThePathsThePassesBuilt) {
     Build({{"a.txt", "1"}, {"sub/b.txt", "22"}});
-    EXPECT_EQ(Sync(), CompletionText());
+    EXPECT_EQ(Sync(), Clean());
     const std::string top = local + sep + sep + sep; // each of the three passes adds one
     EXPECT_THAT(Lines({"进度条2", "标签6"}), ElementsAreArray({
                                                  "标签7=" + T("正在计算更新..."),
@@ -87,11 +87,11 @@ TEST_F(EngineTest, UnreadableRemoteRootChangesNothing) {
     Freeze();
     const Snapshot local_before = TakeSnapshot(local);
     Start(scratch / "no such remote", local);
-    EXPECT_EQ(ReadRefusal(WaitForEnd()).kind, Refusal::kRemoteUnreadable);
+    EXPECT_EQ(WaitForEnd().refusal, Refusal::kRemoteUnreadable);
     EXPECT_EQ(TakeSnapshot(local), local_before);
 
     Start(scratch / "no such remote", scratch / "no such local");
-    EXPECT_EQ(ReadRefusal(WaitForEnd()).kind, Refusal::kRemoteUnreadable);
+    EXPECT_EQ(WaitForEnd().refusal, Refusal::kRemoteUnreadable);
     EXPECT_FALSE(testing_support::Exists(scratch / "no such local"))
         << "not even the local directory is made";
 }
@@ -103,7 +103,7 @@ TEST_F(EngineTest, UnreadableRemoteSubdirectoryLeavesItsLocalLevelAlone) {
     hooks.on_operation = [&](FileOperation operation, const std::string& path) {
         return operation == FileOperation::kListDirectory && SamePath(path, locked);
     };
-    EXPECT_EQ(Sync(), FailuresText(1));
+    EXPECT_EQ(Sync(), Failures(1));
     EXPECT_EQ(testing_support::ReadFile(local + sep + "locked" + sep + "mine"), "local only");
     EXPECT_EQ(testing_support::ReadFile(local + sep + "locked" + sep + "inner" + sep + "deep"), "d");
     EXPECT_EQ(testing_support::ReadFile(local + sep + "ok.txt"), "ok");
@@ -119,10 +119,10 @@ TEST_F(EngineTest, ARemoteThatGoesAwayAfterItWasReadCausesNoDeletion) {
             gone = std::rename(remote.c_str(), moved.c_str()) == 0;
         return false;
     };
-    const std::string end = Sync();
+    const Ending end = Sync();
     ASSERT_TRUE(gone);
     ASSERT_EQ(std::rename(moved.c_str(), remote.c_str()), 0);
-    EXPECT_EQ(end, FailuresText(1)) << "the copy of \"new\" fails and is counted";
+    EXPECT_EQ(end, Failures(1)) << "the copy of \"new\" fails and is counted";
     const Snapshot after = TakeSnapshot(local);
     EXPECT_EQ(after.at("a"), "file:a");
     EXPECT_EQ(after.at("sub/b"), "file:b");
@@ -167,7 +167,7 @@ TEST_P(StopTest, NothingChangesAfterAStop) {
     };
     const Snapshot local_before = TakeSnapshot(local);
 
-    EXPECT_EQ(Sync(), StoppedText());
+    EXPECT_EQ(Sync(), Stopped());
     EXPECT_EQ(StopFlag.load(), 1) << "only a start clears the stop";
     // The operation under way when the stop came is the only change after it.
     EXPECT_LE(changes_after_stop.size(), 1u) << testing::PrintToString(changes_after_stop);
@@ -226,7 +226,7 @@ TEST_F(EngineTest, FailuresAreCountedNotHidden) {
     };
     RecordingObserver observer;
     changes = &observer;
-    EXPECT_EQ(Sync(), FailuresText(3));
+    EXPECT_EQ(Sync(), Failures(3));
     // Only "missing" had no local entry, so one copy was planned; each copy tried ended, the two
     // failed ones too.
     EXPECT_EQ(observer.planned_files(), 1);
@@ -248,28 +248,28 @@ TEST_F(EngineTest, FoldersThatCannotGoOrBeMadeAreCounted) {
         TreeSpec local;
         FileOperation refused;
         const char* refused_path; // under the local tree
-        std::string end;
+        Ending end;
     } const cases[] = {
         {"an extra folder that cannot be removed",
          {{"extra/inner/", ""}},
          FileOperation::kRemoveDirectory,
          "extra/inner",
-         FailuresText(1)},
+         Failures(1)},
         {"the folder above it is not counted again",
          {{"extra/inner/f", "f"}},
          FileOperation::kDeleteFile,
          "extra/inner/f",
-         FailuresText(1)},
+         Failures(1)},
         {"a folder kept for its dot entry",
          {{"extra/inner/.keep", ""}},
          FileOperation::kRemoveDirectory,
          "none",
-         CompletionText()},
+         Clean()},
         {"a remote folder that cannot be made locally",
          {},
          FileOperation::kCreateDirectory,
          "empty remote folder",
-         FailuresText(1)},
+         Failures(1)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -292,21 +292,21 @@ TEST_F(EngineTest, ADifferingFileThatCannotBeDeletedFailsEvenWithNothingMissing)
     hooks.on_operation = [&](FileOperation operation, const std::string&) {
         return operation == FileOperation::kDeleteFile;
     };
-    EXPECT_EQ(Sync(), FailuresText(1));
+    EXPECT_EQ(Sync(), Failures(1));
 }
 
 // The folder stays for what the dot rule keeps in it, so the remote file of its name cannot arrive:
 // a failure whether or not anything else is missing (then the copy pass tries it and counts it).
 TEST_F(EngineTest, AFolderThatStaysWhereTheRemoteHasAFileFailsEvenWithNothingMissing) {
     Build({{"blocked", "x"}}, {{"blocked/.keep", ""}});
-    EXPECT_EQ(Sync(), FailuresText(1));
+    EXPECT_EQ(Sync(), Failures(1));
     EXPECT_EQ(TakeSnapshot(local).at("blocked/.keep"), "file:");
 }
 
 TEST_F(EngineTest, LeftoverTemporaryFilesAreCleanedUp) {
     const std::string leftover = std::string(kTemporaryFilePrefix) + "0000abcd-7.partial";
     Build({{"a", "a"}, {"sub/b", "bb"}}, {{leftover, "half a copy"}, {"sub/" + leftover, ""}});
-    EXPECT_EQ(Sync(), CompletionText());
+    EXPECT_EQ(Sync(), Clean());
     EXPECT_EQ(TakeSnapshot(local), TakeSnapshot(remote));
 }
 
@@ -316,7 +316,7 @@ TEST_F(EngineTest, SizesCompareAsWholeSixtyFourBitValues) {
     testing_support::MakeSizedFile(local + sep + "big", (std::int64_t{1} << 32) + 10);
     testing_support::MakeSizedFile(local + sep + "small", (std::int64_t{1} << 32) + 10);
     Freeze();
-    EXPECT_EQ(Sync(), CompletionText());
+    EXPECT_EQ(Sync(), Clean());
     EXPECT_EQ(QueryFileSize(local + sep + "big"), (std::int64_t{1} << 32) + 10) << "equal sizes: left alone";
     EXPECT_EQ(testing_support::ReadFile(local + sep + "small"), "0123456789")
         << "4 GiB + 10 bytes is not 10 bytes";
@@ -324,7 +324,7 @@ TEST_F(EngineTest, SizesCompareAsWholeSixtyFourBitValues) {
 
 TEST_F(EngineTest, NamesInTheCodePageSync) {
     Build({{T("数据/备份 1.txt"), "x"}, {T("乗/嘰"), "yy"}}, {{T("乗/旧"), "old"}});
-    EXPECT_EQ(Sync(), CompletionText());
+    EXPECT_EQ(Sync(), Clean());
     EXPECT_EQ(TakeSnapshot(local), TakeSnapshot(remote));
 }
 
@@ -342,9 +342,9 @@ TEST_F(EngineTest, EveryNameSyncsAndResyncsClean) {
                   {"😀 local only.txt", "x"},                  // deleted
                   {"한국 local only/ü", "y"}};                // removed
     Build(remote_spec, local_spec);
-    EXPECT_EQ(Sync(), CompletionText());
+    EXPECT_EQ(Sync(), Clean());
     EXPECT_EQ(TakeSnapshot(local), TakeSnapshot(remote));
-    EXPECT_EQ(Sync(), CompletionText());
+    EXPECT_EQ(Sync(), Clean());
     EXPECT_THAT(Lines(), testing::Contains("标签5=0")) << "the second run has nothing to copy";
     EXPECT_EQ(TakeSnapshot(local), TakeSnapshot(remote));
 }
@@ -353,7 +353,7 @@ TEST_F(EngineTest, EveryNameSyncsAndResyncsClean) {
 // byte for byte on every system.
 TEST_F(EngineTest, LetterCaseFollowsTheSystemForFilesAndCountsForFolders) {
     Build({{"Mixed.txt", "same"}, {"Data/x", "x"}}, {{"MIXED.TXT", "same"}, {"DATA/x", "x"}});
-    EXPECT_EQ(Sync(), CompletionText());
+    EXPECT_EQ(Sync(), Clean());
     const Snapshot after = TakeSnapshot(local);
     if (platform::SameEntryName("a", "A")) {
         EXPECT_EQ(after.count("MIXED.TXT"), 1u) << "the same file, kept under its own name";
@@ -379,21 +379,21 @@ TEST_F(EngineTest, PathsOfAnyLengthAndRootsOfAnyName) {
               {{deep + "local only.txt", "gone"}, {deep.substr(0, 300) + "beyond 260.txt", "old!"}});
     Freeze();
     Start(remote_root, local_root);
-    EXPECT_EQ(WaitForEnd(), CompletionText());
+    EXPECT_EQ(WaitForEnd(), Clean());
     EXPECT_EQ(TakeSnapshot(local_root), TakeSnapshot(remote_root));
     EXPECT_THAT(testing_support::Names(local_root),
                 testing::Not(testing::Contains(testing::StartsWith(kTemporaryFilePrefix))));
     Start(remote_root, local_root);
-    EXPECT_EQ(WaitForEnd(), CompletionText());
+    EXPECT_EQ(WaitForEnd(), Clean());
     EXPECT_EQ(TakeSnapshot(local_root), TakeSnapshot(remote_root));
 }
 
 TEST_F(EngineTest, OverlappingDirectoriesAreRefusedUntouched) {
     Build({{"a", "a"}, {"sub/b", "b"}});
     Start(remote, remote + sep + "sub");
-    EXPECT_EQ(WaitForEnd(), OverlapText());
+    EXPECT_EQ(WaitForEnd(), Refused(Refusal::kOverlap));
     Start(remote + sep + "sub", remote);
-    EXPECT_EQ(WaitForEnd(), OverlapText());
+    EXPECT_EQ(WaitForEnd(), Refused(Refusal::kOverlap));
 }
 
 TEST_F(EngineTest, ALocalFolderLockedByAnotherHolderRefusesTheRun) {
@@ -404,14 +404,14 @@ TEST_F(EngineTest, ALocalFolderLockedByAnotherHolderRefusesTheRun) {
         const std::unique_ptr<platform::FolderLock> held = platform::FolderLock::Take(local, result);
         ASSERT_EQ(result, platform::FolderLock::Result::kTaken);
         ASSERT_NE(held, nullptr);
-        EXPECT_EQ(Sync(), LocalBusyText(local));
+        EXPECT_EQ(Sync(), Refused(Refusal::kLocalBusy, local));
         EXPECT_EQ(TakeSnapshot(local), local_before);
         // Any other holder, another thread included, is refused while it is held.
         platform::FolderLock::Result second = platform::FolderLock::Result::kTaken;
         std::thread([&] { EXPECT_EQ(platform::FolderLock::Take(local, second), nullptr); }).join();
         EXPECT_EQ(second, platform::FolderLock::Result::kHeld);
     }
-    EXPECT_EQ(Sync(), CompletionText()) << "the released lock no longer stands in the way";
+    EXPECT_EQ(Sync(), Clean()) << "the released lock no longer stands in the way";
     EXPECT_EQ(TakeSnapshot(local), TakeSnapshot(remote));
     // The run gave its lock back: it can be taken again, and nothing was left in the folder for it.
     platform::FolderLock::Result after;
@@ -436,7 +436,7 @@ TEST_P(TakeOverTest, ASecondStartTakesOverFromARunningJob) {
     ASSERT_TRUE(toolkit.RunUntil([&] { return in_hook.load(); }, std::chrono::seconds(30)));
     Start(remote, local); // the UI thread does not wait for the first worker
     release = true;
-    EXPECT_EQ(WaitForEnd(), CompletionText());
+    EXPECT_EQ(WaitForEnd(), Clean());
     // Give the first worker every chance to write after the second, had it been able to.
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
 
@@ -453,7 +453,7 @@ TEST_P(TakeOverTest, ASecondStartTakesOverFromARunningJob) {
         EXPECT_EQ(writes[i].thread, second) << "write " << writes[i].Line() << " came from the first worker";
     std::size_t end_texts = 0;
     for (const RecordedWrite& write : writes)
-        end_texts += IsEndText(write.value);
+        end_texts += write.value == CompletionText() || write.value == StoppedText();
     EXPECT_EQ(end_texts, 1u) << "the job that was taken over shows no end";
     EXPECT_EQ(TakeSnapshot(local), TakeSnapshot(remote));
 }
@@ -462,34 +462,30 @@ INSTANTIATE_TEST_SUITE_P(OneAndEightCopies, TakeOverTest, testing::Values(1, 8))
 
 TEST_F(EngineTest, RunsOneAfterAnother) {
     Build({{"a", "a"}, {"b/c", "c"}});
-    EXPECT_EQ(Sync(), CompletionText());
+    EXPECT_EQ(Sync(), Clean());
     EXPECT_EQ(TheSyncJob().RemoteDir, remote) << "the record keeps the texts as given";
-    EXPECT_EQ(Sync(), CompletionText());
+    EXPECT_EQ(Sync(), Clean());
     EXPECT_THAT(Lines(), testing::Contains("标签5=0")) << "the second run found nothing missing";
 }
 
-TEST(EndTexts, AreRecognised) {
-    EXPECT_TRUE(IsCleanEndText(CompletionText()));
-    for (const std::string& text : {CompletionText(), StoppedText(), FailuresText(1), FailuresText(32768),
-                                    RemoteUnreadableText("/x", "gone"), OverlapText()})
-        EXPECT_TRUE(IsEndText(text)) << text;
-    // A refused run ends with its reason; none of them is clean, and none of the other ends a refusal.
-    for (const std::string& text :
-         {RemoteUnreadableText("/x", "gone"), OverlapText(), EmptyRemoteText(), EmptyLocalText(),
-          LocalNotFolderText("/x/f"), LocalParentMissingText("/x", "gone"), LocalBusyText("/x/l")}) {
-        EXPECT_TRUE(IsEndText(text)) << text;
-        EXPECT_TRUE(IsRefusalText(text)) << text;
-        EXPECT_FALSE(IsCleanEndText(text)) << text;
-    }
-    for (const std::string& text : {CompletionText(), StoppedText(), FailuresText(2), CalculatingText()})
-        EXPECT_FALSE(IsRefusalText(text)) << text;
-    for (const std::string& text :
-         {CalculatingText(), std::string(), FailuresText(3) + "x", std::string("3%")}) {
-        EXPECT_FALSE(IsEndText(text)) << text;
-        EXPECT_FALSE(IsCleanEndText(text)) << text;
-    }
-    EXPECT_FALSE(IsCleanEndText(StoppedText()));
-    EXPECT_EQ(FailuresText(12), std::string("同步结束，有 12 个文件未能同步!"));
+// The window's words for each end, made from the result alone.
+TEST(EndTexts, WordEachEndInTheWindowsText) {
+    const auto result = [](RunEnd end, std::int32_t failures = 0, RefusalParts refusal = {}) {
+        RunResult made;
+        made.end = end;
+        made.failures = failures;
+        made.refusal = std::move(refusal);
+        made.totals.files_copied = 7; // the totals never change the text
+        return made;
+    };
+    EXPECT_EQ(EndText(result(RunEnd::kClean)), std::string("文件同步完成!"));
+    EXPECT_EQ(EndText(result(RunEnd::kStopped)), std::string("同步已停止，部分文件未同步!"));
+    EXPECT_EQ(EndText(result(RunEnd::kFailures, 12)), std::string("同步结束，有 12 个文件未能同步!"));
+    EXPECT_EQ(EndText(result(RunEnd::kFailures, 32768)), std::string("同步结束，有 32768 个文件未能同步!"));
+    EXPECT_EQ(EndText(result(RunEnd::kRefused, 0, RefusalOf(Refusal::kOverlap))),
+              std::string("远程目录和本地目录不能相同或互相包含！"));
+    EXPECT_EQ(EndText(result(RunEnd::kRefused, 0, RefusalOf(Refusal::kLocalBusy, "/x/l"))),
+              std::string("本地目录正在被另一个程序同步：/x/l，未做任何更改!"));
 }
 
 } // namespace

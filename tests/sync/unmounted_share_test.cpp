@@ -121,14 +121,16 @@ TEST_F(UnmountedShareTest, AnUnmountedMountPointAtOrAboveTheRemoteIsRefused) {
         const Snapshot remote_before = TakeSnapshot(c.remote);
 
         EXPECT_EQ(platform::InsideUnmountedMountPoint(c.remote), c.refused);
-        const std::string unmounted = RemoteUnreadableText(c.remote, NotMountedReason());
-        EXPECT_EQ(RemoteRefusal(c.remote), c.refused ? unmounted : "");
+        const RefusalParts refusal = RemoteRefusal(c.remote);
+        EXPECT_EQ(refusal.kind, c.refused ? Refusal::kRemoteUnreadable : Refusal::kNone);
+        EXPECT_EQ(refusal.reason, c.refused ? NotMountedReason() : "");
         Start(c.remote, local);
         if (c.refused) {
-            EXPECT_EQ(WaitForEnd(), unmounted);
+            EXPECT_EQ(WaitForEnd(), Refused(Refusal::kRemoteUnreadable, c.remote));
+            EXPECT_EQ(result.refusal.reason, NotMountedReason());
             EXPECT_EQ(TakeSnapshot(local), local_before) << "the local tree was touched";
         } else {
-            EXPECT_EQ(WaitForEnd(), CompletionText());
+            EXPECT_EQ(WaitForEnd(), Clean());
             EXPECT_EQ(TakeSnapshot(local), Snapshot{})
                 << "an empty remote that can be listed empties the local tree";
         }
@@ -170,9 +172,12 @@ TEST_F(UnmountedShareTest, ThePrivateFstabOfAMountNamespace) {
     const int unmounted = in_namespace([&] {
         if (!platform::InsideUnmountedMountPoint(remote))
             return 1;
-        if (RemoteRefusal(remote) != RemoteUnreadableText(remote, NotMountedReason()))
+        if (RemoteRefusal(remote).reason != NotMountedReason())
             return 2;
-        return Sync() == RemoteUnreadableText(remote, NotMountedReason()) ? kPassed : 3;
+        return Sync() == Refused(Refusal::kRemoteUnreadable, remote) &&
+                       result.refusal.reason == NotMountedReason()
+                   ? kPassed
+                   : 3;
     });
     if (unmounted == kNotPermitted)
         GTEST_SKIP() << "a private mount namespace is not permitted here";
@@ -183,9 +188,9 @@ TEST_F(UnmountedShareTest, ThePrivateFstabOfAMountNamespace) {
         if (mount("tmpfs", remote.c_str(), "tmpfs", 0, "size=1m") != 0)
             return 4;
         WriteFile(remote + "/from the share.txt", "s");
-        if (platform::InsideUnmountedMountPoint(remote) || !RemoteRefusal(remote).empty())
+        if (platform::InsideUnmountedMountPoint(remote) || RemoteRefusal(remote).refused())
             return 5;
-        return Sync() == CompletionText() ? kPassed : 6;
+        return Sync() == Clean() ? kPassed : 6;
     });
     EXPECT_EQ(mounted, kPassed) << "4: no tmpfs, 5: seen as unmounted, 6: the run did not end clean";
     EXPECT_EQ(TakeSnapshot(local), (Snapshot{{"from the share.txt", "file:s"}}));

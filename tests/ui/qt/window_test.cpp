@@ -7,6 +7,7 @@
 #include "controls/control_properties.h"
 #include "platform/platform.h"
 #include "settings/settings.h"
+#include "sync/end_texts.h"
 #include "sync/sync_job.h"
 #include "tests/support/hold.h"
 #include "tests/support/scratch.h"
@@ -338,7 +339,7 @@ TEST_F(QtWindowTest, ARunThroughClicksEndsIdleAndStartsAgain) {
     EXPECT_NE(TextOf(kStatusLabel), CompletionText()) << "the old end text was cleared";
     Click(kStartButton);
     EXPECT_EQ(TextOf(kStartButton), "开始对比");
-    EXPECT_TRUE(WaitFor([&] { return IsEndText(TextOf(kStatusLabel)); }));
+    EXPECT_TRUE(WaitFor([&] { return SyncJobEnded().has_value(); }));
 }
 
 TEST_F(QtWindowTest, ClosingDuringASyncClosesAtOnceAndEndsTheLoop) {
@@ -417,8 +418,7 @@ TEST_F(QtWindowTest, NamesThatAreNotUtf8ShowReplacementsAndReachTheEngineUnchang
 
     Type(kLocalBox, local);
     Click(kStartButton);
-    ASSERT_TRUE(
-        WaitFor([&] { return IsEndText(GetControlText(MainWindowControl(kStatusLabel), kLabelCaption)); }));
+    ASSERT_TRUE(WaitFor([&] { return SyncJobEnded().has_value(); }));
     EXPECT_EQ(GetControlText(MainWindowControl(kStatusLabel), kLabelCaption), CompletionText());
     EXPECT_EQ(testing_support::TakeSnapshot(local), testing_support::TakeSnapshot(odd_remote));
 

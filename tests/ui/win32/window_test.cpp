@@ -8,6 +8,7 @@
 #include "controls/control_properties.h"
 #include "platform/platform.h"
 #include "settings/settings.h"
+#include "sync/end_texts.h"
 #include "sync/sync_job.h"
 #include "tests/support/hold.h"
 #include "tests/support/scratch.h"
@@ -312,7 +313,7 @@ TEST_F(WindowTest, ARunThroughClicksEndsIdleAndStartsAgain) {
     EXPECT_NE(TextOf(Item(kStatusLabel)), CompletionText()) << "the old end text was cleared";
     Click(kStartButton);
     EXPECT_EQ(TextOf(Item(kStartButton)), "开始对比");
-    EXPECT_TRUE(PumpUntil([&] { return IsEndText(TextOf(Item(kStatusLabel))); }));
+    EXPECT_TRUE(PumpUntil([&] { return SyncJobEnded().has_value(); }));
 }
 
 TEST_F(WindowTest, ClosingDuringASyncClosesAtOnce) {
@@ -518,7 +519,7 @@ TEST_F(WideTextTest, PathsBeyondTheCodePageReadBackExactlyAndARunUsesThem) {
     SetWindowTextW(Item(kRemoteBox), wide_remote.c_str());
     SetWindowTextW(Item(kLocalBox), wide_local.c_str());
     Click(kStartButton);
-    ASSERT_TRUE(PumpUntil([&] { return IsEndText(TextOf(Item(kStatusLabel))); }));
+    ASSERT_TRUE(PumpUntil([&] { return SyncJobEnded().has_value(); }));
     EXPECT_EQ(TextOf(Item(kStatusLabel)), CompletionText());
     EXPECT_EQ(ReadWideFile(wide_local + L"\\😀.txt"), "smile");
     EXPECT_EQ(ReadWideFile(wide_local + L"\\한국\\ü.txt"), "umlaut");

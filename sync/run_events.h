@@ -1,0 +1,57 @@
+// What a run tells while it goes and how it ended, as values: front ends word them in their own
+// texts (the window its labels, brenvale-sync its live line and summary). Every change to the
+// local tree is told besides, to the change observer (sync/changes.h).
+#pragma once
+
+#include "sync/refusals.h"
+
+#include <cstdint>
+#include <string>
+
+namespace brenvale {
+
+enum class RunEnd : std::uint8_t {
+    kClean,    // everything done
+    kFailures, // the passes ran to their end and some entries could not be synced
+    kStopped,  // a stop cut the run short
+    kRefused,  // refused before anything changed
+};
+
+// What a run changed (in a plan: would change), counted as the change observer is told it. A path
+// that failed twice (its deletion, then its copy) is one failure.
+struct ChangeTotals {
+    std::int32_t files_copied = 0, files_deleted = 0, folders_created = 0, folders_removed = 0;
+    std::int32_t failed = 0, skipped = 0, excluded = 0;
+    std::int64_t bytes_copied = 0;
+};
+
+struct RunResult {
+    RunEnd end = RunEnd::kClean;
+    RefusalParts refusal;      // which refusal, with its path and reason, when refused
+    std::int32_t failures = 0; // the entries that could not be synced, when the run ended with failures
+    ChangeTotals totals;
+};
+
+// Told on the run's thread, in this order: calculating; the copies counted; for each copy its
+// start, its percentages and its end; the run's end. A run given up for a newer start tells
+// nothing more, not even its end.
+class RunListener {
+  public:
+    virtual ~RunListener() = default;
+    // The run has begun working out what to change.
+    virtual void OnCalculating() {}
+    // The count pass found this many files to copy, told whatever the number; the copies follow
+    // when it is above 0.
+    virtual void OnCopiesCounted(std::int32_t /*files*/) {}
+    // A copy starts: the local folder it goes into (as the passes write it, with its separator at
+    // the end) and the file's name.
+    virtual void OnCopyStarted(const std::string& /*directory*/, const std::string& /*name*/) {}
+    // The copy that started last has this much of its file copied, 0 to 100.
+    virtual void OnCopyPercent(std::int32_t /*percent*/) {}
+    // A copy ended, copied or failed: copies_ended of them so far, in the order they end.
+    virtual void OnCopyEnded(std::int32_t /*copies_ended*/) {}
+    // The run's last word.
+    virtual void OnRunEnded(const RunResult& /*result*/) {}
+};
+
+} // namespace brenvale
