@@ -2,7 +2,7 @@
 #include "app/commands.h"
 
 #include "controls/control_properties.h"
-#include "platform/platform.h"
+#include "platform/text.h"
 #include "settings/folder_pickers.h"
 #include "settings/settings.h"
 #include "sync/start_checks.h"

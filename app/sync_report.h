@@ -2,7 +2,7 @@
 // the log), the bytes copied as they move, and the summary at the end.
 #pragma once
 
-#include "platform/platform.h"
+#include "platform/append_file.h"
 #include "sync/changes.h"
 #include "sync/disposal.h"
 #include "sync/run_events.h"

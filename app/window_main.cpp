@@ -4,7 +4,7 @@
 #include "app/main_window.h"
 #include "app/window_front_end.h"
 #include "controls/control_properties.h"
-#include "platform/platform.h"
+#include "platform/process.h"
 #include "settings/settings.h"
 #include "sync/sync_job.h"
 

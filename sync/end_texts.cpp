@@ -1,7 +1,7 @@
 // The end texts of a run.
 #include "sync/end_texts.h"
 
-#include "platform/platform.h"
+#include "platform/text.h"
 #include "sync/number_text.h"
 
 namespace brenvale {

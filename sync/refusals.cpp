@@ -1,7 +1,8 @@
 // The refusals' texts in the window's words.
 #include "sync/refusals.h"
 
-#include "platform/platform.h"
+#include "platform/language.h"
+#include "platform/text.h"
 
 #include <utility>
 #include <vector>

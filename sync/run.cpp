@@ -1,7 +1,11 @@
 // The run of a request: its checks, the local folder held, the snapshot, the passes, its end.
 #include "sync/run.h"
 
-#include "platform/platform.h"
+#include "platform/errors.h"
+#include "platform/held_folder.h"
+#include "platform/identity.h"
+#include "platform/mounts.h"
+#include "platform/paths.h"
 #include "sync/passes.h"
 #include "sync/start_checks.h"
 
