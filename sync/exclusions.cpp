@@ -5,7 +5,9 @@
 #include "platform/paths.h"
 
 #include <algorithm>
+#include <array>
 #include <limits>
+#include <optional>
 
 namespace brenvale {
 namespace {
@@ -52,17 +54,40 @@ std::size_t SetEnd(std::string_view text, std::size_t open) {
     return close == std::string_view::npos ? close : close + 1;
 }
 
-// A name as the folded patterns see it. ASCII names, most names, fold alike everywhere and are
-// folded here; others are folded as the local file system folds them.
-std::string Fold(std::string_view text) {
-    if (std::any_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; }))
-        return platform::FoldedName(text);
-    std::string folded(text);
-    for (char& c : folded)
-        if (c >= 'a' && c <= 'z')
-            c = static_cast<char>(c - 'a' + 'A');
-    return folded;
-}
+// A text as the folded patterns see it. ASCII text, most names, folds alike everywhere and is
+// folded here, on the stack when it is short; other text is folded as the local file system folds
+// names.
+class FoldedText {
+  public:
+    explicit FoldedText(std::string_view text) {
+        const bool ascii = std::none_of(text.begin(), text.end(),
+                                        [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
+        char* out = nullptr;
+        if (!ascii) {
+            other_ = platform::FoldedName(text);
+        } else if (text.size() <= short_.size()) {
+            out = short_.data();
+        } else {
+            other_.resize(text.size());
+            out = other_.data();
+        }
+        if (out) {
+            for (std::size_t i = 0; i < text.size(); ++i)
+                out[i] = text[i] >= 'a' && text[i] <= 'z' ? static_cast<char>(text[i] - 'a' + 'A') : text[i];
+            view_ = other_.empty() ? std::string_view(short_.data(), text.size()) : std::string_view(other_);
+        } else {
+            view_ = other_;
+        }
+    }
+    FoldedText(const FoldedText&) = delete;
+    FoldedText& operator=(const FoldedText&) = delete;
+    std::string_view view() const { return view_; }
+
+  private:
+    std::array<char, 128> short_;
+    std::string other_;
+    std::string_view view_;
+};
 
 // The names of a pattern between separators, a set's inner characters never taken for one.
 std::vector<std::string_view> SplitPattern(std::string_view text) {
@@ -83,40 +108,41 @@ std::vector<std::string_view> SplitPattern(std::string_view text) {
     return names;
 }
 
-// The number of names in the path of an entry in `folder`: its folder's names and its own.
-std::size_t Depth(std::string_view folder) {
-    return folder.empty() ? 1 : static_cast<std::size_t>(std::count(folder.begin(), folder.end(), '/')) + 2;
-}
+} // namespace
 
-// An entry's path as a sequence of names, read in place: positions into the folder, then the
-// entry's own name, then the end.
-class PathNames {
+// An entry's path as names: its folder's, then its own, split once per question (on the stack but
+// for deep paths).
+class Exclusions::PathNames {
   public:
-    static constexpr std::size_t kEnd = std::string_view::npos;
-    PathNames(std::string_view folder, std::string_view name) : folder_(folder), name_(name) {}
-    std::size_t First() const { return folder_.empty() ? kNamePosition : 0; }
-    // The name at `position`, and the position of the next one.
-    std::string_view At(std::size_t position, std::size_t& next) const {
-        if (position == kNamePosition) {
-            next = kEnd;
-            return name_;
+    PathNames(std::string_view folder, std::string_view name) {
+        for (std::size_t start = 0; !folder.empty();) {
+            const std::size_t end = folder.find('/', start);
+            Push(folder.substr(start, end - start));
+            if (end == std::string_view::npos)
+                break;
+            start = end + 1;
         }
-        std::size_t end = folder_.find('/', position);
-        if (end == std::string_view::npos) {
-            next = kNamePosition;
-            end = folder_.size();
-        } else {
-            next = end + 1;
-        }
-        return folder_.substr(position, end - position);
+        Push(name);
     }
+    PathNames(const PathNames&) = delete;
+    PathNames& operator=(const PathNames&) = delete;
+    std::size_t size() const { return size_; }
+    std::string_view operator[](std::size_t i) const { return deeper_.empty() ? shallow_[i] : deeper_[i]; }
 
   private:
-    static constexpr std::size_t kNamePosition = kEnd - 1;
-    std::string_view folder_, name_;
+    void Push(std::string_view name) {
+        if (size_ == shallow_.size())
+            deeper_.assign(shallow_.begin(), shallow_.end());
+        if (size_ >= shallow_.size())
+            deeper_.push_back(name);
+        else
+            shallow_[size_] = name;
+        ++size_;
+    }
+    std::array<std::string_view, 16> shallow_;
+    std::vector<std::string_view> deeper_;
+    std::size_t size_ = 0;
 };
-
-} // namespace
 
 std::vector<std::string> BuiltInExclusions() {
     return {"/System Volume Information/",
@@ -187,6 +213,8 @@ Exclusions::Glob Exclusions::Glob::Compile(std::string_view text) {
 
 bool Exclusions::Glob::Matches(std::string_view name) const {
     using Kind = Token::Kind;
+    if (tokens.size() == 1 && tokens.front().kind == Kind::kLiteral)
+        return name == prefix;
     if (name.size() < min_length || name.compare(0, prefix.size(), prefix) != 0 ||
         (!suffix.empty() && name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0))
         return false;
@@ -270,7 +298,7 @@ bool Exclusions::Add(std::string_view pattern, bool fold_case) {
     const std::string_view text = pattern.substr(0, last == std::string_view::npos ? 0 : last + 1);
     if (text.empty() || text.front() == '!')
         return false;
-    const std::string compared = fold_case ? Fold(text) : std::string(text);
+    const std::string compared(fold_case ? FoldedText(text).view() : text);
     std::vector<std::string_view> names = SplitPattern(compared);
     if (names.empty())
         return false;
@@ -293,7 +321,7 @@ bool Exclusions::Add(std::string_view pattern, bool fold_case) {
         if (glob.tokens.size() == 1 && glob.tokens.front().kind == Glob::Token::Kind::kLiteral)
             into.literals[glob.tokens.front().text] |= reach;
         else
-            into.name_globs.push_back(NameGlob{std::move(glob), reach});
+            into.AddNameGlob(std::move(glob), reach);
     } else {
         PathPattern path;
         path.folders_only = folders_only;
@@ -316,25 +344,30 @@ bool Exclusions::Add(std::string_view pattern, bool fold_case) {
     return true;
 }
 
-bool Exclusions::PathPattern::Matches(std::size_t from, std::string_view folder, std::string_view name,
-                                      std::size_t position) const {
-    const PathNames path(folder, name);
-    for (std::size_t i = from;; ++i) {
+bool Exclusions::PathPattern::Matches(std::size_t from, const PathNames& path, std::size_t position) const {
+    for (std::size_t i = from;; ++i, ++position) {
         if (i == names.size())
-            return position == PathNames::kEnd;
-        if (position == PathNames::kEnd)
+            return position == path.size();
+        if (position == path.size())
             return false;
         if (names[i].tokens.empty()) { // "**": no folder, one, or more
             if (i + 1 == names.size())
                 return true;
-            for (std::size_t at = position; at != PathNames::kEnd; path.At(at, at))
-                if (Matches(i + 1, folder, name, at))
+            for (std::size_t at = position; at < path.size(); ++at)
+                if (Matches(i + 1, path, at))
                     return true;
             return false;
         }
-        if (!names[i].Matches(path.At(position, position)))
+        if (!names[i].Matches(path[position]))
             return false;
     }
+}
+
+void Exclusions::Compiled::AddNameGlob(Glob glob, std::uint8_t reach) {
+    name_glob_keys.push_back(!glob.suffix.empty()   ? static_cast<unsigned char>(glob.suffix.back())
+                             : !glob.prefix.empty() ? 256 + static_cast<unsigned char>(glob.prefix.front())
+                                                    : kAnyName);
+    name_globs.push_back(NameGlob{std::move(glob), reach});
 }
 
 bool Exclusions::Compiled::ExcludesName(std::string_view name, bool is_folder, bool at_top) const {
@@ -347,9 +380,16 @@ bool Exclusions::Compiled::ExcludesName(std::string_view name, bool is_folder, b
         if (found != literals.end() && reaches(found->second))
             return true;
     }
-    for (const NameGlob& name_glob : name_globs)
-        if (reaches(name_glob.reach) && name_glob.glob.Matches(name))
+    if (name.empty())
+        return false;
+    const std::uint16_t last = static_cast<unsigned char>(name.back());
+    const std::uint16_t first = 256 + static_cast<unsigned char>(name.front());
+    for (std::size_t i = 0; i < name_globs.size(); ++i) {
+        const std::uint16_t key = name_glob_keys[i];
+        if ((key == last || key == first || key == kAnyName) && reaches(name_globs[i].reach) &&
+            name_globs[i].glob.Matches(name))
             return true;
+    }
     return false;
 }
 
@@ -359,13 +399,18 @@ bool Exclusions::Compiled::HasPathFor(std::size_t depth) const {
     });
 }
 
-bool Exclusions::Compiled::ExcludesPath(std::string_view folder, std::string_view name, bool is_folder,
-                                        std::size_t depth) const {
-    const PathNames names(folder, name);
-    for (const PathPattern& path : paths)
-        if (path.min_depth <= depth && depth <= path.max_depth && (is_folder || !path.folders_only) &&
-            path.Matches(0, folder, name, names.First()))
+bool Exclusions::Compiled::ExcludesPath(const PathNames& path, bool is_folder) const {
+    const std::size_t depth = path.size();
+    for (const PathPattern& pattern : paths) {
+        if (depth < pattern.min_depth || depth > pattern.max_depth || (pattern.folders_only && !is_folder))
+            continue;
+        // The entry's own name first: most entries fail on it at once.
+        const Glob& last = pattern.names.back();
+        if (!last.tokens.empty() && !last.Matches(path[depth - 1]))
+            continue;
+        if (pattern.Matches(0, path, 0))
             return true;
+    }
     return false;
 }
 
@@ -375,18 +420,22 @@ bool Exclusions::Excludes(std::string_view folder, std::string_view name, bool i
     const bool at_top = folder.empty();
     if (!exact_.empty() && exact_.ExcludesName(name, is_folder, at_top))
         return true;
-    std::string folded_name;
+    std::optional<FoldedText> folded_name;
     if (!folded_.empty()) {
-        folded_name = Fold(name);
-        if (folded_.ExcludesName(folded_name, is_folder, at_top))
+        folded_name.emplace(name);
+        if (folded_.ExcludesName(folded_name->view(), is_folder, at_top))
             return true;
     }
     if (exact_.paths.empty() && folded_.paths.empty())
         return false;
-    const std::size_t depth = Depth(folder);
-    if (exact_.HasPathFor(depth) && exact_.ExcludesPath(folder, name, is_folder, depth))
+    const std::size_t depth =
+        folder.empty() ? 1 : static_cast<std::size_t>(std::count(folder.begin(), folder.end(), '/')) + 2;
+    if (exact_.HasPathFor(depth) && exact_.ExcludesPath(PathNames(folder, name), is_folder))
         return true;
-    return folded_.HasPathFor(depth) && folded_.ExcludesPath(Fold(folder), folded_name, is_folder, depth);
+    if (!folded_.HasPathFor(depth))
+        return false;
+    const FoldedText folded_folder(folder);
+    return folded_.ExcludesPath(PathNames(folded_folder.view(), folded_name->view()), is_folder);
 }
 
 } // namespace brenvale

@@ -96,15 +96,15 @@ class Exclusions {
         Glob glob;
         std::uint8_t reach;
     };
-    // A pattern of several names, matched name by name against the folder and the name.
+    class PathNames; // an entry's path as names, read in place
+    // A pattern of several names, matched name by name against the folder's names and the entry's.
     struct PathPattern {
         std::vector<Glob> names;   // an empty Glob stands for "**"
         std::size_t min_depth = 0; // the names an entry's path needs at least ...
         std::size_t max_depth = 0; // ... and at most (SIZE_MAX with a "**")
         bool folders_only = false;
-        // Whether names[from...] match the path's names from `position` on (see PathNames).
-        bool Matches(std::size_t from, std::string_view folder, std::string_view name,
-                     std::size_t position) const;
+        // Whether names[from...] match the path's names from `position` on.
+        bool Matches(std::size_t from, const PathNames& path, std::size_t position) const;
     };
     struct TransparentHash {
         using is_transparent = void;
@@ -114,14 +114,17 @@ class Exclusions {
     struct Compiled {
         std::unordered_map<std::string, std::uint8_t, TransparentHash, std::equal_to<>> literals;
         std::vector<NameGlob> name_globs;
+        // For each name glob, the byte a name must end with (0-255), else start with (256-511),
+        // else kAnyName: most globs are turned down on one byte, without looking further.
+        static constexpr std::uint16_t kAnyName = 512;
+        std::vector<std::uint16_t> name_glob_keys;
         std::vector<PathPattern> paths;
         bool empty() const { return literals.empty() && name_globs.empty() && paths.empty(); }
+        void AddNameGlob(Glob glob, std::uint8_t reach);
         bool ExcludesName(std::string_view name, bool is_folder, bool at_top) const;
         bool HasPathFor(std::size_t depth) const;
-        bool ExcludesPath(std::string_view folder, std::string_view name, bool is_folder,
-                          std::size_t depth) const;
+        bool ExcludesPath(const PathNames& path, bool is_folder) const;
     };
-
     bool Add(std::string_view pattern, bool fold_case);
 
     bool fold_case_;
