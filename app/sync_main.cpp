@@ -10,7 +10,9 @@
 #include "platform/language.h"
 #include "platform/terminal.h"
 #include "platform/text.h"
+#include "platform/text_file.h"
 #include "sync/end_texts.h"
+#include "sync/exclusions.h"
 #include "sync/start_checks.h"
 #include "sync/sync_worker.h"
 #include "ui/console/terminal_lines.h"
@@ -31,13 +33,16 @@ namespace brenvale {
 namespace {
 
 constexpr int kClean = 0, kUnfinished = 1, kRefused = 2;
+constexpr std::size_t kMostPatternBytes = 1 << 20; // a pattern file is a list, not a data file
 // How often the main thread shows what came; the run's end wakes it at once.
 constexpr auto kShowPeriod = std::chrono::milliseconds(10);
 using Clock = std::chrono::steady_clock;
 
 struct CommandLine {
     std::string remote, local, log;
-    bool quiet = false, verbose = false, plan = false;
+    bool quiet = false, verbose = false, plan = false, compare_times = false;
+    ExclusionSetting exclusions;
+    std::vector<std::string> exclusion_files; // --exclude-from, read once the line is parsed
     std::int32_t transfers = kDefaultTransfers;
     std::int32_t max_delete = -1;
     DeletionSetting deletion; // for good unless --trash or --backup-dir
@@ -70,7 +75,8 @@ Parsed ParseCommandLine(const std::vector<std::string>& arguments, bool chinese,
         // Options with a value: "--name VALUE" or "--name=VALUE".
         const std::size_t equals = argument.find('=');
         const std::string name = argument.substr(0, equals);
-        if (name == "--transfers" || name == "--max-delete" || name == "--log" || name == "--backup-dir") {
+        if (name == "--transfers" || name == "--max-delete" || name == "--log" || name == "--backup-dir" ||
+            name == "--exclude" || name == "--exclude-from") {
             std::string value;
             if (equals != std::string::npos) {
                 value = argument.substr(equals + 1);
@@ -80,13 +86,23 @@ Parsed ParseCommandLine(const std::vector<std::string>& arguments, bool chinese,
                 reason = MissingValueText(chinese, name);
                 return Parsed::kRefused;
             }
-            if (name == "--log" || name == "--backup-dir") {
+            if (name == "--exclude") {
+                if (!Exclusions(false).Add(value)) {
+                    reason = BadPatternText(chinese, name, value);
+                    return Parsed::kRefused;
+                }
+                line.exclusions.patterns.push_back(value);
+                continue;
+            }
+            if (name == "--log" || name == "--backup-dir" || name == "--exclude-from") {
                 if (value.empty()) {
                     reason = MissingValueText(chinese, name);
                     return Parsed::kRefused;
                 }
                 if (name == "--log")
                     line.log = value;
+                else if (name == "--exclude-from")
+                    line.exclusion_files.push_back(value);
                 else
                     line.deletion = {DeletionMode::kBackup, value};
                 continue;
@@ -107,6 +123,14 @@ Parsed ParseCommandLine(const std::vector<std::string>& arguments, bool chinese,
             return Parsed::kVersion;
         if (argument == "--trash") {
             line.deletion = {DeletionMode::kTrash, {}};
+            continue;
+        }
+        if (argument == "--no-default-excludes") {
+            line.exclusions.built_in = false;
+            continue;
+        }
+        if (argument == "--compare-times") {
+            line.compare_times = true;
             continue;
         }
         if (argument == "--quiet" || argument == "--verbose" || argument == "--dry-run") {
@@ -199,6 +223,33 @@ void Show(FrontEnd& front) {
 
 void AskToStop() { StopFlag.store(1); } // in a signal handler: a lock-free store only
 
+// The patterns a run of the setting leaves alone, the built-in ones first.
+std::vector<std::string> PatternsInForce(const ExclusionSetting& setting) {
+    Exclusions exclusions(false);
+    if (setting.built_in)
+        exclusions.AddBuiltIn();
+    for (const std::string& pattern : setting.patterns)
+        exclusions.Add(pattern);
+    for (const std::string& list : setting.lists)
+        exclusions.AddLines(list);
+    return exclusions.Patterns();
+}
+
+// Line n (from 1) of a text, without its line end.
+std::string LineOf(const std::string& text, std::size_t n) {
+    std::size_t begin = 0;
+    for (std::size_t i = 1; i < n; ++i) {
+        const std::size_t end = text.find('\n', begin);
+        if (end == std::string::npos)
+            return {};
+        begin = end + 1;
+    }
+    std::string line = text.substr(begin, text.find('\n', begin) - begin);
+    if (!line.empty() && line.back() == '\r')
+        line.pop_back();
+    return line;
+}
+
 int Refuse(const std::string& reason) {
     platform::WriteText(platform::Stream::kErr, "brenvale-sync: " + reason + "\n");
     return kRefused;
@@ -226,6 +277,16 @@ int Run(const std::vector<std::string>& arguments) {
     case Parsed::kRun:
         break;
     }
+    // The pattern files, each read whole: a line that cannot be used refuses the run.
+    for (const std::string& file : line.exclusion_files) {
+        std::string text;
+        if (!platform::ReadTextFile(file, text, kMostPatternBytes))
+            return Refuse(ListNotReadText(chinese, file, platform::LastErrorText()));
+        if (const std::vector<std::size_t> refused = Exclusions(false).AddLines(text); !refused.empty())
+            return Refuse(BadPatternText(chinese, file + ":" + std::to_string(refused.front()),
+                                         LineOf(text, refused.front())));
+        line.exclusions.lists.push_back(std::move(text));
+    }
     if (const RefusalParts refused = PathRefusal(line.remote, line.local); refused.refused())
         return Refuse(RefusalReasonText(chinese, refused));
     if (const RefusalParts refused = RemoteRefusal(line.remote); refused.refused())
@@ -241,6 +302,8 @@ int Run(const std::vector<std::string>& arguments) {
             return Refuse(LogNotOpenedText(chinese, line.log, platform::LastErrorText()));
         log->Write("# brenvale-sync " BRENVALE_VERSION " " + Now() + (line.plan ? " --dry-run " : " ") +
                    EscapedText(line.remote) + " -> " + EscapedText(line.local) + "\n");
+        for (const std::string& pattern : PatternsInForce(line.exclusions))
+            log->Write("# exclude " + EscapedText(pattern) + "\n");
     }
 
     const Clock::time_point began = Clock::now();
@@ -256,10 +319,10 @@ int Run(const std::vector<std::string>& arguments) {
     FrontEnd front{line, chinese, *view, report, terminal};
     {
         SyncWorker worker;
-        if (!worker.Start(
-                RunRequest{line.remote, line.local,
-                           RunOptions{line.transfers, &report, line.plan, line.max_delete, line.deletion}},
-                view))
+        if (!worker.Start(RunRequest{line.remote, line.local,
+                                     RunOptions{line.transfers, &report, line.plan, line.max_delete,
+                                                line.deletion, line.exclusions, line.compare_times}},
+                          view))
             return Refuse(platform::LastErrorText());
         while (!view->WaitForEnd(kShowPeriod))
             Show(front);

@@ -137,6 +137,7 @@ std::vector<std::string> SummaryLines(const ChangeTotals& totals, DeletionMode d
                         Count(totals.folders_removed) + " 个");
         lines.push_back("失败: " + Count(totals.failed) + " 个");
         lines.push_back("跳过: " + Count(totals.skipped) + " 个");
+        lines.push_back("排除: " + Count(totals.excluded) + " 个");
         lines.push_back("用时: " + std::string(time) + ", " + rate);
     } else {
         std::snprintf(time, sizeof time, "%.2f s", seconds);
@@ -152,6 +153,7 @@ std::vector<std::string> SummaryLines(const ChangeTotals& totals, DeletionMode d
                         Count(totals.folders_removed) + " removed");
         lines.push_back("Failed:         " + Count(totals.failed));
         lines.push_back("Skipped:        " + Count(totals.skipped));
+        lines.push_back("Excluded:       " + Count(totals.excluded));
         lines.push_back("Time:           " + std::string(time) + ", " + rate);
     }
     return lines;

@@ -29,7 +29,7 @@ std::string EscapedText(std::string_view text);
 std::string ChangeLine(const Change& change, bool chinese, DeletionMode deletion = DeletionMode::kPermanent);
 
 // The summary's lines, in Chinese or English: what was (or, in a plan, would be) copied, deleted,
-// made and removed, the failures, the skipped entries, the time and the throughput.
+// made and removed, the failures, the skipped and the excluded entries, the time and the throughput.
 // deletion: where the deleted files went.
 std::vector<std::string> SummaryLines(const ChangeTotals& totals, DeletionMode deletion, double seconds,
                                       bool plan, bool chinese);

@@ -28,6 +28,11 @@ std::string HelpText(bool chinese) {
                "      --max-delete N   若将删除的文件和目录多于 N 个, 拒绝同步, 不做任何更改\n"
                "      --trash          删除和覆盖的本地文件移入回收站 (桌面的回收站), 不永久删除\n"
                "      --backup-dir 目录 删除和覆盖的本地文件按原路径移入该目录 (须与本地目录在同一文件系统)\n"
+               "      --exclude 模式   不处理与模式相符的条目 (两边都不复制, 不删除, 不替换; 可重复)\n"
+               "      --exclude-from 文件 从文件读取模式, 每行一个 (UTF-8, # 开头的行为注释)\n"
+               "      --no-default-excludes 不用内置的排除 (System Volume Information, $RECYCLE.BIN,\n"
+               "                       Thumbs.db, desktop.ini, .DS_Store, ~$* 等)\n"
+               "      --compare-times  大小相同但修改时间相差超过 2 秒的文件也算不同, 重新复制\n"
                "      --transfers N    同时复制 N 个文件 (1 到 " +
                most + ", 默认 " + transfers +
                ")\n"
@@ -65,6 +70,14 @@ std::string HelpText(bool chinese) {
            "                       desktop's trash (the Recycle Bin on Windows) instead of deleting them\n"
            "      --backup-dir DIR move them into DIR under their paths relative to LOCAL (DIR must be\n"
            "                       on LOCAL's file system; an older one there gets a numbered name)\n"
+           "      --exclude PATTERN leave alone the entries PATTERN names, on both sides: never copied,\n"
+           "                       deleted or replaced (repeatable; * ? [...] within a name, ** across\n"
+           "                       folders, a leading / anchors at the top, a trailing / means folders)\n"
+           "      --exclude-from FILE read patterns from FILE, one a line (UTF-8; # starts a comment)\n"
+           "      --no-default-excludes do without the built-in exclusions (System Volume Information,\n"
+           "                       $RECYCLE.BIN, Thumbs.db, desktop.ini, .DS_Store, ~$* and others)\n"
+           "      --compare-times  a file of the same size whose modification time differs by more than\n"
+           "                       2 seconds differs too, and is copied again\n"
            "      --transfers N    copy up to N files at once (1 to " +
            most + ", default " + transfers +
            ")\n"
@@ -101,6 +114,17 @@ std::string BadNumberText(bool chinese, const std::string& option, const std::st
     const std::string range = std::to_string(low) + (chinese ? " 到 " : " to ") + std::to_string(high);
     return chinese ? option + " 需要 " + range + " 之间的整数, 而不是 \"" + value + "\""
                    : option + " needs a whole number from " + range + ", not \"" + value + "\"";
+}
+
+std::string BadPatternText(bool chinese, const std::string& where, const std::string& pattern) {
+    return chinese
+               ? where + ": 无法使用的模式 \"" + pattern + "\" (空的, 只有 /, 或以 ! 开头)"
+               : where + ": cannot use the pattern \"" + pattern + "\" (empty, only /, or starting with !)";
+}
+
+std::string ListNotReadText(bool chinese, const std::string& file, const std::string& reason) {
+    return chinese ? "无法读取模式文件 " + file + ": " + reason
+                   : "cannot read the pattern file " + file + ": " + reason;
 }
 
 std::string TwoFoldersText(bool chinese) {

@@ -17,6 +17,9 @@ std::string MissingValueText(bool chinese, const std::string& option);
 std::string BadNumberText(bool chinese, const std::string& option, const std::string& value, std::int64_t low,
                           std::int64_t high);
 std::string TwoFoldersText(bool chinese);
+// A pattern that cannot be used, and where it was given ("--exclude", "FILE:LINE").
+std::string BadPatternText(bool chinese, const std::string& where, const std::string& pattern);
+std::string ListNotReadText(bool chinese, const std::string& file, const std::string& reason);
 std::string LogNotOpenedText(bool chinese, const std::string& file, const std::string& reason);
 std::string LogNotWrittenText(bool chinese, const std::string& file);
 // Why a run was refused: the window's text for it in Chinese, English words otherwise ("the remote

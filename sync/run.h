@@ -13,8 +13,18 @@
 #include <cstdint>
 #include <stop_token>
 #include <string>
+#include <vector>
 
 namespace brenvale {
+
+// What a run leaves alone on both sides (sync/exclusions.h has the syntax): the user's patterns one
+// by one, lists of them in a text each (one a line, "#" comments), and the built-in list unless
+// turned off.
+struct ExclusionSetting {
+    std::vector<std::string> patterns;
+    std::vector<std::string> lists;
+    bool built_in = true;
+};
 
 // How a run goes, beyond its two paths.
 struct RunOptions {
@@ -23,6 +33,8 @@ struct RunOptions {
     bool plan = false;                          // change nothing: tell what a run would do
     std::int32_t max_delete = -1;               // when 0 or more: refuse a run that would delete more entries
     DeletionSetting deletion;                   // where deleted and replaced local entries go
+    ExclusionSetting exclusions;                // what is left alone
+    bool compare_times = false; // files of one size also differ when their times are over 2 s apart
 };
 
 // What the engine is given: the two directories and how to run. The passes append their
