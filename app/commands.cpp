@@ -4,6 +4,7 @@
 #include "controls/control_properties.h"
 #include "platform/text.h"
 #include "settings/folder_pickers.h"
+#include "settings/run_choices.h"
 #include "settings/settings.h"
 #include "sync/start_checks.h"
 #include "sync/sync_job.h"
@@ -67,6 +68,12 @@ void OnStartStopClicked() {
         ShowMessageBox(RefusalText(deletion_refusal), MessageTitle());
         return;
     }
+    // What the run leaves alone: a list that cannot be used is told, and nothing starts.
+    ExclusionSetting exclusions;
+    if (std::string problem; !ReadExclusionSetting(exclusions, problem)) {
+        ShowMessageBox(problem, MessageTitle());
+        return;
+    }
     SetControlProperty(MainWindowControl(kWatchTimer), kTimerPeriod, kWatchPeriodMs);
     SetControlProperty(button, kButtonCaption, StopCaption());
     // The last run's end text must not make this run look finished before its worker writes.
@@ -74,7 +81,7 @@ void OnStartStopClicked() {
     StartSyncJob(remote, local, MainWindowControl(kOverallBar), MainWindowControl(kFileBar),
                  MainWindowControl(kCountLabel), MainWindowControl(kFilePercentLabel),
                  MainWindowControl(kStatusLabel), MainWindowControl(kFileNameLabel), kNoControl,
-                 RunOptions{kDefaultTransfers, nullptr, false, -1, deletion});
+                 RunOptions{kDefaultTransfers, nullptr, false, -1, deletion, exclusions, ReadCompareTimes()});
 }
 
 void OnWatcherTick() {

@@ -235,21 +235,6 @@ std::vector<std::string> PatternsInForce(const ExclusionSetting& setting) {
     return exclusions.Patterns();
 }
 
-// Line n (from 1) of a text, without its line end.
-std::string LineOf(const std::string& text, std::size_t n) {
-    std::size_t begin = 0;
-    for (std::size_t i = 1; i < n; ++i) {
-        const std::size_t end = text.find('\n', begin);
-        if (end == std::string::npos)
-            return {};
-        begin = end + 1;
-    }
-    std::string line = text.substr(begin, text.find('\n', begin) - begin);
-    if (!line.empty() && line.back() == '\r')
-        line.pop_back();
-    return line;
-}
-
 int Refuse(const std::string& reason) {
     platform::WriteText(platform::Stream::kErr, "brenvale-sync: " + reason + "\n");
     return kRefused;
@@ -284,7 +269,7 @@ int Run(const std::vector<std::string>& arguments) {
             return Refuse(ListNotReadText(chinese, file, platform::LastErrorText()));
         if (const std::vector<std::size_t> refused = Exclusions(false).AddLines(text); !refused.empty())
             return Refuse(BadPatternText(chinese, file + ":" + std::to_string(refused.front()),
-                                         LineOf(text, refused.front())));
+                                         ListLine(text, refused.front())));
         line.exclusions.lists.push_back(std::move(text));
     }
     if (const RefusalParts refused = PathRefusal(line.remote, line.local); refused.refused())

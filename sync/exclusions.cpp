@@ -438,4 +438,18 @@ bool Exclusions::Excludes(std::string_view folder, std::string_view name, bool i
     return folded_.ExcludesPath(PathNames(folded_folder.view(), folded_name->view()), is_folder);
 }
 
+std::string ListLine(std::string_view text, std::size_t n) {
+    std::size_t begin = 0;
+    for (std::size_t i = 1; i < n; ++i) {
+        const std::size_t end = text.find('\n', begin);
+        if (end == std::string_view::npos)
+            return {};
+        begin = end + 1;
+    }
+    std::string_view line = text.substr(begin, text.find('\n', begin) - begin);
+    if (!line.empty() && line.back() == '\r')
+        line.remove_suffix(1);
+    return std::string(line);
+}
+
 } // namespace brenvale

@@ -46,6 +46,9 @@ namespace brenvale {
 //   Thumbs.db  desktop.ini  .DS_Store  ~$*
 std::vector<std::string> BuiltInExclusions();
 
+// Line n (from 1) of a list's text, without its line end: to say which line AddLines refused.
+std::string ListLine(std::string_view text, std::size_t n);
+
 class Exclusions {
   public:
     // fold_case: whether letters compare as a file system that ignores letter case compares them
