@@ -455,6 +455,71 @@ run --backup-dir "$(path "$work/inside/r/bk")" "$(path "$work/inside/r")" "$(pat
 expect_status "--backup-dir inside REMOTE" 2 $?
 [ -e "$work/inside/r/bk" ] && fail "--backup-dir inside REMOTE: made in the remote tree" || pass "--backup-dir inside REMOTE: nothing made"
 
+# Exclusions: what the patterns and the built-in list name is left alone on both sides, the plan
+# and the lines never mention it, the summary counts it, the log names the patterns in force.
+exclusion_trees() { # remote local
+    rm -rf "$1" "$2"
+    mkdir -p "$1/build" "$1/sub" "$2/build" "$2/.git" "$2/sub"
+    printf 'a' >"$1/a.txt"
+    printf 'remote build' >"$1/build/x.o"
+    printf 't' >"$1/sub/Thumbs.db"
+    printf 'o' >"$1/sub/~\$report.docx"
+    printf 'mine' >"$2/mine.txt"
+    printf 'c' >"$2/.git/config"
+    printf 'local build, kept' >"$2/build/x.o"
+    printf 'local thumbs' >"$2/sub/Thumbs.db"
+    printf 'x' >"$2/extra.txt"
+}
+exclusion_trees "$work/ex remote" "$work/ex local"
+printf '# my own\r\n/build/\r\n.git/\r\n\r\n' >"$work/patterns.txt"
+rm -f "$work/ex.log"
+run_in en_US.UTF-8 -v --exclude mine.txt --exclude-from "$(path "$work/patterns.txt")" --log "$(path "$work/ex.log")" \
+    "$(path "$work/ex remote")" "$(path "$work/ex local")" >"$out" 2>"$err"
+expect_status "exclusions" 0 $?
+[ "$(cat "$work/ex local/mine.txt" "$work/ex local/.git/config" "$work/ex local/build/x.o" "$work/ex local/sub/Thumbs.db" 2>&1)" = \
+    "mineclocal build, keptlocal thumbs" ] && pass "exclusions: excluded local entries kept" || fail "exclusions: local entries changed"
+[ -e "$work/ex local/sub/~\$report.docx" ] || [ -e "$work/ex local/extra.txt" ] ||
+    [ "$(cat "$work/ex local/a.txt")" != a ] && fail "exclusions: the rest was not synced" || pass "exclusions: the rest synced"
+grep -a -q -E '(mine|\.git|build|Thumbs|report)' <(change_lines "$out") && fail "exclusions: a line names an excluded entry: '$(change_lines "$out")'" ||
+    pass "exclusions: no line names an excluded entry"
+grep -q -x -F "Excluded:       5" "$out" && pass "exclusions: counted" || fail "exclusions: summary '$(cat "$out")'"
+grep -q -x -F "# exclude /build/" "$work/ex.log" && grep -q -x -F "# exclude Thumbs.db" "$work/ex.log" &&
+    pass "exclusions: the log names the patterns" || fail "exclusions: log '$(cat "$work/ex.log")'"
+exclusion_trees "$work/ex remote" "$work/ex local"
+run --quiet --no-default-excludes "$(path "$work/ex remote")" "$(path "$work/ex local")" >"$out" 2>"$err"
+expect_status "--no-default-excludes" 0 $?
+[ "$(cat "$work/ex local/sub/Thumbs.db")" = t ] && [ -e "$work/ex local/sub/~\$report.docx" ] &&
+    pass "--no-default-excludes: the built-in names synced" || fail "--no-default-excludes: not synced"
+for bad in "--exclude=!x" "--exclude=/" "--exclude-from=$work/no such list"; do
+    run "$bad" "$(path "$work/ex remote")" "$(path "$work/ex new")" >"$out" 2>"$err"
+    expect_status "'$bad'" 2 $?
+    [ -e "$work/ex new" ] && fail "'$bad': the local folder was made" || pass "'$bad': nothing made"
+done
+printf 'ok\n!kept\n' >"$work/bad patterns.txt"
+run --exclude-from "$(path "$work/bad patterns.txt")" "$(path "$work/ex remote")" "$(path "$work/ex new")" >"$out" 2>"$err"
+expect_status "a list with a bad line" 2 $?
+grep -q -F "patterns.txt:2" "$err" && pass "a list with a bad line: its number given" || fail "a list with a bad line: '$(cat "$err")'"
+
+# --compare-times: a file of the same size with another time is replaced only when asked, and the
+# copy keeps the remote's time, so the next run copies nothing.
+rm -rf "$work/t remote" "$work/t local"
+mkdir -p "$work/t remote" "$work/t local"
+printf 'new!' >"$work/t remote/same size.txt"
+printf 'old.' >"$work/t local/same size.txt"
+printf 'same' >"$work/t remote/equal.txt"
+printf 'same' >"$work/t local/equal.txt"
+touch -d '2024-05-01 12:00:00' "$work/t remote/same size.txt" "$work/t remote/equal.txt" "$work/t local/equal.txt"
+touch -d '2024-04-01 12:00:00' "$work/t local/same size.txt"
+run -v "$(path "$work/t remote")" "$(path "$work/t local")" >"$out" 2>"$err"
+[ "$(cat "$work/t local/same size.txt")" = old. ] && pass "sizes only: the same size stays" || fail "sizes only: replaced"
+run -v --compare-times "$(path "$work/t remote")" "$(path "$work/t local")" >"$out" 2>"$err"
+expect_status "--compare-times" 0 $?
+[ "$(change_lines "$out")" = "$(printf '%s\n' "copied same size.txt" "deleted same size.txt" | LC_ALL=C sort)" ] &&
+    pass "--compare-times: only the file of another time replaced" || fail "--compare-times: lines '$(change_lines "$out")'"
+expect_same_trees "--compare-times" "$work/t remote" "$work/t local"
+run -v --compare-times "$(path "$work/t remote")" "$(path "$work/t local")" >"$out" 2>"$err"
+[ -z "$(change_lines "$out")" ] && pass "--compare-times, again: nothing to do" || fail "--compare-times, again: '$(change_lines "$out")'"
+
 # The program as another user runs it: a copy in $work, since the build tree may lie in a folder
 # that user cannot reach.
 others_program=$work/bin/$(basename "$program")
