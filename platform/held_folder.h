@@ -61,7 +61,7 @@ class HeldFolder {
     // Whether the folder's file system takes names that differ only in letter case for one entry
     // (Windows; on Linux vfat, exFAT and folders with the case-folding flag).
     bool FoldsCase() const;
-    // Every entry but "." and "..": its attributes, and its size where the listing gives one (an
+    // Every entry but "." and "..": its kind and flags, and its size where the listing gives one (an
     // entry the listing leaves incomplete has size -1; LookUp gives it). POSIX: in byte order of the
     // names. Asks the seam kListDirectory with Path().
     bool List(std::vector<FoundEntry>& entries) const;

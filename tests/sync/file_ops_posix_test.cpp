@@ -78,12 +78,17 @@ TEST(PosixListing, LinksAreEntriesOfTheirOwn) {
     Link(outside / "file", dir / "file link");
     Link(dir / "nowhere", dir / "dangling");
 
-    SearchHandle handle;
-    std::vector<std::string> directories;
-    for (std::string name = ListEntries(dir.path() + "/", Listing::kFolders, handle); !name.empty();
-         name = ListEntries("", Listing::kFolders, handle))
-        directories.push_back(name);
-    EXPECT_THAT(directories, ElementsAre(".", "..")) << "a link to a directory is never walked into";
+    for (const Listing listing : {Listing::kFolders, Listing::kNonFolders}) {
+        SearchHandle handle;
+        std::vector<std::string> names;
+        for (std::string name = ListEntries(dir.path() + "/", listing, handle); !name.empty();
+             name = ListEntries("", listing, handle))
+            names.push_back(name);
+        if (listing == Listing::kFolders)
+            EXPECT_THAT(names, ElementsAre(".", "..")) << "a link to a directory is never walked into";
+        else
+            EXPECT_THAT(names, ElementsAre("dangling", "dir link", "file link")) << "every link is an entry";
+    }
 
     EXPECT_EQ(QueryFileSize(dir / "file link"), static_cast<std::int64_t>((outside / "file").size()));
     EXPECT_TRUE(EntryExists(dir / "dangling"));
