@@ -1,8 +1,6 @@
 // Stored values, limits and the way writes reach the screen, for every window and toolkit.
 #include "controls/control_properties.h"
 
-#include "platform/platform.h"
-
 #include <algorithm>
 #include <atomic>
 #include <chrono>

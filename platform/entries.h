@@ -1,6 +1,7 @@
 // What the file system says about one entry, in the words every reader of it shares: the
-// attribute word, the entry found by a listing or a lookup, whether a read found anything, and
-// where a link points.
+// entry's kind, the entry found by a listing or a lookup, whether a read found anything, and
+// where a link points. The engine decides by these words only; what each system reports of an
+// entry is turned into them inside platform/.
 #pragma once
 
 #include <cstdint>
@@ -8,31 +9,28 @@
 
 namespace platform {
 
-// Attribute bits as Windows reports them. The POSIX layer reports 16 for a directory, 32 for
-// anything else, 1024 in addition for a symbolic link, 64 in addition for a FIFO, socket or device,
-// and 2 for a name that begins with ".".
-enum Attribute : std::uint32_t {
-    kReadOnly = 1,
-    kHidden = 2,
-    kSystem = 4,
-    kDirectory = 16,
-    kArchive = 32,
-    kDevice = 64, // POSIX: a FIFO, socket or device node, never opened for its data
-    kNormal = 128,
-    // A name surrogate: a symbolic link, junction, mount point or other link, file or folder alike,
-    // never entered as a directory. A reparse point that holds its own data (a cloud placeholder, a
-    // deduplicated file) does not carry this bit: it is an ordinary file or folder.
-    kReparsePoint = 1024,
-};
-// No attribute word at hand: whoever needs one looks the entry up.
-constexpr std::uint32_t kAttributesNotKnown = 0xFFFFFFFF;
+// What an entry is. A link is any entry that names another place (POSIX: a symbolic link; Windows:
+// a symbolic link, junction, mount point or other name surrogate), to a file or a folder alike: it
+// is never entered as a folder. A Windows reparse point that holds its own data (a cloud
+// placeholder, a deduplicated file) is an ordinary file or folder. Special: POSIX FIFOs, sockets
+// and device nodes, and Windows device entries, never opened for their data.
+enum class EntryKind : std::uint8_t { kFile, kFolder, kLink, kSpecial };
 
 struct FoundEntry {
     std::string name; // the entry's own name, without its directory
-    std::uint32_t attributes = 0;
-    std::int64_t size = 0; // a directory reports 0; a link reports its own size
+    EntryKind kind = EntryKind::kFile;
+    bool hidden = false; // POSIX: the name begins with "."; Windows: the hidden attribute
+    // A link the system keeps among the folders (Windows: a junction or a folder's symbolic link),
+    // listed with the folders and removed as a folder. Never on POSIX, where a link is only a link.
+    bool folder_link = false;
+    std::int64_t size = 0; // a folder reports 0; a link reports its own size
     bool complete = true;  // false: a listing gave the name only; ReadDetails gives the rest
 };
+
+// Whether the system keeps the entry among its folders: a folder, or a folder link.
+inline bool IsFolderEntry(const FoundEntry& entry) {
+    return entry.kind == EntryKind::kFolder || entry.folder_link;
+}
 
 // What a read of a directory or an entry found: the answer, nothing there (it does not exist, or
 // no longer), or a failure that says nothing about whether it exists.

@@ -18,9 +18,10 @@ bool HeldFolder::RefusedAt(FileOperation operation, const std::string& name) con
 }
 
 bool HeldFolder::CopyInto(const std::string& source, const std::string& name, const std::string& temporary,
-                          CopyProgressRoutine routine, void* data, std::uint32_t source_attributes) const {
+                          CopyProgressRoutine routine, void* data,
+                          std::optional<EntryKind> source_kind) const {
     const std::unique_ptr<WrittenCopy> written =
-        WriteCopy(source, name, temporary, routine, data, source_attributes);
+        WriteCopy(source, name, temporary, routine, data, source_kind);
     return written && written->Flush() && written->Place();
 }
 

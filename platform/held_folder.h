@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -60,7 +61,7 @@ class HeldFolder {
     // Whether the folder's file system takes names that differ only in letter case for one entry
     // (Windows; on Linux vfat, exFAT and folders with the case-folding flag).
     bool FoldsCase() const;
-    // Every entry but "." and "..": its attributes, and its size where the listing gives one (an
+    // Every entry but "." and "..": its kind and flags, and its size where the listing gives one (an
     // entry the listing leaves incomplete has size -1; LookUp gives it). POSIX: in byte order of the
     // names. Asks the seam kListDirectory with Path().
     bool List(std::vector<FoundEntry>& entries) const;
@@ -89,21 +90,21 @@ class HeldFolder {
     // be made); on POSIX any other entry that is not a regular file fails at once without being
     // opened in a way that could block. A sparse source gives a sparse copy: only its data is
     // written, its holes stay holes, and the routine is told the bytes passed, holes included.
-    // source_attributes, when known from a listing of the source's directory, spare the copy a lookup
+    // source_kind, when known from a listing of the source's directory, spares the copy a lookup
     // of its own: the entry is opened as the kind the listing saw, and the copy still fails safely
     // should it have become something else since. The entry there is replaced even when read-only,
     // and the copy is made read-only (Windows) only once it is in place. The seam is asked kCopy
     // with the source.
     bool CopyInto(const std::string& source, const std::string& name, const std::string& temporary,
                   CopyProgressRoutine routine, void* data,
-                  std::uint32_t source_attributes = kAttributesNotKnown) const;
+                  std::optional<EntryKind> source_kind = std::nullopt) const;
     // CopyInto up to the moment the copy would take its name: its data all written, not yet on
     // the disk for sure, and nothing under the name yet. Null on failure (the last error says why).
     // The folder must outlive what it returns.
     std::unique_ptr<WrittenCopy> WriteCopy(const std::string& source, const std::string& name,
                                            const std::string& temporary, CopyProgressRoutine routine,
                                            void* data,
-                                           std::uint32_t source_attributes = kAttributesNotKnown) const;
+                                           std::optional<EntryKind> source_kind = std::nullopt) const;
 
     // Moves the entry name (a file, a link as a link, or a folder with all it holds) into the held
     // folder target as target_name, in one rename on one file system (renameat2 with

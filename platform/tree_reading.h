@@ -29,7 +29,7 @@ class OpenDirectory {
     // names), read once per object. Where the listing leaves an entry's kind or size unknown, the
     // entry is incomplete.
     ReadStatus ReadEntries(std::vector<FoundEntry>& entries) const;
-    // Completes an entry of this directory: its attributes and size, a link not followed.
+    // Completes an entry of this directory: its kind, flags and size, a link not followed.
     ReadStatus ReadDetails(FoundEntry& entry) const;
     // Where a link entry of this directory points, as the link holds it (readlinkat; on Windows the
     // reparse data of a symbolic link, read without following it).

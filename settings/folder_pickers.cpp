@@ -2,7 +2,8 @@
 #include "settings/folder_pickers.h"
 
 #include "controls/control_properties.h"
-#include "platform/platform.h"
+#include "platform/settings_file.h"
+#include "platform/text.h"
 #include "settings/settings.h"
 
 namespace brenvale {

@@ -2,7 +2,11 @@
 #include "settings/settings.h"
 
 #include "controls/control_properties.h"
-#include "platform/platform.h"
+#include "platform/file_system.h"
+#include "platform/paths.h"
+#include "platform/process.h"
+#include "platform/settings_file.h"
+#include "platform/text.h"
 #include "sync/file_ops.h"
 
 #include <optional>

@@ -2,6 +2,7 @@
 // which alone writes the display, from what the copies report.
 #include "sync/copy_pool.h"
 
+#include "platform/errors.h"
 #include "sync/file_ops.h"
 #include "sync/number_text.h"
 #include "sync/passes.h"
@@ -40,7 +41,7 @@ void CopyPool::Copy(const std::string& directory, const std::string& name, std::
     lock.unlock();
     run_.listener.OnCopyStarted(directory, name);
     LocalTree::Place place = run_.local.PlaceOf(destination);
-    Pending copy{id,         std::move(source), std::move(destination), std::move(place), entry.attributes,
+    Pending copy{id,         std::move(source), std::move(destination), std::move(place), entry.kind,
                  entry.size, replacing};
     if (transfers_ == 1) {
         CopyOnThisThread(copy);
@@ -116,7 +117,7 @@ bool CopyPool::LandingDue() const {
 CopyOutcome CopyPool::RunCopy(const Pending& copy, platform::CopyProgressRoutine routine, void* data) {
     CopyOutcome outcome{false, copy.replacing, copy.size, copy.destination, {}, nullptr, copy.place.folder};
     outcome.written = run_.local.WriteCopy(copy.source, copy.place, copy.destination, routine, data,
-                                           copy.source_attributes, copy.size, &outcome.reason);
+                                           copy.source_kind, copy.size, &outcome.reason);
     return outcome;
 }
 

@@ -7,7 +7,7 @@
 // another.
 #pragma once
 
-#include "platform/platform.h"
+#include "platform/held_folder.h"
 #include "sync/local_tree.h"
 
 #include <atomic>
@@ -63,7 +63,7 @@ class CopyPool {
     CopyPool& operator=(const CopyPool&) = delete;
 
     // Once fewer than N copies are in flight, shows the copy (标签7 := directory, 标签8 := name) and
-    // starts it. source_attributes are the remote listing's, so the copy need not look again.
+    // starts it. The entry's kind is the remote listing's, so the copy need not look again.
     // replacing: there is a local entry of the name.
     void Copy(const std::string& directory, const std::string& name, std::string source,
               std::string destination, const RemoteEntry& entry, bool replacing);
@@ -77,7 +77,7 @@ class CopyPool {
         std::uint64_t id;
         std::string source, destination;
         LocalTree::Place place; // the held folder the copy lands in, found on the pass's thread
-        std::uint32_t source_attributes;
+        EntryKind source_kind;
         std::int64_t size;
         bool replacing;
     };

@@ -1,4 +1,6 @@
 // The count pass: builds the local directory tree and counts the remote files missing locally.
+#include "platform/paths.h"
+#include "platform/text.h"
 #include "sync/file_ops.h"
 #include "sync/passes.h"
 
@@ -7,8 +9,7 @@
 namespace brenvale {
 
 bool IsFileLoopEntry(const RemoteEntry& entry) {
-    return entry.state == RemoteEntryState::kRead &&
-           (EntryMatches(entry.attributes, 0, false) || IsLink(entry.attributes));
+    return entry.state == RemoteEntryState::kRead && entry.kind != EntryKind::kFolder;
 }
 
 FoldedNames::FoldedNames(const RemoteDirectory& directory, bool folds)
@@ -41,7 +42,7 @@ std::string FoldedNames::CollisionReason(std::string_view first_name) {
 
 bool SameEntry(const RemoteSnapshot& snapshot, const RemoteEntry& remote,
                const std::optional<LocalTree::Entry>& local) {
-    const EntryKind kind = KindOf(remote.attributes);
+    const EntryKind kind = remote.kind;
     if (!local || local->kind != kind)
         return false;
     switch (kind) {

@@ -1,6 +1,10 @@
 // The three ways a run deletes: for good, into the system's trash, into a backup folder.
 #include "sync/disposal.h"
 
+#include "platform/errors.h"
+#include "platform/file_system.h"
+#include "platform/paths.h"
+#include "platform/trash.h"
 #include "sync/file_ops.h"
 #include "sync/folder_chain.h"
 #include "sync/refusals.h"
@@ -15,8 +19,8 @@ class Permanent final : public Disposal {
   public:
     Permanent() : Disposal(DeletionMode::kPermanent) {}
     bool Take(const platform::HeldFolder& folder, const std::string& name, const std::vector<std::string>&,
-              std::uint32_t attributes) override {
-        return RemoveEntry(folder, name, attributes);
+              bool folder_entry) override {
+        return RemoveEntry(folder, name, folder_entry);
     }
 };
 
@@ -26,7 +30,7 @@ class ToTrash final : public Disposal {
         : Disposal(DeletionMode::kTrash), trash_(std::move(trash)), local_path_(std::move(local_path)) {}
     std::optional<platform::EntryIdentity> kept_folder() const override { return trash_->Location(); }
     bool Take(const platform::HeldFolder& folder, const std::string& name,
-              const std::vector<std::string>& relative, std::uint32_t) override {
+              const std::vector<std::string>& relative, bool) override {
         std::string original = local_path_;
         for (const std::string& part : relative) {
             if (original.empty() || platform::FindLastSeparator(original) != original.size() - 1)
@@ -65,7 +69,7 @@ class ToBackup final : public Disposal {
     }
     std::optional<platform::EntryIdentity> kept_folder() const override { return kept_folder_; }
     bool Take(const platform::HeldFolder& folder, const std::string& name,
-              const std::vector<std::string>& relative, std::uint32_t) override {
+              const std::vector<std::string>& relative, bool) override {
         const std::shared_ptr<platform::HeldFolder> target =
             FolderAt(std::vector<std::string>(relative.begin(), relative.end() - (relative.empty() ? 0 : 1)));
         if (!target)
@@ -93,7 +97,7 @@ class ToBackup final : public Disposal {
             return child;
         if (status != platform::ReadStatus::kMissing) {
             platform::FoundEntry there;
-            if (!parent.LookUp(name, there) || KindOf(there.attributes) == EntryKind::kFolder)
+            if (!parent.LookUp(name, there) || there.kind == EntryKind::kFolder)
                 return nullptr; // a folder that cannot be opened: the error of the open stands
             if (!MoveAside(parent, name))
                 return nullptr;

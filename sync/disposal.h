@@ -3,7 +3,8 @@
 // one Disposal, acting through the held folder that holds the entry.
 #pragma once
 
-#include "platform/platform.h"
+#include "platform/held_folder.h"
+#include "platform/identity.h"
 #include "sync/refusals.h"
 
 #include <cstdint>
@@ -26,11 +27,12 @@ class Disposal {
     virtual ~Disposal() = default;
 
     DeletionMode mode() const { return mode_; }
-    // Takes the entry name out of folder: a file or link, or a folder (attributes say which) with
-    // all it holds when TakesFoldersWhole, else an empty one. relative: the entry's names below the
-    // local folder. False when it is still there; the last error says why.
+    // Takes the entry name out of folder: a file or link, or a folder with all it holds when
+    // TakesFoldersWhole, else an empty one; folder_entry: the system keeps it among its folders (a
+    // folder, or a link to one on Windows). relative: the entry's names below the local folder.
+    // False when it is still there; the last error says why.
     virtual bool Take(const platform::HeldFolder& folder, const std::string& name,
-                      const std::vector<std::string>& relative, std::uint32_t attributes) = 0;
+                      const std::vector<std::string>& relative, bool folder_entry) = 0;
     // Whether a folder goes in one piece (a move), rather than emptied entry by entry first.
     virtual bool TakesFoldersWhole() const { return false; }
     // A folder the run must leave alone wherever it meets it in the local tree: the trash or backup

@@ -1,6 +1,10 @@
 // The file-system operations of the passes, written once over the platform layer.
 #include "sync/file_ops.h"
 
+#include "platform/file_system.h"
+#include "platform/paths.h"
+#include "platform/process.h"
+
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
@@ -9,10 +13,12 @@
 namespace brenvale {
 namespace {
 
-constexpr std::uint32_t kGivenMaskBits = 55; // read-only, hidden, system, directory, archive
-
-bool IsRealDirectory(std::uint32_t attributes) {
-    return (attributes & platform::kDirectory) != 0 && !IsLink(attributes);
+// A folder of that name, for what is known to be one (or must go as one) without a lookup.
+platform::FoundEntry FolderNamed(const std::string& name) {
+    platform::FoundEntry entry;
+    entry.name = name;
+    entry.kind = EntryKind::kFolder;
+    return entry;
 }
 
 // What one removal of a tree counts, obeys and uses to take entries away.
@@ -28,13 +34,13 @@ struct TreeRemoval {
             ++*failed;
     }
     // Removes the entry itself, never what a link points to, and tells the remover how it went.
-    bool Remove(const platform::HeldFolder& folder, const std::string& name, std::uint32_t attributes) const {
-        const bool is_folder = IsRealDirectory(attributes);
-        if (remover.Remove(folder, name, attributes)) {
-            remover.Removed(folder.ChildPath(name), is_folder);
+    bool Remove(const platform::HeldFolder& folder, const platform::FoundEntry& entry) const {
+        const bool is_folder = entry.kind == EntryKind::kFolder;
+        if (remover.Remove(folder, entry.name, platform::IsFolderEntry(entry))) {
+            remover.Removed(folder.ChildPath(entry.name), is_folder);
             return true;
         }
-        Stayed(folder.ChildPath(name), is_folder);
+        Stayed(folder.ChildPath(entry.name), is_folder);
         return false;
     }
 };
@@ -59,13 +65,13 @@ bool LookThrough(const platform::HeldFolder& directory, const TreeRemoval& remov
     for (const platform::FoundEntry& entry : listed) {
         if (removal.Stopped() || removal.remover.Keeps(directory, entry))
             return false;
-        if (IsRealDirectory(entry.attributes)) {
+        if (entry.kind == EntryKind::kFolder) {
             platform::ReadStatus status;
             const std::shared_ptr<platform::HeldFolder> child = directory.OpenChild(entry.name, status);
             if (!child || !LookThrough(*child, removal, taken))
                 return false;
         }
-        taken.emplace_back(directory.ChildPath(entry.name), IsRealDirectory(entry.attributes));
+        taken.emplace_back(directory.ChildPath(entry.name), entry.kind == EntryKind::kFolder);
     }
     return true;
 }
@@ -78,7 +84,7 @@ bool TakeWhole(const platform::HeldFolder& parent, const std::string& name,
     std::vector<std::pair<std::string, bool>> taken;
     if (!removal.remover.TakesFoldersWhole() || !LookThrough(folder, removal, taken))
         return false;
-    if (!removal.remover.Remove(parent, name, platform::kDirectory))
+    if (!removal.remover.Remove(parent, name, true))
         return false;
     for (const auto& [path, is_folder] : taken)
         removal.remover.Removed(path, is_folder);
@@ -86,13 +92,14 @@ bool TakeWhole(const platform::HeldFolder& parent, const std::string& name,
     return true;
 }
 
-// Removes the subfolder name of parent with all it holds, reaching it only through parent: a
+// Removes the entry of parent, a subfolder with all it holds, reaching it only through parent: a
 // folder that is a link by the time it is opened goes as a link. A folder that keeps what the rule
 // keeps, or what failed inside it, is not a failure of its own.
-Emptied RemoveSubtree(const platform::HeldFolder& parent, const std::string& name, std::uint32_t attributes,
+Emptied RemoveSubtree(const platform::HeldFolder& parent, const platform::FoundEntry& entry,
                       const TreeRemoval& removal) {
-    if (!IsRealDirectory(attributes))
-        return removal.Remove(parent, name, attributes) ? Emptied::kEmpty : Emptied::kFailed;
+    const std::string& name = entry.name;
+    if (entry.kind != EntryKind::kFolder)
+        return removal.Remove(parent, entry) ? Emptied::kEmpty : Emptied::kFailed;
     platform::ReadStatus status;
     const std::shared_ptr<platform::HeldFolder> folder = parent.OpenChild(name, status);
     if (!folder) {
@@ -100,8 +107,8 @@ Emptied RemoveSubtree(const platform::HeldFolder& parent, const std::string& nam
             return Emptied::kEmpty; // gone already
         // No longer a folder (a link took its place, say): the entry goes as it is now.
         platform::FoundEntry now;
-        if (parent.LookUp(name, now) && !IsRealDirectory(now.attributes))
-            return removal.Remove(parent, name, now.attributes) ? Emptied::kEmpty : Emptied::kFailed;
+        if (parent.LookUp(name, now) && now.kind != EntryKind::kFolder)
+            return removal.Remove(parent, now) ? Emptied::kEmpty : Emptied::kFailed;
         removal.Stayed(parent.ChildPath(name), true);
         return Emptied::kFailed;
     }
@@ -110,7 +117,7 @@ Emptied RemoveSubtree(const platform::HeldFolder& parent, const std::string& nam
     const Emptied emptied = EmptyDirectory(*folder, removal);
     if (emptied != Emptied::kEmpty)
         return emptied; // it holds what stayed, so it stays too
-    return removal.Remove(parent, name, platform::kDirectory) ? Emptied::kEmpty : Emptied::kFailed;
+    return removal.Remove(parent, FolderNamed(name)) ? Emptied::kEmpty : Emptied::kFailed;
 }
 
 Emptied EmptyDirectory(const platform::HeldFolder& directory, const TreeRemoval& removal) {
@@ -128,7 +135,7 @@ Emptied EmptyDirectory(const platform::HeldFolder& directory, const TreeRemoval&
         }
         if (removal.Stopped())
             return Emptied::kStopped;
-        const Emptied child = RemoveSubtree(directory, entry.name, entry.attributes, removal);
+        const Emptied child = RemoveSubtree(directory, entry, removal);
         if (child == Emptied::kStopped)
             return Emptied::kStopped;
         kept = kept || child == Emptied::kKeptByRule;
@@ -164,34 +171,21 @@ bool IsRootOrBareDrive(std::string_view path) {
     return last == std::string_view::npos || (last == 1 && path[1] == ':');
 }
 
-bool EntryMatches(std::uint32_t attributes, std::uint32_t attribute, bool attribute_given) {
-    if (!attribute_given)
-        return (attributes & platform::kDirectory) == 0;
-    const std::uint32_t mask = attribute & kGivenMaskBits;
-    if (mask == 0)
-        return attributes == 0;
-    return (attributes & mask) != 0;
+bool EntryMatches(const platform::FoundEntry& entry, Listing listing) {
+    return platform::IsFolderEntry(entry) == (listing == Listing::kFolders);
 }
 
 const char kTemporaryFilePrefix[] = "~brenvale-";
 
 namespace {
 
-platform::FoundEntry DotEntry(const char* name) {
-    platform::FoundEntry entry;
-    entry.name = name;
-    entry.attributes = platform::kDirectory;
-    return entry;
-}
-
-// The next entry of the handle's listing that the mask accepts.
-std::string NextEntry(std::uint32_t attribute, bool attribute_given, SearchHandle& handle,
-                      std::uint32_t* attributes) {
+// The next entry of the handle's listing that the listing yields.
+std::string NextEntry(Listing listing, SearchHandle& handle, EntryKind* kind) {
     while (handle.open && handle.next < handle.entries.size()) {
         platform::FoundEntry& entry = handle.entries[handle.next++];
-        if (EntryMatches(entry.attributes, attribute, attribute_given)) {
-            if (attributes != nullptr)
-                *attributes = entry.attributes;
+        if (EntryMatches(entry, listing)) {
+            if (kind != nullptr)
+                *kind = entry.kind;
             return std::move(entry.name);
         }
     }
@@ -201,8 +195,8 @@ std::string NextEntry(std::uint32_t attribute, bool attribute_given, SearchHandl
 
 } // namespace
 
-std::string ListEntries(const std::string& directory, std::uint32_t attribute, bool attribute_given,
-                        SearchHandle& handle, std::uint32_t* attributes) {
+std::string ListEntries(const std::string& directory, Listing listing, SearchHandle& handle,
+                        EntryKind* kind) {
     if (!directory.empty()) {
         CloseSearch(handle);
         platform::DirectorySearch search;
@@ -211,21 +205,21 @@ std::string ListEntries(const std::string& directory, std::uint32_t attribute, b
             handle.entries.push_back(std::move(entry));
         handle.open = !handle.entries.empty();
     }
-    return NextEntry(attribute, attribute_given, handle, attributes);
+    return NextEntry(listing, handle, kind);
 }
 
-std::string ListEntries(bool listed, std::vector<platform::FoundEntry> entries, std::uint32_t attribute,
-                        bool attribute_given, SearchHandle& handle, std::uint32_t* attributes) {
+std::string ListEntries(bool listed, std::vector<platform::FoundEntry> entries, Listing listing,
+                        SearchHandle& handle, EntryKind* kind) {
     CloseSearch(handle);
     if (listed) {
         handle.entries.reserve(entries.size() + 2);
-        handle.entries.push_back(DotEntry("."));
-        handle.entries.push_back(DotEntry(".."));
+        handle.entries.push_back(FolderNamed("."));
+        handle.entries.push_back(FolderNamed(".."));
         for (platform::FoundEntry& entry : entries)
             handle.entries.push_back(std::move(entry));
         handle.open = true;
     }
-    return NextEntry(attribute, attribute_given, handle, attributes);
+    return NextEntry(listing, handle, kind);
 }
 
 void CloseSearch(SearchHandle& handle) {
@@ -281,7 +275,7 @@ std::string EntryPath(const std::string& path) {
 
 bool IsDirectory(const std::string& path) {
     platform::FoundEntry found;
-    return platform::LookUpEntry(EntryPath(path), found) && IsRealDirectory(found.attributes);
+    return platform::LookUpEntry(EntryPath(path), found) && found.kind == EntryKind::kFolder;
 }
 
 bool MakeDirectory(const std::string& path) { return platform::CreateOneDirectory(path); }
@@ -292,14 +286,13 @@ bool RemoveFile(const std::string& path) {
     return parent && parent->DeleteEntry(name);
 }
 
-bool RemoveEntry(const platform::HeldFolder& folder, const std::string& name, std::uint32_t attributes) {
+bool RemoveEntry(const platform::HeldFolder& folder, const std::string& name, bool folder_entry) {
     // A link to a directory is removed as a directory entry, anything else deleted as a file.
-    return (attributes & platform::kDirectory) != 0 ? folder.RemoveFolder(name) : folder.DeleteEntry(name);
+    return folder_entry ? folder.RemoveFolder(name) : folder.DeleteEntry(name);
 }
 
-bool EntryRemover::Remove(const platform::HeldFolder& folder, const std::string& name,
-                          std::uint32_t attributes) {
-    return RemoveEntry(folder, name, attributes);
+bool EntryRemover::Remove(const platform::HeldFolder& folder, const std::string& name, bool folder_entry) {
+    return RemoveEntry(folder, name, folder_entry);
 }
 
 bool EntryRemover::Keeps(const platform::HeldFolder&, const platform::FoundEntry& entry) {
@@ -323,32 +316,32 @@ bool RemoveDirectoryTree(const platform::HeldFolder& parent, const std::string& 
     const TreeRemoval removal{failed, stop_requested, remover};
     platform::FoundEntry self;
     if (!parent.LookUp(name, self))
-        return removal.Remove(parent, name, platform::kDirectory); // fails as the system says why
-    if (!IsRealDirectory(self.attributes))
-        return removal.Remove(parent, name, self.attributes); // a link goes as a link
+        return removal.Remove(parent, FolderNamed(name)); // fails as the system says why
+    if (self.kind != EntryKind::kFolder)
+        return removal.Remove(parent, self); // a link goes as a link
     if (removal.Stopped())
         return false;
-    return RemoveSubtree(parent, name, self.attributes, removal) == Emptied::kEmpty;
+    return RemoveSubtree(parent, self, removal) == Emptied::kEmpty;
 }
 
 bool CopyFileWithProgress(const std::string& source, const std::string& destination,
-                          CopyProgressRoutine routine, void* data, std::uint32_t source_attributes) {
+                          CopyProgressRoutine routine, void* data, std::optional<EntryKind> source_kind) {
     std::string name;
     const std::shared_ptr<platform::HeldFolder> folder = HoldParent(destination, name);
-    return folder && CopyFileWithProgress(source, *folder, name, routine, data, source_attributes);
+    return folder && CopyFileWithProgress(source, *folder, name, routine, data, source_kind);
 }
 
 bool CopyFileWithProgress(const std::string& source, const platform::HeldFolder& folder,
                           const std::string& name, CopyProgressRoutine routine, void* data,
-                          std::uint32_t source_attributes) {
-    return folder.CopyInto(source, name, TemporaryName(), routine, data, source_attributes);
+                          std::optional<EntryKind> source_kind) {
+    return folder.CopyInto(source, name, TemporaryName(), routine, data, source_kind);
 }
 
 std::unique_ptr<platform::WrittenCopy> WriteCopy(const std::string& source,
                                                  const platform::HeldFolder& folder, const std::string& name,
                                                  CopyProgressRoutine routine, void* data,
-                                                 std::uint32_t source_attributes) {
-    return folder.WriteCopy(source, name, TemporaryName(), routine, data, source_attributes);
+                                                 std::optional<EntryKind> source_kind) {
+    return folder.WriteCopy(source, name, TemporaryName(), routine, data, source_kind);
 }
 
 } // namespace brenvale

@@ -3,19 +3,28 @@
 // entry has size -1, and creations, deletions and copies return false.
 #pragma once
 
-#include "platform/platform.h"
+#include "platform/entries.h"
+#include "platform/held_folder.h"
 
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace brenvale {
 
-// Listing masks: read-only, hidden, system and archive; the directory bit.
-constexpr std::uint32_t kFileMask = 39;
-constexpr std::uint32_t kDirectoryMask = 16;
+// What an entry is, as a comparison of the two trees sees it: the same name on both sides is the
+// same entry only when it is of the same kind. A link of any kind is never walked into, and is
+// removed as a link.
+using platform::EntryKind;
+
+// Which entries of a directory a listing yields: those the system keeps among its folders (folders,
+// and on Windows links to folders), "." and ".." first; or every other entry (files, special
+// entries, and links to files; on POSIX every link).
+enum class Listing { kNonFolders, kFolders };
 
 // One listing in progress, owned by one invocation of a pass and closed on every way out: the
 // entries of one directory, "." and ".." first, taken whole when the listing starts.
@@ -26,21 +35,19 @@ struct SearchHandle {
 };
 
 // With a directory, closes whatever the handle holds and starts listing that directory (its path is
-// never a pattern); with the empty text, continues the handle's listing. Returns the next entry
-// name the mask accepts, or the empty text (and the handle holds no search) when there is none. A given
-// attribute is ANDed with 55 and accepts entries sharing a bit with it (0 accepts only an attribute word of
-// 0); an attribute not given accepts every entry that is not a directory. When attributes is given it
-// receives the yielded entry's attribute word.
-std::string ListEntries(const std::string& directory, std::uint32_t attribute, bool attribute_given,
-                        SearchHandle& handle, std::uint32_t* attributes = nullptr);
+// never a pattern); with the empty text, continues the handle's listing. Returns the name of the
+// next entry the listing yields, or the empty text (and the handle holds no search) when there is
+// none. When kind is given it receives the yielded entry's kind.
+std::string ListEntries(const std::string& directory, Listing listing, SearchHandle& handle,
+                        EntryKind* kind = nullptr);
 void CloseSearch(SearchHandle& handle);
 // ListEntries over a listing already made (of a held folder, say): entries without "." and "..",
 // which the handle yields first. A false listed starts nothing: the empty text.
-std::string ListEntries(bool listed, std::vector<platform::FoundEntry> entries, std::uint32_t attribute,
-                        bool attribute_given, SearchHandle& handle, std::uint32_t* attributes = nullptr);
+std::string ListEntries(bool listed, std::vector<platform::FoundEntry> entries, Listing listing,
+                        SearchHandle& handle, EntryKind* kind = nullptr);
 
-// The mask rule of ListEntries for one attribute word.
-bool EntryMatches(std::uint32_t attributes, std::uint32_t attribute, bool attribute_given);
+// Whether a listing of ListEntries yields the entry.
+bool EntryMatches(const platform::FoundEntry& entry, Listing listing);
 
 // The entry's whole size (a directory reports what the platform says, 0), or -1 when nothing is
 // found at the path.
@@ -67,19 +74,6 @@ class DirectoryNames {
     std::vector<std::string> names_; // in the order of platform::CompareEntryNames
 };
 
-// True for an entry that is a link of any kind: never walked into, removed as a link.
-inline bool IsLink(std::uint32_t attributes) { return (attributes & platform::kReparsePoint) != 0; }
-
-// What an entry is, as a comparison of the two trees sees it: the same name on both sides is the
-// same entry only when it is of the same kind.
-enum class EntryKind { kFile, kFolder, kLink, kSpecial };
-inline EntryKind KindOf(std::uint32_t attributes) {
-    return IsLink(attributes)                         ? EntryKind::kLink
-           : (attributes & platform::kDirectory) != 0 ? EntryKind::kFolder
-           : (attributes & platform::kDevice) != 0    ? EntryKind::kSpecial
-                                                      : EntryKind::kFile;
-}
-
 // True when the path (a separator at its end allowed) names a directory, not a link to one.
 bool IsDirectory(const std::string& path);
 // The path without the separators at its end, so that a lookup finds the entry itself; a drive's
@@ -104,17 +98,17 @@ bool RemoveDirectoryTree(const std::string& path, std::int32_t* failed = nullptr
                          const std::function<bool()>& stop_requested = {});
 
 // Deletes one entry of a held folder for good: a file or link, or an empty folder (a link to a
-// folder as a link).
-bool RemoveEntry(const platform::HeldFolder& folder, const std::string& name, std::uint32_t attributes);
+// folder as a link). folder_entry: the system keeps it among its folders (platform::IsFolderEntry),
+// so it goes as a folder does.
+bool RemoveEntry(const platform::HeldFolder& folder, const std::string& name, bool folder_entry);
 
 // How RemoveDirectoryTree takes entries away. This one deletes them on the file system.
 class EntryRemover {
   public:
     virtual ~EntryRemover() = default;
     // Removes one file or link of the folder, or one subfolder the removal has emptied (a link to a
-    // folder as a link).
-    virtual bool Remove(const platform::HeldFolder& folder, const std::string& name,
-                        std::uint32_t attributes);
+    // folder as a link); folder_entry as RemoveEntry's.
+    virtual bool Remove(const platform::HeldFolder& folder, const std::string& name, bool folder_entry);
     // Whether a folder may go in one Remove, all it holds with it, once a look through it found
     // nothing that stays; otherwise it is emptied entry by entry first.
     virtual bool TakesFoldersWhole() const { return false; }
@@ -137,22 +131,22 @@ using CopyProgressRoutine = platform::CopyProgressRoutine;
 // Copies source over destination so that the destination is either its old self or the whole new
 // copy, never a part: the bytes go to a temporary file in the destination's directory, which then
 // replaces the destination in one rename. On failure the temporary file is removed. The routine is
-// called on this thread with 0 transferred before data moves and after each chunk. source_attributes
-// are the remote listing's, when known (see platform::HeldFolder::CopyInto).
+// called on this thread with 0 transferred before data moves and after each chunk. source_kind is
+// the remote listing's, when known (see platform::HeldFolder::CopyInto).
 bool CopyFileWithProgress(const std::string& source, const std::string& destination,
                           CopyProgressRoutine routine, void* data,
-                          std::uint32_t source_attributes = platform::kAttributesNotKnown);
+                          std::optional<EntryKind> source_kind = std::nullopt);
 // The same into a held folder, as name.
 bool CopyFileWithProgress(const std::string& source, const platform::HeldFolder& folder,
                           const std::string& name, CopyProgressRoutine routine, void* data,
-                          std::uint32_t source_attributes = platform::kAttributesNotKnown);
+                          std::optional<EntryKind> source_kind = std::nullopt);
 
 // CopyFileWithProgress into a held folder up to the moment the copy would take its name (see
 // platform::WrittenCopy): null on failure, the reason then the last error.
 std::unique_ptr<platform::WrittenCopy> WriteCopy(const std::string& source,
                                                  const platform::HeldFolder& folder, const std::string& name,
                                                  CopyProgressRoutine routine, void* data,
-                                                 std::uint32_t source_attributes);
+                                                 std::optional<EntryKind> source_kind);
 
 // The name part of the temporary files CopyFileWithProgress makes, for anything that must know them.
 extern const char kTemporaryFilePrefix[];

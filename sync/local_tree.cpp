@@ -2,7 +2,9 @@
 // plan the record of the changes that answers later questions instead of the disk.
 #include "sync/local_tree.h"
 
-#include "platform/platform.h"
+#include "platform/errors.h"
+#include "platform/held_folder.h"
+#include "platform/paths.h"
 
 #include <algorithm>
 
@@ -18,11 +20,10 @@ bool LocalTree::ComponentsLess::operator()(const Components& a, const Components
 class LocalTree::Remover final : public EntryRemover {
   public:
     explicit Remover(LocalTree& tree) : tree_(tree) {}
-    bool Remove(const platform::HeldFolder& folder, const std::string& name,
-                std::uint32_t attributes) override {
+    bool Remove(const platform::HeldFolder& folder, const std::string& name, bool folder_entry) override {
         Components relative = tree_.RelativeComponents(folder.ChildPath(name));
         if (!tree_.plan_)
-            return tree_.disposal_->Take(folder, name, relative, attributes);
+            return tree_.disposal_->Take(folder, name, relative, folder_entry);
         tree_.removed_.insert(std::move(relative));
         return true;
     }
@@ -30,7 +31,7 @@ class LocalTree::Remover final : public EntryRemover {
     bool Keeps(const platform::HeldFolder& folder, const platform::FoundEntry& entry) override {
         if (EntryRemover::Keeps(folder, entry))
             return true;
-        return KindOf(entry.attributes) == EntryKind::kFolder && tree_.IsDisposalFolder(folder, entry.name);
+        return entry.kind == EntryKind::kFolder && tree_.IsDisposalFolder(folder, entry.name);
     }
     void Removed(const std::string& path, bool folder) override {
         tree_.Report(folder ? ChangeKind::kRemovedFolder : ChangeKind::kDeletedFile, path);
@@ -128,7 +129,7 @@ bool LocalTree::LookUp(const std::string& path, platform::FoundEntry& entry) con
     if (parent.root) {
         if (!root_)
             return false;
-        entry = platform::FoundEntry{".", platform::kDirectory, 0, true};
+        entry = platform::FoundEntry{".", EntryKind::kFolder};
         return true;
     }
     return parent.folder && parent.folder->LookUp(parent.name, entry);
@@ -185,8 +186,8 @@ bool LocalTree::PlannedExists(const std::string& path) const {
     }
 }
 
-std::string LocalTree::ListEntries(const std::string& directory, std::uint32_t attribute,
-                                   bool attribute_given, SearchHandle& handle, std::uint32_t* attributes) {
+std::string LocalTree::ListEntries(const std::string& directory, Listing listing, SearchHandle& handle,
+                                   EntryKind* kind) {
     // A folder the plan made or removed holds nothing on disk that counts. The passes list no other
     // folder after a change in it that a listing would show (a removal they make while they list
     // concerns a name already listed).
@@ -195,11 +196,11 @@ std::string LocalTree::ListEntries(const std::string& directory, std::uint32_t a
         return {};
     }
     if (directory.empty())
-        return brenvale::ListEntries(directory, attribute, attribute_given, handle, attributes);
+        return brenvale::ListEntries(directory, listing, handle, kind);
     std::vector<platform::FoundEntry> entries;
     const std::shared_ptr<platform::HeldFolder> folder = FolderNamed(directory);
     const bool listed = folder && folder->List(entries);
-    return brenvale::ListEntries(listed, std::move(entries), attribute, attribute_given, handle, attributes);
+    return brenvale::ListEntries(listed, std::move(entries), listing, handle, kind);
 }
 
 std::optional<LocalTree::Entry> LocalTree::EntryAt(const std::string& path) const {
@@ -220,7 +221,7 @@ std::optional<LocalTree::Entry> LocalTree::EntryAt(const std::string& path) cons
     platform::FoundEntry found;
     if (!parent.folder || !parent.folder->LookUp(parent.name, found))
         return std::nullopt;
-    Entry entry{KindOf(found.attributes), found.size, {}};
+    Entry entry{found.kind, found.size, {}};
     platform::LinkTarget target;
     if (entry.kind == EntryKind::kLink &&
         parent.folder->ReadLinkTarget(parent.name, target) == platform::ReadStatus::kRead)
@@ -232,8 +233,7 @@ bool LocalTree::IsDirectory(const std::string& path) const {
     switch (PlannedAt(path)) {
     case Planned::kNothing: {
         platform::FoundEntry entry;
-        return LookUp(path, entry) && (entry.attributes & platform::kDirectory) != 0 &&
-               !IsLink(entry.attributes);
+        return LookUp(path, entry) && entry.kind == EntryKind::kFolder;
     }
     case Planned::kFolder:
         return true;
@@ -378,8 +378,8 @@ class RecordedCopy final : public platform::WrittenCopy {
 std::unique_ptr<platform::WrittenCopy> LocalTree::WriteCopy(const std::string& source, const Place& place,
                                                             const std::string& destination,
                                                             CopyProgressRoutine routine, void* data,
-                                                            std::uint32_t source_attributes,
-                                                            std::int64_t size, std::string* reason) {
+                                                            EntryKind source_kind, std::int64_t size,
+                                                            std::string* reason) {
     if (plan_) {
         copied_[RelativeComponents(destination)] = size;
         if (routine == nullptr || routine(size, size, data) == 0)
@@ -393,7 +393,7 @@ std::unique_ptr<platform::WrittenCopy> LocalTree::WriteCopy(const std::string& s
         return nullptr;
     }
     std::unique_ptr<platform::WrittenCopy> written =
-        brenvale::WriteCopy(source, *place.folder, place.name, routine, data, source_attributes);
+        brenvale::WriteCopy(source, *place.folder, place.name, routine, data, source_kind);
     if (!written && reason != nullptr)
         *reason = platform::LastErrorText();
     return written;

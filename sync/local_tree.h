@@ -59,8 +59,8 @@ class LocalTree {
     Place PlaceOf(const std::string& path) const;
 
     // ---- Questions, on the worker thread
-    std::string ListEntries(const std::string& directory, std::uint32_t attribute, bool attribute_given,
-                            SearchHandle& handle, std::uint32_t* attributes = nullptr);
+    std::string ListEntries(const std::string& directory, Listing listing, SearchHandle& handle,
+                            EntryKind* kind = nullptr);
     // What is at a path, a link not followed: its kind, its size and, for a link, its target;
     // nothing when nothing is there or it cannot be read.
     struct Entry {
@@ -89,7 +89,7 @@ class LocalTree {
     std::unique_ptr<platform::WrittenCopy> WriteCopy(const std::string& source, const Place& place,
                                                      const std::string& destination,
                                                      CopyProgressRoutine routine, void* data,
-                                                     std::uint32_t source_attributes, std::int64_t size,
+                                                     EntryKind source_kind, std::int64_t size,
                                                      std::string* reason);
 
     // Counts the change and tells the observer, with the path made relative to the local folder

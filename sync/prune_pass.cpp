@@ -1,4 +1,6 @@
 // The prune pass: the local tree loses what the remote tree does not have, judged by the snapshot.
+#include "platform/errors.h"
+#include "platform/paths.h"
 #include "sync/file_ops.h"
 #include "sync/passes.h"
 
@@ -38,13 +40,13 @@ void PruneLocalTree(std::string& remote, std::string& local, const RemoteDirecto
     // Trash folders at the top of the local folder (a drive's root holds them) are the system's.
     const bool top = &remote_directory == &run.snapshot.Root();
     SearchHandle handle;
-    std::string name = tree.ListEntries(local, 0, false, handle);
+    std::string name = tree.ListEntries(local, Listing::kNonFolders, handle);
     // Nothing listed: no files, or a folder that cannot be listed, whose extras then stay.
     if (name.empty() && tree.IsDirectory(local) && !tree.IsListableDirectory(local)) {
         ++run.unlistable_local;
         tree.Report(ChangeKind::kFailed, local, 0, platform::LastErrorText());
     }
-    for (; !name.empty(); name = tree.ListEntries("", 0, false, handle)) {
+    for (; !name.empty(); name = tree.ListEntries("", Listing::kNonFolders, handle)) {
         if (run.Halt())
             return;
         if (top && IsTrashFolderName(name))
@@ -52,14 +54,14 @@ void PruneLocalTree(std::string& remote, std::string& local, const RemoteDirecto
         PruneEntry(local, name, remote_names, run);
     }
 
-    std::uint32_t attributes = 0;
-    for (std::string name = tree.ListEntries(local, kDirectoryMask, true, handle, &attributes); !name.empty();
-         name = tree.ListEntries("", kDirectoryMask, true, handle, &attributes)) {
+    EntryKind kind = EntryKind::kFolder;
+    for (std::string name = tree.ListEntries(local, Listing::kFolders, handle, &kind); !name.empty();
+         name = tree.ListEntries("", Listing::kFolders, handle, &kind)) {
         if (IsDotOrDotDot(name) || (top && IsTrashFolderName(name)) || tree.IsDisposalFolder(local + name))
             continue;
         if (run.Halt())
             return;
-        if (IsLink(attributes)) {
+        if (kind == EntryKind::kLink) {
             PruneEntry(local, name, remote_names, run); // a link to a folder is an entry, not a folder
             continue;
         }

@@ -4,6 +4,9 @@
 // open at once; each subdirectory is opened relative to its parent, whatever the path's length.
 #include "sync/remote_snapshot.h"
 
+#include "platform/errors.h"
+#include "platform/paths.h"
+#include "platform/tree_reading.h"
 #include "sync/disposal.h"
 
 #include <algorithm>
@@ -22,12 +25,7 @@ namespace {
 // threads, large enough that the queue is not the cost.
 constexpr std::uint32_t kDetailsPerTask = 32;
 
-bool IsDirectoryToWalk(std::uint32_t attributes) {
-    return (attributes & platform::kDirectory) != 0 && (attributes & platform::kReparsePoint) == 0;
-}
-
-// A link, to a file or a folder: made again as a link when its target stays inside the tree.
-bool IsLinkEntry(std::uint32_t attributes) { return (attributes & platform::kReparsePoint) != 0; }
+static_assert(sizeof(RemoteEntry) <= 24, "one per remote entry: a snapshot of many files must stay small");
 
 bool NameLess(std::string_view a, std::string_view b) { return platform::CompareEntryNames(a, b) < 0; }
 
@@ -45,7 +43,7 @@ void RemoteDirectory::Fill(std::vector<platform::FoundEntry>& found) {
         RemoteEntry entry;
         entry.name_offset = static_cast<std::uint32_t>(names_.size());
         entry.name_length = static_cast<std::uint32_t>(item.name.size());
-        entry.attributes = item.attributes;
+        entry.kind = item.kind;
         entry.size = item.complete ? item.size : -1;
         // Until its details are read, an incomplete entry is unreadable: so it stays if they never are.
         entry.state = item.complete ? RemoteEntryState::kRead : RemoteEntryState::kUnreadable;
@@ -147,7 +145,7 @@ bool RemoteSnapshot::LinkStaysInside(const platform::LinkTarget& target, std::si
 }
 
 bool RemoteSnapshot::IsWalkedDirectory(const RemoteEntry& entry) {
-    return entry.state == RemoteEntryState::kRead && IsDirectoryToWalk(entry.attributes);
+    return entry.state == RemoteEntryState::kRead && entry.kind == platform::EntryKind::kFolder;
 }
 
 std::size_t RemoteSnapshot::MemoryBytes() const {
@@ -274,7 +272,7 @@ class RemoteSnapshotReader {
         for (std::uint32_t i = 0; i < found.size(); ++i)
             if (task.depth == 0 && IsTrashFolderName(found[i].name))
                 found[i].complete = true;
-            else if (!found[i].complete || IsLinkEntry(found[i].attributes))
+            else if (!found[i].complete || found[i].kind == platform::EntryKind::kLink)
                 incomplete.push_back(i);
         directory.Fill(found);
         directory.status_ = RemoteDirectory::Status::kListed;
@@ -287,7 +285,7 @@ class RemoteSnapshotReader {
         std::vector<std::uint32_t> subdirectories;
         for (std::uint32_t i = 0; i < directory.entries_.size(); ++i)
             if (directory.entries_[i].state == RemoteEntryState::kRead &&
-                IsDirectoryToWalk(directory.entries_[i].attributes))
+                directory.entries_[i].kind == platform::EntryKind::kFolder)
                 subdirectories.push_back(i);
 
         const auto chunks =
@@ -318,13 +316,12 @@ class RemoteSnapshotReader {
             if (entry.state != RemoteEntryState::kRead) { // the listing left its details out
                 platform::FoundEntry found;
                 found.name = std::string(directory.Name(entry));
-                found.attributes = entry.attributes;
                 switch (task.open->ReadDetails(found)) {
                 case platform::ReadStatus::kRead:
-                    entry.attributes = found.attributes;
+                    entry.kind = found.kind;
                     entry.size = found.size;
                     entry.state = RemoteEntryState::kRead;
-                    if (IsDirectoryToWalk(entry.attributes))
+                    if (entry.kind == platform::EntryKind::kFolder)
                         subdirectories.push_back(index); // a listing that could not tell the kind
                     break;
                 case platform::ReadStatus::kMissing:
@@ -335,7 +332,8 @@ class RemoteSnapshotReader {
                     break;
                 }
             }
-            if (entry.state == RemoteEntryState::kRead && IsLinkEntry(entry.attributes))
+            // A link, to a file or a folder: made again as a link when its target stays inside the tree.
+            if (entry.state == RemoteEntryState::kRead && entry.kind == platform::EntryKind::kLink)
                 JudgeLink(*task.open, directory.Name(entry), task.depth, entry);
         }
         // Only the names decide the index, and they are final: the index can be built while

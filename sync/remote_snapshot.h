@@ -1,5 +1,5 @@
 // A picture of the remote tree, read once per run before anything changes locally: every directory
-// listed once, every entry with its name (the bytes the system gave), attributes and size. The
+// listed once, every entry with its name (the bytes the system gave), kind and size. The
 // passes ask it, not the file system, about the remote side, so a share that changes or goes away
 // during the run cannot make them delete anything, and each remote question costs no round trip.
 //
@@ -7,7 +7,7 @@
 // not be read is marked so: the passes leave the local entry of that name alone.
 #pragma once
 
-#include "platform/platform.h"
+#include "platform/entries.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -23,7 +23,7 @@ namespace brenvale {
 constexpr int kRemoteReadThreads = 8;
 
 enum class RemoteEntryState : std::uint8_t {
-    kRead,        // attributes and size are the entry's
+    kRead,        // kind and size are the entry's
     kUnreadable,  // its kind or size could not be read: nothing of that name is touched locally
     kVanished,    // it went away between the listing and its lookup: it counts as absent
     kUnsafeLink,  // a link whose target leaves the remote tree: left out, and nothing of that name
@@ -32,12 +32,13 @@ enum class RemoteEntryState : std::uint8_t {
                   // and nothing of that name is touched locally
 };
 
+// One per remote entry, in a snapshot of every remote file: kept small.
 struct RemoteEntry {
     std::int64_t size = 0; // a directory's is 0
     std::uint32_t name_offset = 0;
     std::uint32_t name_length = 0;
-    std::uint32_t attributes = 0; // as platform::FoundEntry's
-    std::uint32_t child = 0;      // a walked directory's place in the snapshot; a link's target's
+    std::uint32_t child = 0; // a walked directory's place in the snapshot; a link's target's
+    platform::EntryKind kind = platform::EntryKind::kFile;
     RemoteEntryState state = RemoteEntryState::kRead;
 };
 
@@ -69,7 +70,7 @@ class RemoteDirectory {
 
   private:
     friend class RemoteSnapshotReader;
-    void Fill(std::vector<platform::FoundEntry>& found); // names and attributes, in listing order
+    void Fill(std::vector<platform::FoundEntry>& found); // names and kinds, in listing order
     void BuildIndex();                                   // once every entry is final
     // The first and one-past-last places in by_name_ whose entries name the same entry as name.
     std::pair<std::size_t, std::size_t> SameNameRange(std::string_view name) const;

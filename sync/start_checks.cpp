@@ -1,7 +1,14 @@
 // The checks before a start: the paths, where deletions go, the remote directory.
 #include "sync/start_checks.h"
 
-#include "platform/platform.h"
+#include "platform/entries.h"
+#include "platform/errors.h"
+#include "platform/file_system.h"
+#include "platform/held_folder.h"
+#include "platform/identity.h"
+#include "platform/mounts.h"
+#include "platform/paths.h"
+#include "platform/tree_reading.h"
 #include "sync/refusals.h"
 
 #include <vector>
@@ -101,7 +108,7 @@ RefusalParts PathRefusal(const std::string& remote, const std::string& local) {
         // A link there that leads nowhere: making the folder would fail on the link, or make its
         // target somewhere else, and the link itself is the user's.
         platform::FoundEntry entry;
-        if (platform::LookUpEntry(local_path, entry) && (entry.attributes & platform::kReparsePoint) != 0)
+        if (platform::LookUpEntry(local_path, entry) && entry.kind == platform::EntryKind::kLink)
             return RefusalOf(Refusal::kLocalLinkBroken, local, reason);
         // Nothing there, or nothing that answers: a parent that is surely not a folder is a reason.
         std::string parent = ParentPath(local_path);

@@ -310,12 +310,11 @@ std::unique_ptr<WrittenCopy> WriteCopyIntoFolder(const std::string& source, int 
                                                  const std::string& name, const std::string& temporary,
                                                  const std::string& destination_path,
                                                  CopyProgressRoutine routine, void* data,
-                                                 std::uint32_t source_attributes) {
+                                                 std::optional<EntryKind> source_kind) {
     const Destination destination{folder_fd, name, temporary, destination_path};
     // A plain file as the listing saw it is opened at once, with no lookup before. Should a link
     // have taken its place, the open fails and the link is copied as below.
-    if (source_attributes != kAttributesNotKnown &&
-        (source_attributes & (kDirectory | kDevice | kReparsePoint)) == 0) {
+    if (source_kind == EntryKind::kFile) {
         const int in = OpenSource(source);
         if (in >= 0)
             return CopyOpenSource(in, destination, routine, data);

@@ -1,6 +1,6 @@
 // Directory search and file-system changes on POSIX systems, answering as Windows would:
 // "." and ".." first, then entries in byte order of their names; links are entries of their own
-// (lstat), reported with the reparse-point bit and never as directories.
+// (lstat), of the link kind and never folders.
 #include "platform/file_system.h"
 #include "platform/entries.h"
 #include "platform/last_error.h"
@@ -25,13 +25,11 @@ bool IsDotOrDotDot(std::string_view name) { return name == "." || name == ".."; 
 
 FoundEntry MakeEntry(std::string name, const struct stat& status) {
     FoundEntry entry;
-    entry.attributes = S_ISDIR(status.st_mode) ? kDirectory : kArchive;
-    if (S_ISLNK(status.st_mode))
-        entry.attributes |= kReparsePoint;
-    else if (!S_ISDIR(status.st_mode) && !S_ISREG(status.st_mode))
-        entry.attributes |= kDevice;
-    if (!name.empty() && name[0] == '.' && !IsDotOrDotDot(name))
-        entry.attributes |= kHidden;
+    entry.kind = S_ISDIR(status.st_mode)   ? EntryKind::kFolder
+                 : S_ISLNK(status.st_mode) ? EntryKind::kLink
+                 : S_ISREG(status.st_mode) ? EntryKind::kFile
+                                           : EntryKind::kSpecial;
+    entry.hidden = !name.empty() && name[0] == '.' && !IsDotOrDotDot(name);
     entry.size = S_ISDIR(status.st_mode) ? 0 : static_cast<std::int64_t>(status.st_size);
     entry.name = std::move(name);
     return entry;
@@ -133,7 +131,7 @@ using posix::StatusOfError;
 FoundEntry DotEntry(const char* name) {
     FoundEntry entry;
     entry.name = name;
-    entry.attributes = kDirectory;
+    entry.kind = EntryKind::kFolder;
     return entry;
 }
 

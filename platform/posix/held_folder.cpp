@@ -186,13 +186,13 @@ bool HeldFolder::MoveEntryTo(const std::string& name, const HeldFolder& target,
 
 std::unique_ptr<WrittenCopy> HeldFolder::WriteCopy(const std::string& source, const std::string& name,
                                                    const std::string& temporary, CopyProgressRoutine routine,
-                                                   void* data, std::uint32_t source_attributes) const {
+                                                   void* data, std::optional<EntryKind> source_kind) const {
     if (HookRefuses(FileOperation::kCopy, source))
         return nullptr;
     if (!IsPlainName(name) || !IsPlainName(temporary))
         return nullptr;
     return posix::WriteCopyIntoFolder(source, handle_->fd, name, temporary, ChildPath(name), routine, data,
-                                      source_attributes);
+                                      source_kind);
 }
 
 } // namespace platform

@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 
 namespace platform {
@@ -23,7 +24,7 @@ std::unique_ptr<WrittenCopy> WriteCopyIntoFolder(const std::string& source, int 
                                                  const std::string& name, const std::string& temporary,
                                                  const std::string& destination_path,
                                                  CopyProgressRoutine routine, void* data,
-                                                 std::uint32_t source_attributes);
+                                                 std::optional<EntryKind> source_kind);
 
 } // namespace posix
 } // namespace platform

@@ -14,7 +14,7 @@ namespace platform::posix {
 
 bool IsDotOrDotDot(std::string_view name);
 
-// An entry as Windows would report it: the attribute word and the size made from a stat.
+// An entry's kind, hidden flag and size, made from a stat.
 FoundEntry MakeEntry(std::string name, const struct stat& status);
 
 // Reads every entry of an open directory but "." and "..", sorted by name, with the kind the

@@ -39,13 +39,12 @@ DWORD TagAt(const std::wstring& path) {
     return tag;
 }
 
-// The attributes as the program reports them, the tag read from path where the caller has none.
-DWORD Reported(DWORD attributes, DWORD tag, const std::wstring& path) {
-    if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0)
-        return attributes;
-    if (tag == win32::kTagNotKnown)
+// The entry's kind and flags as the program reports them, the tag read from path where the caller
+// has none.
+void Describe(DWORD attributes, DWORD tag, const std::wstring& path, FoundEntry& entry) {
+    if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 && tag == win32::kTagNotKnown)
         tag = TagAt(path);
-    return win32::ReportedAttributes(attributes, tag);
+    win32::DescribeEntry(attributes, tag, entry);
 }
 
 std::string ChildPath(const std::string& directory, const std::string& name) {
@@ -78,7 +77,7 @@ namespace {
 FoundEntry MakeEntry(const WIN32_FIND_DATAW& data, const std::wstring& directory) {
     FoundEntry entry;
     entry.name = win32::Narrow(data.cFileName);
-    entry.attributes = Reported(data.dwFileAttributes, data.dwReserved0, directory + data.cFileName);
+    Describe(data.dwFileAttributes, data.dwReserved0, directory + data.cFileName, entry);
     entry.size = Size(data.nFileSizeHigh, data.nFileSizeLow);
     return entry;
 }
@@ -135,7 +134,7 @@ bool LookUpEntry(const std::string& path, FoundEntry& entry) {
         return false;
     const std::size_t separator = FindLastSeparator(path);
     entry.name = separator == std::string::npos ? path : path.substr(separator + 1);
-    entry.attributes = Reported(data.dwFileAttributes, win32::kTagNotKnown, wide);
+    Describe(data.dwFileAttributes, win32::kTagNotKnown, wide, entry);
     entry.size = Size(data.nFileSizeHigh, data.nFileSizeLow);
     entry.complete = true;
     return true;

@@ -259,9 +259,9 @@ class PlacedCopy final : public WrittenCopy {
 
 std::unique_ptr<WrittenCopy> HeldFolder::WriteCopy(const std::string& source, const std::string& name,
                                                    const std::string& temporary, CopyProgressRoutine routine,
-                                                   void* data, std::uint32_t) const {
-    // The copy opens the source as itself and asks the open entry what it is, so the listing's
-    // attributes would spare nothing.
+                                                   void* data, std::optional<EntryKind>) const {
+    // The copy opens the source as itself and asks the open entry what it is (its attributes, which
+    // it carries, and its reparse tag), so the listing's kind would spare nothing.
     if (HookRefuses(FileOperation::kCopy, source))
         return nullptr;
     std::wstring wide_name, wide_temporary;

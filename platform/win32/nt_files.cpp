@@ -106,7 +106,7 @@ FoundEntry ListedEntry(HANDLE folder, const FullDirectoryEntry& record, std::wst
     DWORD tag = (record.file_attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 ? record.ea_size : 0;
     if ((record.file_attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 && tag == kTagNotKnown)
         tag = TagOf(folder, name);
-    entry.attributes = ReportedAttributes(record.file_attributes, tag);
+    DescribeEntry(record.file_attributes, tag, entry);
     entry.size = (record.file_attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? 0 : record.end_of_file.QuadPart;
     return entry;
 }
@@ -243,7 +243,7 @@ bool QueryEntry(HANDLE handle, FoundEntry& entry) {
     DWORD attributes = information.FileAttributes, tag = 0;
     if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 && !QueryAttributeTag(handle, attributes, tag))
         return false;
-    entry.attributes = ReportedAttributes(information.FileAttributes, tag);
+    DescribeEntry(information.FileAttributes, tag, entry);
     entry.size =
         (information.FileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? 0 : information.EndOfFile.QuadPart;
     entry.complete = true;

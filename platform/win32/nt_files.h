@@ -29,7 +29,7 @@ bool IsNameNotFound(DWORD error);
 // The attributes and reparse tag of an open entry.
 bool QueryAttributeTag(HANDLE handle, DWORD& attributes, DWORD& tag);
 
-// The attributes as the program reports them (see ReportedAttributes) and size (0 for a folder) of
+// The kind and flags as the program reports them (see DescribeEntry) and size (0 for a folder) of
 // an open entry.
 bool QueryEntry(HANDLE handle, FoundEntry& entry);
 

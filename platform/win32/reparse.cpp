@@ -10,6 +10,9 @@
 namespace platform::win32 {
 namespace {
 
+constexpr std::uint32_t kHiddenAttribute = 0x2;         // FILE_ATTRIBUTE_HIDDEN
+constexpr std::uint32_t kDirectoryAttribute = 0x10;     // FILE_ATTRIBUTE_DIRECTORY
+constexpr std::uint32_t kDeviceAttribute = 0x40;        // FILE_ATTRIBUTE_DEVICE
 constexpr std::uint32_t kReparsePointAttribute = 0x400; // FILE_ATTRIBUTE_REPARSE_POINT
 constexpr std::uint32_t kNameSurrogateBit = 0x20000000; // the tag names another place
 constexpr std::uint32_t kSymbolicLinkTag = 0xA000000C;  // IO_REPARSE_TAG_SYMLINK
@@ -57,8 +60,15 @@ bool IsLink(std::uint32_t attributes, std::uint32_t tag) {
            (tag == kTagNotKnown || (tag & kNameSurrogateBit) != 0);
 }
 
-std::uint32_t ReportedAttributes(std::uint32_t attributes, std::uint32_t tag) {
-    return IsLink(attributes, tag) ? attributes : attributes & ~kReparsePointAttribute;
+void DescribeEntry(std::uint32_t attributes, std::uint32_t tag, FoundEntry& entry) {
+    const bool folder = (attributes & kDirectoryAttribute) != 0;
+    const bool link = IsLink(attributes, tag);
+    entry.kind = link                                   ? EntryKind::kLink
+                 : folder                               ? EntryKind::kFolder
+                 : (attributes & kDeviceAttribute) != 0 ? EntryKind::kSpecial
+                                                        : EntryKind::kFile;
+    entry.folder_link = link && folder;
+    entry.hidden = (attributes & kHiddenAttribute) != 0;
 }
 
 bool ParseLinkTarget(const unsigned char* data, std::size_t length, LinkTarget& target) {

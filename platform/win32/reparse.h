@@ -17,9 +17,10 @@ constexpr std::uint32_t kTagNotKnown = 0; // IO_REPARSE_TAG_RESERVED_ZERO: no re
 // not known counts as a link, so that such an entry is never entered or followed.
 bool IsLink(std::uint32_t attributes, std::uint32_t tag);
 
-// The attribute word the program reports: FILE_ATTRIBUTE_REPARSE_POINT only for a link, so that a
-// cloud placeholder, a deduplicated or compressed file is an ordinary file or folder.
-std::uint32_t ReportedAttributes(std::uint32_t attributes, std::uint32_t tag);
+// The kind, hidden flag and folder-link flag an entry of these attributes and reparse tag is
+// reported with: a link only when IsLink says so, so that a cloud placeholder, a deduplicated or
+// compressed file is an ordinary file or folder; special for a device entry.
+void DescribeEntry(std::uint32_t attributes, std::uint32_t tag, FoundEntry& entry);
 
 // Where reparse data (as FSCTL_GET_REPARSE_POINT gives it) points. A tag that names no other place
 // gives is_link false; a junction names a place of its own, a symbolic link is relative when its

@@ -4,7 +4,6 @@
 
 #include "app/main_window.h"
 #include "controls/headless_toolkit.h"
-#include "platform/platform.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

@@ -1,7 +1,13 @@
 // A folder held open for changes: names used exactly as given, links deleted as links and never
 // entered, every change landing in the folder held even after its path names another place, and
 // copies that replace an entry whole or leave it as it was.
-#include "platform/platform.h"
+#include "platform/entries.h"
+#include "platform/errors.h"
+#include "platform/file_system.h"
+#include "platform/held_folder.h"
+#include "platform/identity.h"
+#include "platform/paths.h"
+#include "platform/test_seams.h"
 
 #include "tests/platform/system_errors.h"
 #include "tests/support/hold.h"
@@ -47,7 +53,7 @@ bool MakeFolderLink(const std::string& target, const std::string& link) {
     std::error_code error;
     std::filesystem::create_directory_symlink(Fs(target), Fs(link), error);
     platform::FoundEntry entry;
-    return !error && platform::LookUpEntry(link, entry) && (entry.attributes & platform::kReparsePoint) != 0;
+    return !error && platform::LookUpEntry(link, entry) && entry.kind == platform::EntryKind::kLink;
 }
 
 constexpr const char* kNoLinks =
@@ -80,7 +86,7 @@ TEST(HeldFolder, UsesNamesExactlyAsGiven) {
         ASSERT_TRUE(folder->LookUp(name, entry)) << name;
         EXPECT_EQ(entry.name, name);
         EXPECT_EQ(entry.size, 4) << name;
-        EXPECT_EQ(entry.attributes & (platform::kDirectory | platform::kReparsePoint), 0u) << name;
+        EXPECT_EQ(entry.kind, platform::EntryKind::kFile) << name;
         EXPECT_EQ(ReadFile(local / name), "data") << name;
     }
 
@@ -148,7 +154,7 @@ TEST(HeldFolder, DeletesALinkAsALinkAndNeverEntersIt) {
         EXPECT_EQ(status, platform::ReadStatus::kFailed) << c.what;
         platform::FoundEntry entry;
         ASSERT_TRUE(folder->LookUp("link", entry)) << c.what;
-        EXPECT_NE(entry.attributes & platform::kReparsePoint, 0u) << c.what;
+        EXPECT_EQ(entry.kind, platform::EntryKind::kLink) << c.what;
 
         EXPECT_TRUE(c.remove(*folder)) << c.what << ": " << platform::LastErrorText();
         EXPECT_THAT(Listed(*folder), IsEmpty()) << c.what;

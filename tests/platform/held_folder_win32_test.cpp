@@ -1,7 +1,14 @@
 // What only Windows has of a held folder: links told from other reparse points by their tag, link
 // targets read from reparse data, short (8.3) names that must not reach an entry, read-only
 // entries that are still deleted and replaced, and entries moved between held folders.
-#include "platform/platform.h"
+#include "platform/entries.h"
+#include "platform/errors.h"
+#include "platform/held_folder.h"
+#include "platform/identity.h"
+#include "platform/paths.h"
+#include "platform/process.h"
+#include "platform/test_seams.h"
+#include "platform/tree_reading.h"
 #include "platform/win32/reparse.h"
 #include "platform/win32/wide.h"
 
@@ -73,37 +80,45 @@ std::vector<unsigned char> LinkData(std::uint32_t tag, const std::wstring& subst
     return data;
 }
 
-TEST(Reparse, OnlyLinksKeepTheReparseBit) {
+TEST(Reparse, OnlyLinksAreReportedAsLinks) {
     constexpr std::uint32_t kFile = FILE_ATTRIBUTE_ARCHIVE;
     constexpr std::uint32_t kFolder = FILE_ATTRIBUTE_DIRECTORY;
     constexpr std::uint32_t kReparse = FILE_ATTRIBUTE_REPARSE_POINT;
+    constexpr std::uint32_t kHidden = FILE_ATTRIBUTE_HIDDEN;
+    using Kind = platform::EntryKind;
     const struct Case {
         const char* what;
         std::uint32_t attributes;
         std::uint32_t tag;
-        bool link;
+        Kind kind;
+        bool folder_link;
     } cases[] = {
-        {"a symbolic link to a file", kFile | kReparse, 0xA000000C, true},
-        {"a symbolic link to a folder", kFolder | kReparse, 0xA000000C, true},
-        {"a junction", kFolder | kReparse, 0xA0000003, true},
-        {"a WSL symbolic link", kFile | kReparse, 0xA000001D, true},
-        {"a container's link", kFolder | kReparse, 0xA0000027, true},
-        {"a tag not known", kFile | kReparse, 0, true},
-        {"a cloud placeholder file", kFile | kReparse, 0x9000001A, false},
-        {"a cloud placeholder folder", kFolder | kReparse, 0x9000101A, false},
-        {"another cloud provider's placeholder", kFolder | kReparse, 0x9000F01A, false},
-        {"a deduplicated file", kFile | kReparse, 0x80000013, false},
-        {"a compressed (WOF) file", kFile | kReparse, 0x80000017, false},
-        {"an app execution alias", kFile | kReparse, 0x8000001B, false},
-        {"a file of a storage manager", kFile | kReparse, 0xC0000004, false},
-        {"no reparse point, a stray tag", kFile, 0xA000000C, false},
-        {"no reparse point", kFolder, 0, false},
+        {"a symbolic link to a file", kFile | kReparse, 0xA000000C, Kind::kLink, false},
+        {"a symbolic link to a folder", kFolder | kReparse, 0xA000000C, Kind::kLink, true},
+        {"a junction", kFolder | kReparse, 0xA0000003, Kind::kLink, true},
+        {"a WSL symbolic link", kFile | kReparse, 0xA000001D, Kind::kLink, false},
+        {"a container's link", kFolder | kReparse, 0xA0000027, Kind::kLink, true},
+        {"a tag not known", kFile | kReparse, 0, Kind::kLink, false},
+        {"a cloud placeholder file", kFile | kReparse, 0x9000001A, Kind::kFile, false},
+        {"a cloud placeholder folder", kFolder | kReparse, 0x9000101A, Kind::kFolder, false},
+        {"another cloud provider's placeholder", kFolder | kReparse, 0x9000F01A, Kind::kFolder, false},
+        {"a deduplicated file", kFile | kReparse, 0x80000013, Kind::kFile, false},
+        {"a compressed (WOF) file", kFile | kReparse, 0x80000017, Kind::kFile, false},
+        {"an app execution alias", kFile | kReparse, 0x8000001B, Kind::kFile, false},
+        {"a file of a storage manager", kFile | kReparse, 0xC0000004, Kind::kFile, false},
+        {"no reparse point, a stray tag", kFile, 0xA000000C, Kind::kFile, false},
+        {"no reparse point", kFolder, 0, Kind::kFolder, false},
+        {"a hidden file", kFile | kHidden, 0, Kind::kFile, false},
+        {"a hidden junction", kFolder | kHidden | kReparse, 0xA0000003, Kind::kLink, true},
+        {"a device", FILE_ATTRIBUTE_DEVICE, 0, Kind::kSpecial, false},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(platform::win32::IsLink(c.attributes, c.tag), c.link) << c.what;
-        const std::uint32_t reported = platform::win32::ReportedAttributes(c.attributes, c.tag);
-        EXPECT_EQ((reported & platform::kReparsePoint) != 0, c.link) << c.what;
-        EXPECT_EQ(reported & ~kReparse, c.attributes & ~kReparse) << c.what << ": the other bits stay";
+        EXPECT_EQ(platform::win32::IsLink(c.attributes, c.tag), c.kind == Kind::kLink) << c.what;
+        platform::FoundEntry entry;
+        platform::win32::DescribeEntry(c.attributes, c.tag, entry);
+        EXPECT_EQ(entry.kind, c.kind) << c.what;
+        EXPECT_EQ(entry.folder_link, c.folder_link) << c.what;
+        EXPECT_EQ(entry.hidden, (c.attributes & kHidden) != 0) << c.what;
     }
 }
 
@@ -201,12 +216,11 @@ TEST(HeldFolderWindows, ReadsAFolderLinksTargetAndNeverEntersIt) {
             EXPECT_EQ(target.relative, c.relative) << c.name;
             EXPECT_NE(target.text.find("target"), std::string::npos) << c.name << ": " << target.text;
         }
-        std::uint32_t attributes = 0;
+        bool folder_link = false;
         for (const platform::FoundEntry& entry : listed)
-            attributes |= entry.name == c.name ? entry.attributes : 0;
-        EXPECT_EQ(attributes & (platform::kDirectory | platform::kReparsePoint),
-                  platform::kDirectory | platform::kReparsePoint)
-            << c.name << ": listed as a link to a folder";
+            folder_link |=
+                entry.name == c.name && entry.kind == platform::EntryKind::kLink && entry.folder_link;
+        EXPECT_TRUE(folder_link) << c.name << ": listed as a link to a folder";
         EXPECT_EQ(folder->OpenChild(c.name, status), nullptr) << c.name;
         EXPECT_EQ(open->OpenChild(c.name, status), nullptr) << c.name;
     }

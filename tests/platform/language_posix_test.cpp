@@ -1,6 +1,7 @@
 // The user's language on POSIX systems: the first of LC_ALL, LC_MESSAGES and LANG that is set and
 // not empty decides, Chinese when it begins with "zh"; the system's reasons follow it.
-#include "platform/platform.h"
+#include "platform/errors.h"
+#include "platform/language.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The user's language as the program runs: the test run names the language it started the program
 // in (BRENVALE_TEST_UI_LANGUAGE: "zh" or "en"), so a system that does not pass it on fails here.
-#include "platform/platform.h"
+#include "platform/language.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,12 @@
 // leave the error of the call that failed as the last error, whatever they clean up afterwards, and
 // LastErrorText gives the system's own text for it. An operation the test seam refuses reads as
 // "permission denied".
-#include "platform/platform.h"
+#include "platform/entries.h"
+#include "platform/errors.h"
+#include "platform/file_system.h"
+#include "platform/held_folder.h"
+#include "platform/paths.h"
+#include "platform/test_seams.h"
 
 #include "tests/platform/system_errors.h"
 #include "tests/support/scratch.h"
@@ -12,6 +17,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace {
@@ -48,14 +54,14 @@ std::uint32_t CancelAtOnce(std::int64_t, std::int64_t, void*) { return 1; }
 
 bool CopyInto(const ScratchDir& dir, const std::string& source,
               platform::CopyProgressRoutine routine = nullptr,
-              std::uint32_t attributes = platform::kAttributesNotKnown) {
+              std::optional<platform::EntryKind> kind = std::nullopt) {
     platform::ReadStatus status;
     const std::shared_ptr<platform::HeldFolder> folder = platform::HeldFolder::Open(dir.path(), true, status);
     if (!folder) {
         ADD_FAILURE() << "the scratch folder cannot be held";
         return false;
     }
-    return folder->CopyInto(dir / source, "copy", "copy.partial", routine, nullptr, attributes);
+    return folder->CopyInto(dir / source, "copy", "copy.partial", routine, nullptr, kind);
 }
 
 struct Case {
@@ -93,7 +99,9 @@ TEST(LastErrorText, NamesTheErrorOfEachFailedOperation) {
         {"copying a missing source", SystemError::kNoSuchFile,
          [](const ScratchDir& dir) { return !CopyInto(dir, "missing"); }},
         {"copying a missing source a listing saw as a file", SystemError::kNoSuchFile,
-         [](const ScratchDir& dir) { return !CopyInto(dir, "missing", nullptr, platform::kArchive); }},
+         [](const ScratchDir& dir) {
+             return !CopyInto(dir, "missing", nullptr, platform::EntryKind::kFile);
+         }},
         {"a copy refused by the seam", SystemError::kAccessDenied,
          [](const ScratchDir& dir) {
              const ScopedRefusal refusal(platform::FileOperation::kCopy);

@@ -1,7 +1,7 @@
 // Finding the last separator of a path, splitting a path into names and the canonical form of a
 // path: paths are UTF-8, where no byte of a multi-byte character is a separator (嘰 and 乗 end in
 // 0x5C in GBK, not in UTF-8).
-#include "platform/platform.h"
+#include "platform/paths.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

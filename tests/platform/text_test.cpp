@@ -1,7 +1,7 @@
 // Texts are UTF-8 inside the program; INI files keep the system's ANSI code page, which is GBK on a
 // Chinese Windows system (the Wine runs set BRENVALE_TEST_CODE_PAGE=936, so a Wine that fell back
 // to another code page fails here instead of passing on unconverted text) and UTF-8 on Linux.
-#include "platform/platform.h"
+#include "platform/settings_file.h"
 
 #include <gtest/gtest.h>
 

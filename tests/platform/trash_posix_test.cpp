@@ -1,6 +1,11 @@
 // Moving entries between held folders, and the desktop's trash on Linux: each entry moved by one
 // rename, never over another, with a record a file manager can restore it from.
-#include "platform/platform.h"
+#include "platform/entries.h"
+#include "platform/errors.h"
+#include "platform/held_folder.h"
+#include "platform/identity.h"
+#include "platform/test_seams.h"
+#include "platform/trash.h"
 
 #include "tests/support/hold.h"
 #include "tests/support/scratch.h"

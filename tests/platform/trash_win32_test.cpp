@@ -2,7 +2,12 @@
 // entries put there from a held folder. Under Wine the Recycle Bin is the freedesktop trash of
 // XDG_DATA_HOME (cmake/run-under-wine.sh keeps it inside the build's Wine prefix), where the tests
 // also look for what went there.
-#include "platform/platform.h"
+#include "platform/entries.h"
+#include "platform/errors.h"
+#include "platform/held_folder.h"
+#include "platform/paths.h"
+#include "platform/test_seams.h"
+#include "platform/trash.h"
 #include "platform/win32/trash.h"
 #include "platform/win32/wide.h"
 

@@ -1,6 +1,6 @@
 // Where the settings can be kept on Linux: the user's configuration folder by the XDG rules, and
 // whether the program may make files in a folder, checked as an unprivileged user.
-#include "platform/platform.h"
+#include "platform/settings_file.h"
 #include "tests/support/scratch.h"
 
 #include <gtest/gtest.h>

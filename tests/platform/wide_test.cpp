@@ -1,6 +1,6 @@
 // The Win32 edges of the program's texts: UTF-8 and UTF-16 both ways, every name the file system
 // can hold round-tripping, and the form of paths the file functions take without a length limit.
-#include "platform/platform.h"
+#include "platform/paths.h"
 #include "platform/win32/wide.h"
 
 #include <gtest/gtest.h>

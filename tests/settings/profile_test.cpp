@@ -1,7 +1,7 @@
 // The profile-string rules as one table, run against both implementations: the project's own INI
 // code natively and Wine's GetPrivateProfileStringW / WritePrivateProfileStringW under Wine. Texts are
 // UTF-8; the file holds them in its own encoding (GBK under Wine's Chinese locale).
-#include "platform/platform.h"
+#include "platform/settings_file.h"
 
 #include "tests/support/scratch.h"
 

@@ -4,7 +4,7 @@
 // unprivileged user who may write in none of them but the shared one.
 #pragma once
 
-#include "platform/platform.h"
+#include "platform/paths.h"
 #include "tests/support/scratch.h"
 
 #include <filesystem>

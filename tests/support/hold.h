@@ -3,7 +3,10 @@
 // operations while the UI thread goes on.
 #pragma once
 
-#include "platform/platform.h"
+#include "platform/entries.h"
+#include "platform/errors.h"
+#include "platform/held_folder.h"
+#include "platform/test_seams.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,10 @@
 // the program; std::filesystem takes them as such on every system.
 #include "tests/support/scratch.h"
 
-#include "platform/platform.h"
+#include "platform/entries.h"
+#include "platform/file_system.h"
+#include "platform/paths.h"
+#include "platform/process.h"
 
 #include <algorithm>
 #include <atomic>
@@ -64,11 +67,9 @@ void RemoveTree(const std::string& directory) {
     }
     for (const platform::FoundEntry& entry : entries) {
         const std::string path = directory + platform::kSeparator + entry.name;
-        const bool real_directory = (entry.attributes & platform::kDirectory) != 0 &&
-                                    (entry.attributes & platform::kReparsePoint) == 0;
-        if (real_directory)
+        if (entry.kind == platform::EntryKind::kFolder)
             RemoveTree(path);
-        else if ((entry.attributes & platform::kDirectory) == 0)
+        else if (!platform::IsFolderEntry(entry))
             platform::DeleteOneFile(path);
         else
             platform::RemoveEmptyDirectory(path);

@@ -2,7 +2,9 @@
 // page; links are recorded, never followed.
 #include "tests/support/tree.h"
 
-#include "platform/platform.h"
+#include "platform/entries.h"
+#include "platform/file_system.h"
+#include "platform/paths.h"
 #include "tests/support/scratch.h"
 
 #include <filesystem>
@@ -22,9 +24,9 @@ void Walk(const std::string& directory, const std::string& relative, Snapshot& s
         const std::string path = directory + platform::kSeparator + entry.name;
         const std::string key = relative.empty() ? entry.name : relative + "/" + entry.name;
         std::error_code error;
-        if (entry.attributes & platform::kReparsePoint) {
+        if (entry.kind == platform::EntryKind::kLink) {
             snapshot[key] = "link:" + std::filesystem::read_symlink(Fs(path), error).string();
-        } else if (entry.attributes & platform::kDirectory) {
+        } else if (entry.kind == platform::EntryKind::kFolder) {
             snapshot[key] = "dir";
             Walk(path, key, snapshot);
         } else if (std::filesystem::symlink_status(Fs(path), error).type() !=

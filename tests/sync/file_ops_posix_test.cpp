@@ -1,9 +1,10 @@
-// What only the POSIX layer can show: listing order and attribute words, links never followed to
+// What only the POSIX layer can show: listing order and entry kinds, links never followed to
 // change anything, FIFOs never opened, any bytes in a name, progress per chunk, and what a copy
 // carries. (Wine follows Unix links, lists a FIFO as a file that blocks, and its CopyFileExA
 // never calls the progress routine, so these run on Linux only.)
 #include "sync/file_ops.h"
 
+#include "platform/file_system.h"
 #include "tests/support/scratch.h"
 
 #include <gmock/gmock.h>
@@ -39,16 +40,19 @@ std::string LinkTarget(const std::string& link) {
     return length < 0 ? std::string("<not a link>") : std::string(buffer, static_cast<std::size_t>(length));
 }
 
-std::vector<std::pair<std::string, std::uint32_t>> Listing(const std::string& directory) {
+// Each entry of a listing as its name and kind, and what it is flagged with.
+std::vector<std::string> ListedKinds(const std::string& directory) {
+    static const char* const kKinds[] = {"file", "folder", "link", "special"};
     platform::DirectorySearch search;
     platform::FoundEntry entry;
-    std::vector<std::pair<std::string, std::uint32_t>> entries;
+    std::vector<std::string> entries;
     for (bool found = search.Start(directory + "/", entry); found; found = search.Next(entry))
-        entries.emplace_back(entry.name, entry.attributes);
+        entries.push_back(entry.name + " " + kKinds[static_cast<int>(entry.kind)] +
+                          (entry.hidden ? " hidden" : "") + (entry.folder_link ? " folder link" : ""));
     return entries;
 }
 
-TEST(PosixListing, GivesDotEntriesFirstThenByteOrderWithWindowsAttributes) {
+TEST(PosixListing, GivesDotEntriesFirstThenByteOrderWithKinds) {
     ScratchDir dir;
     WriteFile(dir / "b", "");
     WriteFile(dir / "a", "");
@@ -60,17 +64,10 @@ TEST(PosixListing, GivesDotEntriesFirstThenByteOrderWithWindowsAttributes) {
     Link("a", dir / "link");
     ASSERT_EQ(mkfifo((dir / "fifo").c_str(), 0600), 0);
 
-    EXPECT_THAT(Listing(dir.path()), ElementsAre(std::pair<std::string, std::uint32_t>{".", 16},
-                                                 std::pair<std::string, std::uint32_t>{"..", 16},
-                                                 std::pair<std::string, std::uint32_t>{".git", 16 | 2},
-                                                 std::pair<std::string, std::uint32_t>{".hidden", 32 | 2},
-                                                 std::pair<std::string, std::uint32_t>{"B", 32},
-                                                 std::pair<std::string, std::uint32_t>{"a", 32},
-                                                 std::pair<std::string, std::uint32_t>{"b", 32},
-                                                 std::pair<std::string, std::uint32_t>{"fifo", 32},
-                                                 std::pair<std::string, std::uint32_t>{"link", 32 | 1024},
-                                                 std::pair<std::string, std::uint32_t>{"sub", 16},
-                                                 std::pair<std::string, std::uint32_t>{"\xC3\xA9", 32}));
+    // A FIFO's kind is not looked up by the listing: it comes as a file whose details are not read.
+    EXPECT_THAT(ListedKinds(dir.path()),
+                ElementsAre(". folder", ".. folder", ".git folder hidden", ".hidden file hidden", "B file",
+                            "a file", "b file", "fifo file", "link link", "sub folder", "\xC3\xA9 file"));
 }
 
 TEST(PosixListing, LinksAreEntriesOfTheirOwn) {
@@ -81,12 +78,17 @@ TEST(PosixListing, LinksAreEntriesOfTheirOwn) {
     Link(outside / "file", dir / "file link");
     Link(dir / "nowhere", dir / "dangling");
 
-    SearchHandle handle;
-    std::vector<std::string> directories;
-    for (std::string name = ListEntries(dir.path() + "/", kDirectoryMask, true, handle); !name.empty();
-         name = ListEntries("", kDirectoryMask, true, handle))
-        directories.push_back(name);
-    EXPECT_THAT(directories, ElementsAre(".", "..")) << "a link to a directory is never walked into";
+    for (const Listing listing : {Listing::kFolders, Listing::kNonFolders}) {
+        SearchHandle handle;
+        std::vector<std::string> names;
+        for (std::string name = ListEntries(dir.path() + "/", listing, handle); !name.empty();
+             name = ListEntries("", listing, handle))
+            names.push_back(name);
+        if (listing == Listing::kFolders)
+            EXPECT_THAT(names, ElementsAre(".", "..")) << "a link to a directory is never walked into";
+        else
+            EXPECT_THAT(names, ElementsAre("dangling", "dir link", "file link")) << "every link is an entry";
+    }
 
     EXPECT_EQ(QueryFileSize(dir / "file link"), static_cast<std::int64_t>((outside / "file").size()));
     EXPECT_TRUE(EntryExists(dir / "dangling"));

@@ -1,7 +1,9 @@
-// The file-system operations on both systems: listing masks and loop forms, sizes, existence,
+// The file-system operations on both systems: listings and loop forms, sizes, existence,
 // directory creation and removal, and copies that land whole or not at all.
 #include "sync/file_ops.h"
 
+#include "platform/paths.h"
+#include "platform/process.h"
 #include "tests/support/scratch.h"
 
 #include <gmock/gmock.h>
@@ -27,49 +29,39 @@ using testing_support::WriteFile;
 const std::string kSep(1, platform::kSeparator);
 
 // Every name a loop of the given form yields: first call with the directory, then continuing calls.
-std::vector<std::string> RunLoop(const std::string& directory, std::uint32_t first_attribute,
-                                 bool first_given, std::uint32_t next_attribute, bool next_given) {
+std::vector<std::string> RunLoop(const std::string& directory, Listing first, Listing next) {
     SearchHandle handle;
     std::vector<std::string> names;
-    for (std::string name = ListEntries(directory, first_attribute, first_given, handle); !name.empty();
-         name = ListEntries("", next_attribute, next_given, handle))
+    for (std::string name = ListEntries(directory, first, handle); !name.empty();
+         name = ListEntries("", next, handle))
         names.push_back(name);
     EXPECT_FALSE(handle.open) << "an exhausted loop leaves no search open";
     return names;
 }
 
-TEST(EntryMatches, AppliesTheListingMasks) {
+TEST(EntryMatches, SplitsFoldersFromEveryOtherEntry) {
     struct Case {
-        std::uint32_t attributes, attribute;
-        bool given, accepted;
+        const char* what;
+        EntryKind kind;
+        bool hidden, folder_link, folder_listing;
     } const cases[] = {
-        {32, 39, true, true},     // archive file, file mask
-        {1, 39, true, true},      // read-only
-        {2, 39, true, true},      // hidden
-        {4, 39, true, true},      // system
-        {128, 39, true, false},   // normal only
-        {256, 39, true, false},   // temporary only
-        {16 | 2, 39, true, true}, // hidden directory passes the file mask
-        {16, 39, true, false},
-        {16, 16, true, true},
-        {16 | 1 | 2 | 4, 16, true, true},
-        {32, 16, true, false},
-        {128, 128, true, false}, // 128 & 55 is 0: only an attribute word of 0 passes
-        {0, 128, true, true},
-        {0, 0, true, true},
-        {32, 0, true, false},
-        {32 | 64, 64 | 32, true, true}, // 96 & 55 is 32
-        {64, 64, true, false},          // 64 & 55 is 0
-        {128, 0, false, true},          // omitted mask: anything that is not a directory
-        {0, 0, false, true},
-        {16, 0, false, false},
-        {16 | 32, 39, false, false},
-        {1024 | 32, 0, false, true},
+        {"file", EntryKind::kFile, false, false, false},
+        {"hidden file", EntryKind::kFile, true, false, false},
+        {"special entry", EntryKind::kSpecial, false, false, false},
+        {"link to a file, every POSIX link", EntryKind::kLink, false, false, false},
+        {"folder", EntryKind::kFolder, false, false, true},
+        {"hidden folder", EntryKind::kFolder, true, false, true},
+        {"link Windows keeps as a folder", EntryKind::kLink, false, true, true},
+        {"hidden link Windows keeps as a folder", EntryKind::kLink, true, true, true},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(EntryMatches(c.attributes, c.attribute, c.given), c.accepted)
-            << "attributes " << c.attributes << " attribute " << c.attribute
-            << (c.given ? " given" : " omitted");
+    for (const Case& c : cases) {
+        platform::FoundEntry entry;
+        entry.kind = c.kind;
+        entry.hidden = c.hidden;
+        entry.folder_link = c.folder_link;
+        EXPECT_EQ(EntryMatches(entry, Listing::kFolders), c.folder_listing) << c.what;
+        EXPECT_EQ(EntryMatches(entry, Listing::kNonFolders), !c.folder_listing) << c.what;
+    }
 }
 
 class ListingTest : public testing::Test {
@@ -86,7 +78,7 @@ class ListingTest : public testing::Test {
 };
 
 TEST_F(ListingTest, DirectoryLoopYieldsDotEntriesAndEveryDirectoryOnly) {
-    const auto names = RunLoop(directory, kDirectoryMask, true, kDirectoryMask, true);
+    const auto names = RunLoop(directory, Listing::kFolders, Listing::kFolders);
     ASSERT_GE(names.size(), 2u);
     EXPECT_EQ(names[0], ".");
     EXPECT_EQ(names[1], "..");
@@ -95,30 +87,24 @@ TEST_F(ListingTest, DirectoryLoopYieldsDotEntriesAndEveryDirectoryOnly) {
 }
 
 TEST_F(ListingTest, FileLoopsYieldFiles) {
-    // The form the passes use: the omitted mask on every call.
-    EXPECT_THAT(RunLoop(directory, 0, false, 0, false),
+    EXPECT_THAT(RunLoop(directory, Listing::kNonFolders, Listing::kNonFolders),
                 UnorderedElementsAre(".dotfile", "a.txt", "no extension"));
-    // The file mask on the first call lets a hidden directory through when it comes first; every
-    // file still comes through, as each carries the archive or hidden bit.
-    const auto masked = RunLoop(directory, kFileMask, true, 0, false);
-    std::set<std::string> files(masked.begin(), masked.end());
-    files.erase(".hidden dir");
-    EXPECT_THAT(files, ElementsAre(".dotfile", "a.txt", "no extension"));
 }
 
 TEST_F(ListingTest, SeparatorRunsMeanOneSeparator) {
     const std::string runs = dir.path() + kSep + kSep + kSep;
-    EXPECT_THAT(RunLoop(runs, 0, false, 0, false), UnorderedElementsAre(".dotfile", "a.txt", "no extension"));
+    EXPECT_THAT(RunLoop(runs, Listing::kNonFolders, Listing::kNonFolders),
+                UnorderedElementsAre(".dotfile", "a.txt", "no extension"));
     EXPECT_EQ(QueryFileSize(dir.path() + kSep + kSep + kSep + "no extension"), 2);
 }
 
 TEST_F(ListingTest, MissingDirectoryYieldsNothingAndLeavesNoSearch) {
     SearchHandle handle;
-    EXPECT_EQ(ListEntries(dir / "missing" + kSep, kDirectoryMask, true, handle), "");
+    EXPECT_EQ(ListEntries(dir / "missing" + kSep, Listing::kFolders, handle), "");
     EXPECT_FALSE(handle.open);
-    EXPECT_EQ(ListEntries("", kDirectoryMask, true, handle), "");
+    EXPECT_EQ(ListEntries("", Listing::kFolders, handle), "");
     // A file is not a directory that can be listed.
-    EXPECT_EQ(ListEntries(dir / "a.txt" + kSep, 0, false, handle), "");
+    EXPECT_EQ(ListEntries(dir / "a.txt" + kSep, Listing::kNonFolders, handle), "");
     EXPECT_FALSE(handle.open);
 }
 
@@ -126,10 +112,10 @@ TEST_F(ListingTest, NewListingClosesTheSearchInHand) {
     ScratchDir other;
     WriteFile(other / "only here", "");
     SearchHandle handle;
-    EXPECT_EQ(ListEntries(directory, kDirectoryMask, true, handle), ".");
+    EXPECT_EQ(ListEntries(directory, Listing::kFolders, handle), ".");
     EXPECT_TRUE(handle.open);
-    EXPECT_EQ(ListEntries(other.path() + kSep, 0, false, handle), "only here");
-    EXPECT_EQ(ListEntries("", 0, false, handle), "");
+    EXPECT_EQ(ListEntries(other.path() + kSep, Listing::kNonFolders, handle), "only here");
+    EXPECT_EQ(ListEntries("", Listing::kNonFolders, handle), "");
     EXPECT_FALSE(handle.open);
 }
 
@@ -279,11 +265,12 @@ TEST(FileOps, NamesInTheCodePageWork) {
     EXPECT_EQ(QueryFileSize(dir / name), 10);
     EXPECT_TRUE(CopyFileWithProgress(dir / name, testing_support::Join(sub, name), nullptr, nullptr));
     EXPECT_EQ(ReadFile(testing_support::Join(sub, name)), "0123456789");
-    EXPECT_THAT(RunLoop(sub + kSep, 0, false, 0, false), UnorderedElementsAre(name, other));
+    EXPECT_THAT(RunLoop(sub + kSep, Listing::kNonFolders, Listing::kNonFolders),
+                UnorderedElementsAre(name, other));
 
     EXPECT_TRUE(RemoveDirectoryTree(sub));
     EXPECT_FALSE(EntryExists(sub));
-    EXPECT_THAT(RunLoop(dir.path() + kSep, 0, false, 0, false), ElementsAre(name));
+    EXPECT_THAT(RunLoop(dir.path() + kSep, Listing::kNonFolders, Listing::kNonFolders), ElementsAre(name));
 }
 
 } // namespace

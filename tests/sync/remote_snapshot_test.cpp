@@ -2,6 +2,8 @@
 // many threads read it, its name lookups, and what a failed listing, a failed lookup or a stop leave.
 #include "sync/remote_snapshot.h"
 
+#include "platform/paths.h"
+#include "platform/test_seams.h"
 #include "tests/support/scratch.h"
 #include "tests/support/tree.h"
 

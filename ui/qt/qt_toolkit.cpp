@@ -11,7 +11,8 @@
 
 #include "app/window_front_end.h"
 #include "controls/toolkit_support.h"
-#include "platform/platform.h"
+#include "platform/file_system.h"
+#include "platform/text.h"
 #include "ui/qt/qt_widgets.h"
 
 #include <QApplication>

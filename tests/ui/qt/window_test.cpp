@@ -5,7 +5,7 @@
 #include "app/main_window.h"
 #include "app/window_front_end.h"
 #include "controls/control_properties.h"
-#include "platform/platform.h"
+#include "platform/test_seams.h"
 #include "settings/settings.h"
 #include "sync/end_texts.h"
 #include "sync/sync_job.h"
