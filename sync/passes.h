@@ -54,9 +54,9 @@ struct SyncRun {
 // that name is left alone.
 enum class RemoteAnswer { kNo, kYes, kUnknown };
 
-// The remote entries a pass's file loop handles: every entry that was read and is not a directory
-// (as a listing without an attribute gives them), and links to folders, which are made as links. Its
-// directory loop: the subdirectories that were walked, never a link.
+// The remote entries a pass's file loop handles: every entry that was read and is no folder (files,
+// links, special entries), links to folders included, which are made as links. Its directory loop:
+// the subdirectories that were walked, never a link.
 bool IsFileLoopEntry(const RemoteEntry& entry);
 // Whether the local entry is what the remote entry would make there: the same kind and, for a
 // file, the same size, for a link the same target. Nothing local is never the same.

@@ -33,7 +33,7 @@ struct RunOptions {
     bool plan = false;                          // change nothing: tell what a run would do
     std::int32_t max_delete = -1;               // when 0 or more: refuse a run that would delete more entries
     DeletionSetting deletion;                   // where deleted and replaced local entries go
-    ExclusionSetting exclusions;                // what is left alone
+    ExclusionSetting exclusions{};              // what is left alone
     bool compare_times = false; // files of one size also differ when their times are over 2 s apart
 };
 

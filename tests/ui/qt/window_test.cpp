@@ -339,7 +339,7 @@ TEST_F(QtWindowTest, ARunThroughClicksEndsIdleAndStartsAgain) {
     EXPECT_NE(TextOf(kStatusLabel), CompletionText()) << "the old end text was cleared";
     Click(kStartButton);
     EXPECT_EQ(TextOf(kStartButton), "开始对比");
-    EXPECT_TRUE(WaitFor([&] { return SyncJobEnded().has_value(); }));
+    EXPECT_TRUE(WaitFor([&] { return SyncJobEnded() && TextOf(kStatusLabel) == EndText(*SyncJobEnded()); }));
 }
 
 TEST_F(QtWindowTest, ClosingDuringASyncClosesAtOnceAndEndsTheLoop) {
@@ -418,7 +418,7 @@ TEST_F(QtWindowTest, NamesThatAreNotUtf8ShowReplacementsAndReachTheEngineUnchang
 
     Type(kLocalBox, local);
     Click(kStartButton);
-    ASSERT_TRUE(WaitFor([&] { return SyncJobEnded().has_value(); }));
+    ASSERT_TRUE(WaitFor([&] { return SyncJobEnded() && TextOf(kStatusLabel) == EndText(*SyncJobEnded()); }));
     EXPECT_EQ(GetControlText(MainWindowControl(kStatusLabel), kLabelCaption), CompletionText());
     EXPECT_EQ(testing_support::TakeSnapshot(local), testing_support::TakeSnapshot(odd_remote));
 

@@ -314,7 +314,7 @@ TEST_F(WindowTest, ARunThroughClicksEndsIdleAndStartsAgain) {
     EXPECT_NE(TextOf(Item(kStatusLabel)), CompletionText()) << "the old end text was cleared";
     Click(kStartButton);
     EXPECT_EQ(TextOf(Item(kStartButton)), "开始对比");
-    EXPECT_TRUE(PumpUntil([&] { return SyncJobEnded().has_value(); }));
+    EXPECT_TRUE(PumpUntil([&] { return SyncJobEnded() && TextOf(Item(kStatusLabel)) == EndText(*SyncJobEnded()); }));
 }
 
 TEST_F(WindowTest, ClosingDuringASyncClosesAtOnce) {
@@ -520,7 +520,7 @@ TEST_F(WideTextTest, PathsBeyondTheCodePageReadBackExactlyAndARunUsesThem) {
     SetWindowTextW(Item(kRemoteBox), wide_remote.c_str());
     SetWindowTextW(Item(kLocalBox), wide_local.c_str());
     Click(kStartButton);
-    ASSERT_TRUE(PumpUntil([&] { return SyncJobEnded().has_value(); }));
+    ASSERT_TRUE(PumpUntil([&] { return SyncJobEnded() && TextOf(Item(kStatusLabel)) == EndText(*SyncJobEnded()); }));
     EXPECT_EQ(TextOf(Item(kStatusLabel)), CompletionText());
     EXPECT_EQ(ReadWideFile(wide_local + L"\\😀.txt"), "smile");
     EXPECT_EQ(ReadWideFile(wide_local + L"\\한국\\ü.txt"), "umlaut");
