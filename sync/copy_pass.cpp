@@ -1,5 +1,6 @@
 // The copy pass: every remote file whose local size differs is copied, subdirectories first, its
 // progress told to the run's listener.
+#include "platform/paths.h"
 #include "sync/file_ops.h"
 #include "sync/number_text.h"
 #include "sync/passes.h"

@@ -29,7 +29,7 @@ const RemoteEntry* FoldedNames::Find(std::string_view local_name) const {
 }
 
 const RemoteEntry* FoldedNames::CollidesWith(const RemoteEntry& entry) const {
-    if (!folds_ || entry.state == RemoteEntryState::kVanished)
+    if (!folds_ || entry.state == RemoteEntryState::kVanished || entry.state == RemoteEntryState::kExcluded)
         return nullptr;
     const RemoteEntry* first = first_.at(platform::FoldedName(directory_.Name(entry)));
     return first == &entry ? nullptr : first;

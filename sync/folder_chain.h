@@ -2,7 +2,7 @@
 // one folder's entries in a row, depth first, opens each folder on its way once.
 #pragma once
 
-#include "platform/platform.h"
+#include "platform/held_folder.h"
 
 #include <memory>
 #include <string>

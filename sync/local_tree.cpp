@@ -5,6 +5,7 @@
 #include "platform/errors.h"
 #include "platform/held_folder.h"
 #include "platform/paths.h"
+#include "sync/exclusions.h"
 
 #include <algorithm>
 
@@ -31,6 +32,10 @@ class LocalTree::Remover final : public EntryRemover {
     bool Keeps(const platform::HeldFolder& folder, const platform::FoundEntry& entry) override {
         if (EntryRemover::Keeps(folder, entry))
             return true;
+        // An excluded entry stays, and the folders above it. (Not counted: a removal may look at an
+        // entry twice.)
+        if (tree_.IsExcluded(tree_.RelativePath(folder.Path()), entry.name, entry.kind == EntryKind::kFolder))
+            return true;
         return entry.kind == EntryKind::kFolder && tree_.IsDisposalFolder(folder, entry.name);
     }
     void Removed(const std::string& path, bool folder) override {
@@ -46,6 +51,17 @@ class LocalTree::Remover final : public EntryRemover {
 
 LocalTree::LocalTree(const std::string& root, ChangeObserver* observer, bool plan)
     : root_text_(root), root_depth_(platform::SplitPath(root).size()), observer_(observer), plan_(plan) {}
+
+std::string LocalTree::RelativePath(const std::string& path) const {
+    std::string relative;
+    for (const std::string& name : RelativeComponents(path))
+        relative += (relative.empty() ? "" : "/") + name;
+    return relative;
+}
+
+bool LocalTree::IsExcluded(const std::string& relative_folder, const std::string& name, bool folder) const {
+    return exclusions_ != nullptr && exclusions_->Excludes(relative_folder, name, folder);
+}
 
 LocalTree::Components LocalTree::RelativeComponents(const std::string& path) const {
     // The passes build every path on the root's own text: only what follows it is split.
@@ -404,9 +420,7 @@ void LocalTree::Report(ChangeKind kind, const std::string& path, std::int64_t by
     Count(kind, bytes);
     if (observer_ == nullptr && !failure)
         return;
-    std::string relative;
-    for (const std::string& name : RelativeComponents(path))
-        relative += (relative.empty() ? "" : "/") + name;
+    std::string relative = RelativePath(path);
     // A failure about a folder's own level (its path as the passes write it, with its separator)
     // ends with "/": the line says a folder could not be made, listed or read.
     if (failure && !relative.empty() && !path.empty() && path.back() == platform::kSeparator)

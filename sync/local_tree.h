@@ -25,6 +25,8 @@
 
 namespace brenvale {
 
+class Exclusions;
+
 class LocalTree {
   public:
     // root: the local folder's path as the job holds it. observer may be null.
@@ -40,6 +42,18 @@ class LocalTree {
     // inside the local tree), which the run leaves alone.
     bool IsDisposalFolder(const std::string& path) const;
     bool IsDisposalFolder(const platform::HeldFolder& parent, const std::string& name) const;
+
+    // What the run leaves alone; nothing until given. A folder the run removes keeps the excluded
+    // entries in it (and so stays, not counted as a failure).
+    void Exclude(const Exclusions* exclusions) { exclusions_ = exclusions; }
+    const Exclusions* exclusions() const { return exclusions_; }
+    // The relative path ("/" between names, "" for the local folder itself) of the entry or folder
+    // a path the passes built names.
+    std::string RelativePath(const std::string& path) const;
+    // Whether an entry of a folder (its relative path) is excluded.
+    bool IsExcluded(const std::string& relative_folder, const std::string& name, bool folder) const;
+    // One more local entry left out for its exclusion, counted in the totals.
+    void CountExcluded() { ++totals_.excluded; }
 
     // Holds the local folder for the rest of the run. Null: it could not be opened, and every
     // question below it finds nothing, every change fails, with the error of that open as reason.
@@ -158,6 +172,7 @@ class LocalTree {
     std::set<Components, ComponentsLess> removed_, created_;
     std::map<Components, std::int64_t, ComponentsLess> copied_;
     ChangeTotals totals_;
+    const Exclusions* exclusions_ = nullptr;
     std::set<std::string>
         failed_paths_; // a path that failed twice (a deletion, then its copy) is one failure
 };

@@ -89,7 +89,7 @@ class FoldedNames {
     // The remote entry a local name stands for (FindFile where letter case counts).
     const RemoteEntry* Find(std::string_view local_name) const;
     // The entry this one collides with, or null.
-    const RemoteEntry* CollidesWith(const RemoteEntry& entry) const;
+    const RemoteEntry* CollidesWith(const RemoteEntry& entry) const; // never for an excluded one
     // Why a colliding entry is not synced, for its failure.
     static std::string CollisionReason(std::string_view first_name);
 

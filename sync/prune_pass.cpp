@@ -25,6 +25,18 @@ void PruneEntry(const std::string& local, const std::string& name, const FoldedN
     }
 }
 
+// Whether a local entry is excluded, and so left alone. It is counted unless its remote namesake is
+// excluded too (and counted there).
+bool LeftAlone(LocalTree& tree, const std::string& relative_folder, const std::string& name, bool folder,
+               const FoldedNames& remote_names) {
+    if (!tree.IsExcluded(relative_folder, name, folder))
+        return false;
+    const RemoteEntry* remote_entry = remote_names.Find(name);
+    if (remote_entry == nullptr || remote_entry->state != RemoteEntryState::kExcluded)
+        tree.CountExcluded();
+    return true;
+}
+
 } // namespace
 
 void PruneLocalTree(std::string& remote, std::string& local, const RemoteDirectory& remote_directory,
@@ -39,6 +51,7 @@ void PruneLocalTree(std::string& remote, std::string& local, const RemoteDirecto
     const FoldedNames remote_names(remote_directory, tree.FoldsCase());
     // Trash folders at the top of the local folder (a drive's root holds them) are the system's.
     const bool top = &remote_directory == &run.snapshot.Root();
+    const std::string relative = tree.RelativePath(local);
     SearchHandle handle;
     std::string name = tree.ListEntries(local, Listing::kNonFolders, handle);
     // Nothing listed: no files, or a folder that cannot be listed, whose extras then stay.
@@ -49,7 +62,7 @@ void PruneLocalTree(std::string& remote, std::string& local, const RemoteDirecto
     for (; !name.empty(); name = tree.ListEntries("", Listing::kNonFolders, handle)) {
         if (run.Halt())
             return;
-        if (top && IsTrashFolderName(name))
+        if ((top && IsTrashFolderName(name)) || LeftAlone(tree, relative, name, false, remote_names))
             continue;
         PruneEntry(local, name, remote_names, run);
     }
@@ -57,7 +70,8 @@ void PruneLocalTree(std::string& remote, std::string& local, const RemoteDirecto
     EntryKind kind = EntryKind::kFolder;
     for (std::string name = tree.ListEntries(local, Listing::kFolders, handle, &kind); !name.empty();
          name = tree.ListEntries("", Listing::kFolders, handle, &kind)) {
-        if (IsDotOrDotDot(name) || (top && IsTrashFolderName(name)) || tree.IsDisposalFolder(local + name))
+        if (IsDotOrDotDot(name) || (top && IsTrashFolderName(name)) || tree.IsDisposalFolder(local + name) ||
+            LeftAlone(tree, relative, name, kind == EntryKind::kFolder, remote_names))
             continue;
         if (run.Halt())
             return;

@@ -8,6 +8,7 @@
 #include "platform/paths.h"
 #include "platform/tree_reading.h"
 #include "sync/disposal.h"
+#include "sync/exclusions.h"
 
 #include <algorithm>
 #include <atomic>
@@ -157,14 +158,15 @@ std::size_t RemoteSnapshot::MemoryBytes() const {
 
 class RemoteSnapshotReader {
   public:
-    RemoteSnapshotReader(RemoteSnapshot& snapshot, const std::function<bool()>& stop_requested)
-        : snapshot_(snapshot), stop_requested_(stop_requested) {}
+    RemoteSnapshotReader(RemoteSnapshot& snapshot, const std::function<bool()>& stop_requested,
+                         const Exclusions* exclusions)
+        : snapshot_(snapshot), stop_requested_(stop_requested), exclusions_(exclusions) {}
 
     void Read(const std::string& root, int threads) {
         snapshot_.directories_.clear();
         snapshot_.link_targets_.clear();
         snapshot_.directories_.emplace_back();
-        lists_.push_back({&snapshot_.directories_.front(), nullptr, nullptr, root, 0});
+        lists_.push_back({&snapshot_.directories_.front(), nullptr, nullptr, root, 0, {}});
         std::vector<std::thread> helpers;
         for (int i = 1; i < threads; ++i) {
             try {
@@ -179,6 +181,7 @@ class RemoteSnapshotReader {
         snapshot_.complete_ = !stopped_;
         snapshot_.unreadable_places_ = unreadable_places_.load();
         snapshot_.unsafe_links_ = unsafe_links_.load();
+        snapshot_.excluded_entries_ = excluded_entries_.load();
     }
 
   private:
@@ -188,6 +191,7 @@ class RemoteSnapshotReader {
         RemoteEntry* entry_in_parent;                          // null for the root
         std::string name;                                      // the root's path, or the name in parent
         std::uint32_t depth;                                   // levels below the root: 0 for the root
+        std::string relative; // the directory's path below the root, names joined by "/"; "" for the root
     };
     struct DetailsTask {
         RemoteDirectory* directory;
@@ -195,6 +199,7 @@ class RemoteSnapshotReader {
         std::vector<std::uint32_t> entries;
         std::shared_ptr<std::atomic<std::uint32_t>> tasks_left; // the last one builds the index
         std::uint32_t depth;                                    // of the directory
+        std::string relative;                                   // of the directory, as ListTask's
     };
 
     void Work() {
@@ -268,18 +273,29 @@ class RemoteSnapshotReader {
 
         // Entries the listing left incomplete, and links, whose targets are read; the system's
         // trash folders at the top are left out unread.
+        // Excluded entries too, once their kind is known or the kind cannot matter.
         std::vector<std::uint32_t> incomplete;
-        for (std::uint32_t i = 0; i < found.size(); ++i)
-            if (task.depth == 0 && IsTrashFolderName(found[i].name))
-                found[i].complete = true;
-            else if (!found[i].complete || found[i].kind == platform::EntryKind::kLink)
+        std::vector<bool> excluded(found.size(), false);
+        for (std::uint32_t i = 0; i < found.size(); ++i) {
+            const platform::FoundEntry& entry = found[i];
+            if (task.depth == 0 && IsTrashFolderName(entry.name))
+                continue;
+            if (entry.complete ? Excluded(task.relative, entry.name, entry.kind)
+                               : Excluded(task.relative, entry.name, platform::EntryKind::kFolder) &&
+                                     Excluded(task.relative, entry.name, platform::EntryKind::kFile))
+                excluded[i] = true;
+            else if (!entry.complete || entry.kind == platform::EntryKind::kLink)
                 incomplete.push_back(i);
+        }
         directory.Fill(found);
         directory.status_ = RemoteDirectory::Status::kListed;
-        if (task.depth == 0)
-            for (RemoteEntry& entry : directory.entries_)
-                if (IsTrashFolderName(directory.Name(entry)))
-                    entry.state = RemoteEntryState::kSystemTrash;
+        for (std::uint32_t i = 0; i < directory.entries_.size(); ++i) {
+            RemoteEntry& entry = directory.entries_[i];
+            if (task.depth == 0 && IsTrashFolderName(directory.Name(entry)))
+                entry.state = RemoteEntryState::kSystemTrash;
+            else if (excluded[i])
+                Exclude(entry);
+        }
 
         std::shared_ptr<const platform::OpenDirectory> open = std::move(opened);
         std::vector<std::uint32_t> subdirectories;
@@ -293,14 +309,14 @@ class RemoteSnapshotReader {
         if (chunks == 0)
             directory.BuildIndex();
         std::lock_guard lock(mutex_);
-        QueueSubdirectories(directory, subdirectories, open, task.depth);
+        QueueSubdirectories(directory, subdirectories, open, task.depth, task.relative);
         if (chunks > 0) {
             auto tasks_left = std::make_shared<std::atomic<std::uint32_t>>(chunks);
             for (std::uint32_t chunk = 0; chunk < chunks; ++chunk) {
                 const auto begin = incomplete.begin() + chunk * kDetailsPerTask;
                 const auto end = chunk + 1 == chunks ? incomplete.end() : begin + kDetailsPerTask;
-                details_.push_back(
-                    {&directory, open, std::vector<std::uint32_t>(begin, end), tasks_left, task.depth});
+                details_.push_back({&directory, open, std::vector<std::uint32_t>(begin, end), tasks_left,
+                                    task.depth, task.relative});
             }
         }
         work_or_end_.notify_all();
@@ -321,7 +337,9 @@ class RemoteSnapshotReader {
                     entry.kind = found.kind;
                     entry.size = found.size;
                     entry.state = RemoteEntryState::kRead;
-                    if (entry.kind == platform::EntryKind::kFolder)
+                    if (Excluded(task.relative, directory.Name(entry), entry.kind))
+                        Exclude(entry);
+                    else if (entry.kind == platform::EntryKind::kFolder)
                         subdirectories.push_back(index); // a listing that could not tell the kind
                     break;
                 case platform::ReadStatus::kMissing:
@@ -342,7 +360,7 @@ class RemoteSnapshotReader {
             directory.BuildIndex();
         if (!subdirectories.empty()) {
             std::lock_guard lock(mutex_);
-            QueueSubdirectories(directory, subdirectories, task.open, task.depth);
+            QueueSubdirectories(directory, subdirectories, task.open, task.depth, task.relative);
             work_or_end_.notify_all();
         }
     }
@@ -376,14 +394,25 @@ class RemoteSnapshotReader {
 
     // With mutex_ held: a place in the snapshot and a listing task for each subdirectory.
     void QueueSubdirectories(RemoteDirectory& directory, const std::vector<std::uint32_t>& subdirectories,
-                             const std::shared_ptr<const platform::OpenDirectory>& open,
-                             std::uint32_t depth) {
+                             const std::shared_ptr<const platform::OpenDirectory>& open, std::uint32_t depth,
+                             const std::string& relative_of_parent) {
         for (const std::uint32_t index : subdirectories) {
             RemoteEntry& entry = directory.entries_[index];
             entry.child = static_cast<std::uint32_t>(snapshot_.directories_.size());
             RemoteDirectory& child = snapshot_.directories_.emplace_back();
-            lists_.push_back({&child, open, &entry, std::string(directory.Name(entry)), depth + 1});
+            std::string name(directory.Name(entry));
+            std::string relative = relative_of_parent.empty() ? name : relative_of_parent + "/" + name;
+            lists_.push_back({&child, open, &entry, std::move(name), depth + 1, std::move(relative)});
         }
+    }
+
+    bool Excluded(const std::string& folder, std::string_view name, platform::EntryKind kind) const {
+        return exclusions_ != nullptr && exclusions_->Excludes(folder, name, kind == platform::EntryKind::kFolder);
+    }
+
+    void Exclude(RemoteEntry& entry) {
+        entry.state = RemoteEntryState::kExcluded;
+        ++excluded_entries_;
     }
 
     RemoteSnapshot& snapshot_;
@@ -397,10 +426,13 @@ class RemoteSnapshotReader {
     std::atomic<bool> stopped_flag_{false};
     std::atomic<std::int32_t> unreadable_places_{0};
     std::atomic<std::int32_t> unsafe_links_{0};
+    std::atomic<std::int32_t> excluded_entries_{0};
+    const Exclusions* const exclusions_;
 };
 
-void RemoteSnapshot::Read(const std::string& root, int threads, const std::function<bool()>& stop_requested) {
-    RemoteSnapshotReader(*this, stop_requested).Read(root, std::max(threads, 1));
+void RemoteSnapshot::Read(const std::string& root, int threads, const std::function<bool()>& stop_requested,
+                          const Exclusions* exclusions) {
+    RemoteSnapshotReader(*this, stop_requested, exclusions).Read(root, std::max(threads, 1));
 }
 
 } // namespace brenvale

@@ -19,6 +19,8 @@
 
 namespace brenvale {
 
+class Exclusions;
+
 // Threads that read the remote tree: enough requests in flight to hide a share's round trip.
 constexpr int kRemoteReadThreads = 8;
 
@@ -30,6 +32,8 @@ enum class RemoteEntryState : std::uint8_t {
                   // is touched locally
     kSystemTrash, // a trash folder of the system at the top of the tree: neither read nor synced,
                   // and nothing of that name is touched locally
+    kExcluded,    // excluded (sync/exclusions.h): neither read nor entered nor synced, and nothing
+                  // of that name is touched locally
 };
 
 // One per remote entry, in a snapshot of every remote file: kept small.
@@ -86,8 +90,10 @@ class RemoteSnapshot {
   public:
     // Reads the tree whose root is the directory at root with the given number of threads (the root
     // itself is followed when it is a link; nothing below is). stop_requested is asked before every
-    // request, from any of the threads; once it answers true the reading ends early.
-    void Read(const std::string& root, int threads, const std::function<bool()>& stop_requested);
+    // request, from any of the threads; once it answers true the reading ends early. Entries the
+    // exclusions name (if given) are marked so, and an excluded folder is not read.
+    void Read(const std::string& root, int threads, const std::function<bool()>& stop_requested,
+              const Exclusions* exclusions = nullptr);
 
     const RemoteDirectory& Root() const { return directories_.front(); }
     // The directory a walked subdirectory entry stands for.
@@ -100,7 +106,7 @@ class RemoteSnapshot {
     // read, or a link that is left out.
     static bool KeepsLocalNamesake(const RemoteEntry& entry) {
         return entry.state == RemoteEntryState::kUnreadable || entry.state == RemoteEntryState::kUnsafeLink ||
-               entry.state == RemoteEntryState::kSystemTrash;
+               entry.state == RemoteEntryState::kSystemTrash || entry.state == RemoteEntryState::kExcluded;
     }
 
     // False when a stop ended the reading before everything was read.
@@ -109,6 +115,8 @@ class RemoteSnapshot {
     std::int32_t unreadable_places() const { return unreadable_places_; }
     // Links left out because their targets leave the remote tree.
     std::int32_t unsafe_links() const { return unsafe_links_; }
+    // Entries left out because they are excluded.
+    std::int32_t excluded_entries() const { return excluded_entries_; }
     // Whether a link's target, taken relative to a folder depth levels below the remote root, stays
     // inside the tree, judged by its text alone as rsync judges it: it is relative, its ".." steps
     // never climb above the root, and no ".." follows another name (that name may itself be a link,
@@ -124,6 +132,7 @@ class RemoteSnapshot {
     bool complete_ = false;
     std::int32_t unreadable_places_ = 0;
     std::int32_t unsafe_links_ = 0;
+    std::int32_t excluded_entries_ = 0;
 };
 
 } // namespace brenvale

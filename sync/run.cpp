@@ -6,6 +6,7 @@
 #include "platform/identity.h"
 #include "platform/mounts.h"
 #include "platform/paths.h"
+#include "sync/exclusions.h"
 #include "sync/passes.h"
 #include "sync/start_checks.h"
 
@@ -57,6 +58,7 @@ std::int32_t PlannedDeletions(const RunRequest& job, SyncRun& run) {
     DeletionCounter counter;
     LocalTree plan(job.LocalDir, &counter, true);
     plan.Hold(run.local.held_root());
+    plan.Exclude(run.local.exclusions());
     RunListener unheard; // the plan shows nothing
     SyncRun planning{job, run.give_up, unheard, run.snapshot, plan};
     std::string remote = job.RemoteDir, local = job.LocalDir; // the pass appends to its own texts
@@ -110,6 +112,7 @@ RunResult Stopped() {
 RunResult ResultOf(const SyncRun& run) {
     RunResult result;
     result.totals = run.local.totals();
+    result.totals.excluded += run.snapshot.excluded_entries();
     if (run.cut_short) {
         result.end = RunEnd::kStopped;
         return result;
@@ -140,9 +143,18 @@ RunResult RunToEnd(RunRequest& job, SyncRun& run, RemoteSnapshot& snapshot) {
     if (!disposal)
         return Refused(std::move(disposal_refusal));
     run.local.Dispose(std::move(disposal));
+    // What is left alone, with letters compared as the local file system compares names.
+    Exclusions exclusions(LocalFoldsCase(job.LocalDir, run.local.held_root().get()));
+    if (job.Options.exclusions.built_in)
+        exclusions.AddBuiltIn();
+    for (const std::string& pattern : job.Options.exclusions.patterns)
+        exclusions.Add(pattern);
+    for (const std::string& list : job.Options.exclusions.lists)
+        exclusions.AddLines(list);
+    run.local.Exclude(&exclusions);
     // Everything the passes learn about the remote side, read before anything changes locally.
-    snapshot.Read(job.RemoteDir + platform::kSeparator, kRemoteReadThreads,
-                  [&run] { return run.StopRequested(); });
+    snapshot.Read(job.RemoteDir + platform::kSeparator, kRemoteReadThreads, [&run] { return run.StopRequested(); },
+                  &exclusions);
     if (snapshot.Root().status() == RemoteDirectory::Status::kUnreadable)
         return Refused(RefusalOf(Refusal::kRemoteUnreadable, job.RemoteDir,
                                  RemoteUnreadableReason(job.RemoteDir, snapshot.Root().Reason())));

@@ -131,6 +131,15 @@ RefusalParts PathRefusal(const std::string& remote, const std::string& local) {
     return {};
 }
 
+bool LocalFoldsCase(const std::string& local, const platform::HeldFolder* held) {
+    if (held != nullptr)
+        return held->FoldsCase();
+    platform::ReadStatus status;
+    const std::shared_ptr<platform::HeldFolder> parent =
+        platform::HeldFolder::Open(ParentPath(platform::CanonicalPath(local)), true, status);
+    return parent && parent->FoldsCase();
+}
+
 std::unique_ptr<Disposal> MakeDisposal(const DeletionSetting& setting, const std::string& remote,
                                        const std::string& local, const platform::HeldFolder* held,
                                        RefusalParts& refusal) {

@@ -45,6 +45,10 @@ RefusalParts RemoteRefusal(const std::string& remote);
 // system's reason for the failure.
 std::string RemoteUnreadableReason(const std::string& remote, const std::string& system_reason);
 
+// Whether the local file system takes names equal but for letter case for one entry: the held
+// local folder's, or, before the local folder exists, the folder's above it.
+bool LocalFoldsCase(const std::string& local, const platform::HeldFolder* held);
+
 // Where the run's deletions go, for the local folder held or, before it exists, the folder above
 // it; null with the refusal when they cannot go there.
 std::unique_ptr<Disposal> MakeDisposal(const DeletionSetting& setting, const std::string& remote,

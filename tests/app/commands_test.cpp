@@ -4,7 +4,9 @@
 
 #include "controls/control_properties.h"
 #include "controls/headless_toolkit.h"
-#include "platform/platform.h"
+#include "platform/paths.h"
+#include "platform/settings_file.h"
+#include "platform/test_seams.h"
 #include "settings/settings.h"
 #include "sync/end_texts.h"
 #include "sync/sync_job.h"

@@ -6,7 +6,10 @@
 #include "app/main_window.h"
 #include "controls/control_properties.h"
 #include "controls/headless_toolkit.h"
-#include "platform/platform.h"
+#include "platform/held_folder.h"
+#include "platform/identity.h"
+#include "platform/paths.h"
+#include "platform/test_seams.h"
 #include "sync/changes.h"
 #include "sync/end_texts.h"
 #include "sync/start_checks.h"
@@ -206,7 +209,7 @@ class EngineTest : public testing::Test {
         StartSyncJob(remote_path, local_path, MainWindowControl(kOverallBar), MainWindowControl(kFileBar),
                      MainWindowControl(kCountLabel), MainWindowControl(kFilePercentLabel),
                      MainWindowControl(kStatusLabel), MainWindowControl(kFileNameLabel), kNoControl,
-                     RunOptions{transfers, changes, plan, max_delete, deletion});
+                     RunOptions{transfers, changes, plan, max_delete, deletion, exclusions, compare_times});
     }
 
     std::string Status() {
@@ -262,7 +265,9 @@ class EngineTest : public testing::Test {
     bool plan = false;
     std::int32_t max_delete = -1;
     DeletionSetting deletion; // for good unless a test asks otherwise
-    RunResult result;         // of the last run waited for
+    ExclusionSetting exclusions{{}, {}, false}; // none unless a test gives some, not even the built-in ones
+    bool compare_times = false;
+    RunResult result; // of the last run waited for
 
   private:
     WindowDefinition definition_;
