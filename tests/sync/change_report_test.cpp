@@ -1,6 +1,7 @@
 // What a run tells its observer, on both systems: every change as it happens, each failure with the
 // system's reason, and in a plan exactly the changes a run then makes, with nothing changed; a limit
 // on deletions that refuses a run before it changes anything.
+#include "platform/file_system.h"
 #include "sync/changes.h"
 #include "sync/file_ops.h"
 #include "tests/sync/engine_fixture.h"

@@ -33,8 +33,8 @@ class ExclusionsRunTest : public EngineTest {
                {"old/gone.txt", "g"},
                {"extra.txt", "x"}});
         // The system's folder cannot be read, as on a drive's root.
-        hooks.on_operation = [this](FileOperation operation, const std::string& path) {
-            return operation == FileOperation::kListDirectory &&
+        hooks.on_operation = [this](platform::FileOperation operation, const std::string& path) {
+            return operation == platform::FileOperation::kListDirectory &&
                    path.find("System Volume Information") != std::string::npos && path.rfind(remote, 0) == 0;
         };
         exclusions = {{"notes.txt", "*.tmp"}, {"# mine\r\n/build/\r\n.git/\r\n"}, true};

@@ -3,6 +3,7 @@
 // before anything is touched; a mounted one, or a folder the table does not list, runs as always.
 // The tables are read from files of the test's own (the test seam), and once for real: a private
 // mount namespace with its own /etc/fstab.
+#include "platform/mounts.h"
 #include "sync/sync_job.h"
 
 #include "tests/sync/engine_fixture.h"
