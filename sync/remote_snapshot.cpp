@@ -407,7 +407,8 @@ class RemoteSnapshotReader {
     }
 
     bool Excluded(const std::string& folder, std::string_view name, platform::EntryKind kind) const {
-        return exclusions_ != nullptr && exclusions_->Excludes(folder, name, kind == platform::EntryKind::kFolder);
+        return exclusions_ != nullptr &&
+               exclusions_->Excludes(folder, name, kind == platform::EntryKind::kFolder);
     }
 
     void Exclude(RemoteEntry& entry) {

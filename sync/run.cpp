@@ -153,8 +153,9 @@ RunResult RunToEnd(RunRequest& job, SyncRun& run, RemoteSnapshot& snapshot) {
         exclusions.AddLines(list);
     run.local.Exclude(&exclusions);
     // Everything the passes learn about the remote side, read before anything changes locally.
-    snapshot.Read(job.RemoteDir + platform::kSeparator, kRemoteReadThreads, [&run] { return run.StopRequested(); },
-                  &exclusions);
+    snapshot.Read(
+        job.RemoteDir + platform::kSeparator, kRemoteReadThreads, [&run] { return run.StopRequested(); },
+        &exclusions);
     if (snapshot.Root().status() == RemoteDirectory::Status::kUnreadable)
         return Refused(RefusalOf(Refusal::kRemoteUnreadable, job.RemoteDir,
                                  RemoteUnreadableReason(job.RemoteDir, snapshot.Root().Reason())));

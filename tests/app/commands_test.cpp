@@ -7,6 +7,7 @@
 #include "platform/paths.h"
 #include "platform/settings_file.h"
 #include "platform/test_seams.h"
+#include "settings/run_choices.h"
 #include "settings/settings.h"
 #include "sync/end_texts.h"
 #include "sync/sync_job.h"
@@ -216,6 +217,33 @@ TEST_F(CommandsTest, AChoiceTheSettingsFileCannotHoldIsUsedButNotStored) {
         EXPECT_EQ(ReadFile(SettingsFilePath()), before) << "the file's bytes are unchanged";
         EXPECT_EQ(ReadSetting(RemoteDirectoryKey()), remote);
     }
+}
+
+// What the window's runs leave alone: the patterns of "排除.txt" beside the settings file, and the
+// built-in list; a line that cannot be used is told and nothing starts.
+TEST_F(CommandsTest, TheExclusionListBesideTheSettingsIsHonouredAndABadLineStopsTheStart) {
+    const std::string sep(1, platform::kSeparator);
+    testing_support::BuildTree(local, {{"mine.txt", "m"}, {"Thumbs.db", "t"}, {"extra", "x"}});
+    Type(remote, local);
+    WriteSetting(DeletionKey(), T("永久删除"));
+    testing_support::WriteFile(ExclusionListPath(), T("# 我的文件\r\nmine.txt\r\n"));
+    toolkit.Click(kStartButton);
+    WaitForTheWorker();
+    EXPECT_EQ(Text(kStatusLabel), CompletionText());
+    EXPECT_EQ(ReadFile(local + sep + "mine.txt"), "m") << "the list's pattern";
+    EXPECT_EQ(ReadFile(local + sep + "Thumbs.db"), "t") << "the built-in list";
+    EXPECT_FALSE(testing_support::Exists(local + sep + "extra"));
+    EXPECT_EQ(ReadFile(local + sep + "a"), "a");
+    toolkit.AdvanceTime(1000); // idle again
+
+    testing_support::WriteFile(ExclusionListPath(), "ok\n!no\n");
+    testing_support::BuildTree(local, {{"extra", "x"}});
+    toolkit.Click(kStartButton);
+    ASSERT_EQ(toolkit.messages.size(), 1u);
+    EXPECT_NE(toolkit.messages[0].first.find(T(" 第 2 行")), std::string::npos) << toolkit.messages[0].first;
+    EXPECT_EQ(toolkit.messages[0].second, T("信息："));
+    EXPECT_EQ(Text(kStartButton, kButtonCaption), T("开始对比"));
+    EXPECT_EQ(ReadFile(local + sep + "extra"), "x") << "nothing started";
 }
 
 // Where the window's runs put what they delete, from "删除方式": the trash unless the user says

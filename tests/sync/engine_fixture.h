@@ -264,7 +264,7 @@ class EngineTest : public testing::Test {
     ChangeObserver* changes = nullptr;
     bool plan = false;
     std::int32_t max_delete = -1;
-    DeletionSetting deletion; // for good unless a test asks otherwise
+    DeletionSetting deletion;                   // for good unless a test asks otherwise
     ExclusionSetting exclusions{{}, {}, false}; // none unless a test gives some, not even the built-in ones
     bool compare_times = false;
     RunResult result; // of the last run waited for

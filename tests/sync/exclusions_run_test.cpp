@@ -60,7 +60,8 @@ TEST_F(ExclusionsRunTest, WhatIsExcludedIsLeftAloneOnBothSidesAndCounted) {
     EXPECT_EQ(after.at("a.txt"), "file:a");
     EXPECT_EQ(after.at("sub/b.txt"), "file:b");
     for (const std::string& line : told.lines())
-        for (const char* excluded : {"notes", ".git", "build", "Thumbs", "report", "keep.tmp", "cache", "System"})
+        for (const char* excluded :
+             {"notes", ".git", "build", "Thumbs", "report", "keep.tmp", "cache", "System"})
             EXPECT_THAT(line, Not(HasSubstr(excluded))) << "an excluded entry was told";
     EXPECT_THAT(told.lines(), Contains("deleted old/gone.txt"));
     EXPECT_THAT(told.lines(), Not(Contains("removed old"))) << "it keeps what is excluded in it";
@@ -109,7 +110,8 @@ TEST_F(ExclusionsRunTest, LettersCompareAsTheLocalFileSystemComparesNames) {
     const auto held = platform::HeldFolder::Open(local, true, status);
     ASSERT_TRUE(held);
     EXPECT_EQ(Sync(), Clean());
-    EXPECT_EQ(TakeSnapshot(local).at("Build/out.o"), held->FoldsCase() ? "file:local, other size" : "file:remote");
+    EXPECT_EQ(TakeSnapshot(local).at("Build/out.o"),
+              held->FoldsCase() ? "file:local, other size" : "file:remote");
 }
 
 } // namespace
