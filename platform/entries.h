@@ -23,8 +23,9 @@ struct FoundEntry {
     // A link the system keeps among the folders (Windows: a junction or a folder's symbolic link),
     // listed with the folders and removed as a folder. Never on POSIX, where a link is only a link.
     bool folder_link = false;
-    std::int64_t size = 0; // a folder reports 0; a link reports its own size
-    bool complete = true;  // false: a listing gave the name only; ReadDetails gives the rest
+    std::int64_t size = 0;     // a folder reports 0; a link reports its own size
+    std::int64_t modified = 0; // the last write, in nanoseconds since 1970-01-01 UTC; 0 when not known
+    bool complete = true;      // false: a listing gave the name only; ReadDetails gives the rest
 };
 
 // Whether the system keeps the entry among its folders: a folder, or a folder link.

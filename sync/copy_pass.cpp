@@ -38,7 +38,7 @@ void CopyChangedFiles(std::string& remote, std::string& local, const RemoteDirec
         run.copies->ShowProgress();
         const std::string name(remote_directory.Name(entry));
         const std::optional<LocalTree::Entry> local_entry = run.local.EntryAt(local + name);
-        if (SameEntry(run.snapshot, entry, local_entry))
+        if (SameEntry(run, entry, local_entry))
             continue;
         // The source is copied as it is when its copy starts: should it have changed since the
         // snapshot, the copy holds what is there, or fails and is counted.

@@ -41,8 +41,10 @@ void CopyPool::Copy(const std::string& directory, const std::string& name, std::
     lock.unlock();
     run_.listener.OnCopyStarted(directory, name);
     LocalTree::Place place = run_.local.PlaceOf(destination);
-    Pending copy{id,         std::move(source), std::move(destination), std::move(place), entry.kind,
-                 entry.size, replacing};
+    const std::int64_t modified = entry.kind == EntryKind::kFile ? entry.modified : 0; // a file's only
+    Pending copy{
+        id,       std::move(source), std::move(destination), std::move(place), entry.kind, entry.size,
+        modified, replacing};
     if (transfers_ == 1) {
         CopyOnThisThread(copy);
         return;
@@ -117,7 +119,7 @@ bool CopyPool::LandingDue() const {
 CopyOutcome CopyPool::RunCopy(const Pending& copy, platform::CopyProgressRoutine routine, void* data) {
     CopyOutcome outcome{false, copy.replacing, copy.size, copy.destination, {}, nullptr, copy.place.folder};
     outcome.written = run_.local.WriteCopy(copy.source, copy.place, copy.destination, routine, data,
-                                           copy.source_kind, copy.size, &outcome.reason);
+                                           copy.source_kind, copy.size, copy.modified, &outcome.reason);
     return outcome;
 }
 

@@ -79,6 +79,7 @@ class CopyPool {
         LocalTree::Place place; // the held folder the copy lands in, found on the pass's thread
         EntryKind source_kind;
         std::int64_t size;
+        std::int64_t modified; // a file's, as listed; 0 for a link
         bool replacing;
     };
     struct Progress {

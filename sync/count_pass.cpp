@@ -5,6 +5,7 @@
 #include "sync/passes.h"
 
 #include <optional>
+#include <utility>
 
 namespace brenvale {
 
@@ -40,16 +41,31 @@ std::string FoldedNames::CollisionReason(std::string_view first_name) {
            platform::Literal<" 同名：本地文件系统不区分大小写">();
 }
 
-bool SameEntry(const RemoteSnapshot& snapshot, const RemoteEntry& remote,
-               const std::optional<LocalTree::Entry>& local) {
+namespace {
+
+// Whether two modification times are the same to the tolerance; a time not known (0) differs from
+// none, so that only the size decides.
+bool SameTime(std::int64_t a, std::int64_t b) {
+    if (a == 0 || b == 0)
+        return true;
+    if (a < b)
+        std::swap(a, b);
+    // The difference of any two times fits an unsigned number.
+    return static_cast<std::uint64_t>(a) - static_cast<std::uint64_t>(b) <= kTimeTolerance;
+}
+
+} // namespace
+
+bool SameEntry(const SyncRun& run, const RemoteEntry& remote, const std::optional<LocalTree::Entry>& local) {
     const EntryKind kind = remote.kind;
     if (!local || local->kind != kind)
         return false;
     switch (kind) {
     case EntryKind::kFile:
-        return local->size == remote.size;
+        return local->size == remote.size &&
+               (!run.job.Options.compare_times || SameTime(local->modified, remote.modified));
     case EntryKind::kLink:
-        return local->target == snapshot.LinkTarget(remote);
+        return local->target == run.snapshot.LinkTarget(remote);
     default:
         return true; // a folder is walked; a special entry is never copied
     }

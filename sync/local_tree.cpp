@@ -160,22 +160,22 @@ void LocalTree::Changed(const Components& relative) {
     chain_.ChangedAt(relative);
 }
 
-LocalTree::Planned LocalTree::PlannedAt(const std::string& path, std::int64_t* size) const {
+LocalTree::Planned LocalTree::PlannedAt(const std::string& path, PlannedFile* file) const {
     // Outside a plan, or before it changed anything, the file system answers: no path is split.
     if (!plan_ || (removed_.empty() && created_.empty() && copied_.empty()))
         return Planned::kNothing;
-    return PlannedAt(RelativeComponents(path), size);
+    return PlannedAt(RelativeComponents(path), file);
 }
 
-LocalTree::Planned LocalTree::PlannedAt(const Components& relative, std::int64_t* size) const {
+LocalTree::Planned LocalTree::PlannedAt(const Components& relative, PlannedFile* file) const {
     // The deepest place on the way to the path that the plan changed decides: below a removed
     // entry, a new folder or a new file there is nothing the plan did not make itself.
     Components prefix = relative;
     for (std::size_t depth = relative.size(); depth > 0; --depth, prefix.pop_back()) {
         const bool whole = depth == relative.size();
         if (const auto copied = copied_.find(prefix); copied != copied_.end()) {
-            if (whole && size != nullptr)
-                *size = copied->second;
+            if (whole && file != nullptr)
+                *file = copied->second;
             return whole ? Planned::kFile : Planned::kAbsent;
         }
         if (created_.count(prefix))
@@ -220,24 +220,24 @@ std::string LocalTree::ListEntries(const std::string& directory, Listing listing
 }
 
 std::optional<LocalTree::Entry> LocalTree::EntryAt(const std::string& path) const {
-    std::int64_t size = -1;
-    switch (PlannedAt(path, &size)) {
+    PlannedFile planned;
+    switch (PlannedAt(path, &planned)) {
     case Planned::kNothing:
         break;
     case Planned::kFolder:
-        return Entry{EntryKind::kFolder, 0, {}};
+        return Entry{EntryKind::kFolder, 0, 0, {}};
     case Planned::kFile:
-        return Entry{EntryKind::kFile, size, {}};
+        return Entry{EntryKind::kFile, planned.size, planned.modified, {}};
     default:
         return std::nullopt;
     }
     const Parent parent = ParentOf(path);
     if (parent.root)
-        return root_ ? std::optional<Entry>(Entry{EntryKind::kFolder, 0, {}}) : std::nullopt;
+        return root_ ? std::optional<Entry>(Entry{EntryKind::kFolder, 0, 0, {}}) : std::nullopt;
     platform::FoundEntry found;
     if (!parent.folder || !parent.folder->LookUp(parent.name, found))
         return std::nullopt;
-    Entry entry{found.kind, found.size, {}};
+    Entry entry{found.kind, found.size, found.modified, {}};
     platform::LinkTarget target;
     if (entry.kind == EntryKind::kLink &&
         parent.folder->ReadLinkTarget(parent.name, target) == platform::ReadStatus::kRead)
@@ -395,9 +395,9 @@ std::unique_ptr<platform::WrittenCopy> LocalTree::WriteCopy(const std::string& s
                                                             const std::string& destination,
                                                             CopyProgressRoutine routine, void* data,
                                                             EntryKind source_kind, std::int64_t size,
-                                                            std::string* reason) {
+                                                            std::int64_t modified, std::string* reason) {
     if (plan_) {
-        copied_[RelativeComponents(destination)] = size;
+        copied_[RelativeComponents(destination)] = {size, modified};
         if (routine == nullptr || routine(size, size, data) == 0)
             return std::make_unique<RecordedCopy>();
         return nullptr;

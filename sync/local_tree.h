@@ -75,11 +75,13 @@ class LocalTree {
     // ---- Questions, on the worker thread
     std::string ListEntries(const std::string& directory, Listing listing, SearchHandle& handle,
                             EntryKind* kind = nullptr);
-    // What is at a path, a link not followed: its kind, its size and, for a link, its target;
-    // nothing when nothing is there or it cannot be read.
+    // What is at a path, a link not followed: its kind, its size and modification time and, for a
+    // link, its target; nothing when nothing is there or it cannot be read. A file a plan copied
+    // has the remote file's size and time.
     struct Entry {
         EntryKind kind;
         std::int64_t size;
+        std::int64_t modified; // ns since 1970-01-01 UTC, as platform::FoundEntry's
         std::string target;
     };
     std::optional<Entry> EntryAt(const std::string& path) const;
@@ -99,12 +101,12 @@ class LocalTree {
     // ---- A copy, on any thread (in a plan, on the worker thread only), to the place PlaceOf gave
     // for destination: its data written, to be flushed and given its name by the caller. Null on
     // failure, with the reason. In a plan it is recorded, and what it returns lands nothing. size
-    // is the source's, as listed.
+    // and modified are the source's, as listed.
     std::unique_ptr<platform::WrittenCopy> WriteCopy(const std::string& source, const Place& place,
                                                      const std::string& destination,
                                                      CopyProgressRoutine routine, void* data,
                                                      EntryKind source_kind, std::int64_t size,
-                                                     std::string* reason);
+                                                     std::int64_t modified, std::string* reason);
 
     // Counts the change and tells the observer, with the path made relative to the local folder
     // ("/" after a folder's name in a failure whose path ends with a separator); on the worker thread.
@@ -140,9 +142,14 @@ class LocalTree {
     bool LookUp(const std::string& path, platform::FoundEntry& entry) const;
     // A change at a place: the folders held at it and below it are no longer the ones there.
     void Changed(const Components& relative);
+    // A file a plan copied: the source's size and time.
+    struct PlannedFile {
+        std::int64_t size = -1;
+        std::int64_t modified = 0;
+    };
     // What the plan says is at the path: nothing (ask the file system), or what it made it.
-    Planned PlannedAt(const std::string& path, std::int64_t* size = nullptr) const;
-    Planned PlannedAt(const Components& relative, std::int64_t* size = nullptr) const;
+    Planned PlannedAt(const std::string& path, PlannedFile* file = nullptr) const;
+    Planned PlannedAt(const Components& relative, PlannedFile* file = nullptr) const;
     bool PlannedExists(const std::string& path) const;
 
     std::string root_text_; // the local folder's path as the job holds it: every path begins so
@@ -170,7 +177,7 @@ class LocalTree {
     bool plan_;
     std::unique_ptr<Disposal> disposal_ = PermanentDisposal();
     std::set<Components, ComponentsLess> removed_, created_;
-    std::map<Components, std::int64_t, ComponentsLess> copied_;
+    std::map<Components, PlannedFile, ComponentsLess> copied_;
     ChangeTotals totals_;
     const Exclusions* exclusions_ = nullptr;
     std::set<std::string>

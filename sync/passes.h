@@ -59,17 +59,19 @@ enum class RemoteAnswer { kNo, kYes, kUnknown };
 // the subdirectories that were walked, never a link.
 bool IsFileLoopEntry(const RemoteEntry& entry);
 // Whether the local entry is what the remote entry would make there: the same kind and, for a
-// file, the same size, for a link the same target. Nothing local is never the same.
-bool SameEntry(const RemoteSnapshot& snapshot, const RemoteEntry& remote,
-               const std::optional<LocalTree::Entry>& local);
+// file, the same size (and, when the run compares times, modification times at most
+// kTimeTolerance apart), for a link the same target. Nothing local is never the same.
+bool SameEntry(const SyncRun& run, const RemoteEntry& remote, const std::optional<LocalTree::Entry>& local);
+// How far apart the two times of one file may be, in nanoseconds: FAT keeps them to 2 seconds.
+constexpr std::int64_t kTimeTolerance = 2'000'000'000;
 inline bool IsDirectoryLoopEntry(const RemoteEntry& entry) {
     return RemoteSnapshot::IsWalkedDirectory(entry);
 }
 
-// Deletes local files whose size differs from the remote entry of the same name and removes local
-// subdirectories without a remote one of exactly the same name. remote_directory is the snapshot of
-// the remote path, which was listed. A local entry whose remote namesake could not be read, and a
-// local subdirectory whose remote one could not be listed, are left as they are.
+// Deletes local files that are not what the remote entry of the same name would make (SameEntry)
+// and removes local subdirectories without a remote one of exactly the same name. remote_directory
+// is the snapshot of the remote path, which was listed. A local entry whose remote namesake could
+// not be read, and a local subdirectory whose remote one could not be listed, are left as they are.
 void PruneLocalTree(std::string& remote, std::string& local, const RemoteDirectory& remote_directory,
                     SyncRun& run);
 // Whether the remote directory has a subdirectory (not a link) of exactly that name, letter case
@@ -103,7 +105,8 @@ class FoldedNames {
 std::int32_t CountMissingFiles(std::string& remote, std::string& local,
                                const RemoteDirectory& remote_directory, SyncRun& run);
 
-// Copies every remote file whose local size differs, subdirectories first, showing its progress.
+// Copies every remote file whose local namesake is not the same (SameEntry), subdirectories first,
+// showing its progress.
 void CopyChangedFiles(std::string& remote, std::string& local, const RemoteDirectory& remote_directory,
                       SyncRun& run);
 // The copy's progress routine: the percentage told to the listener, the bytes to the observer.

@@ -16,7 +16,7 @@ void PruneEntry(const std::string& local, const std::string& name, const FoldedN
     LocalTree& tree = run.local;
     const RemoteEntry* remote_entry = remote_names.Find(name);
     if (remote_entry != nullptr && (RemoteSnapshot::KeepsLocalNamesake(*remote_entry) ||
-                                    SameEntry(run.snapshot, *remote_entry, tree.EntryAt(local + name))))
+                                    SameEntry(run, *remote_entry, tree.EntryAt(local + name))))
         return;
     std::string reason;
     if (!tree.RemoveFile(local + name, &reason)) {

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <system_error>
@@ -43,9 +44,10 @@ void RemoteDirectory::Fill(std::vector<platform::FoundEntry>& found) {
     for (const platform::FoundEntry& item : found) {
         RemoteEntry entry;
         entry.name_offset = static_cast<std::uint32_t>(names_.size());
-        entry.name_length = static_cast<std::uint32_t>(item.name.size());
+        entry.name_length = static_cast<std::uint16_t>(item.name.size()); // List checked it fits
         entry.kind = item.kind;
         entry.size = item.complete ? item.size : -1;
+        entry.modified = item.complete ? item.modified : 0;
         // Until its details are read, an incomplete entry is unreadable: so it stays if they never are.
         entry.state = item.complete ? RemoteEntryState::kRead : RemoteEntryState::kUnreadable;
         names_ += item.name;
@@ -255,6 +257,13 @@ class RemoteSnapshotReader {
                 return;
             status = opened->ReadEntries(found);
         }
+        // No file system gives a name of more than 255 characters (765 bytes): a listing that does
+        // is not believed, and nothing below the local folder of its name is touched.
+        if (status == platform::ReadStatus::kRead &&
+            std::any_of(found.begin(), found.end(), [](const platform::FoundEntry& entry) {
+                return entry.name.size() > std::numeric_limits<std::uint16_t>::max();
+            }))
+            status = platform::ReadStatus::kFailed;
         if (status != platform::ReadStatus::kRead)
             directory.error_ = platform::LastErrorCode(); // before the parent is asked again
         // Gone since its parent was listed only when the parent, asked again, no longer has it: a
@@ -336,6 +345,7 @@ class RemoteSnapshotReader {
                 case platform::ReadStatus::kRead:
                     entry.kind = found.kind;
                     entry.size = found.size;
+                    entry.modified = found.modified;
                     entry.state = RemoteEntryState::kRead;
                     if (Excluded(task.relative, directory.Name(entry), entry.kind))
                         Exclude(entry);

@@ -1,7 +1,8 @@
 // A picture of the remote tree, read once per run before anything changes locally: every directory
-// listed once, every entry with its name (the bytes the system gave), kind and size. The
-// passes ask it, not the file system, about the remote side, so a share that changes or goes away
-// during the run cannot make them delete anything, and each remote question costs no round trip.
+// listed once, every entry with its name (the bytes the system gave), kind, size and, for a file,
+// modification time. The passes ask it, not the file system, about the remote side, so a share
+// that changes or goes away during the run cannot make them delete anything, and each remote
+// question costs no round trip.
 //
 // Reading keeps several requests in flight (a share answers each one after a round trip). What could
 // not be read is marked so: the passes leave the local entry of that name alone.
@@ -36,12 +37,17 @@ enum class RemoteEntryState : std::uint8_t {
                   // of that name is touched locally
 };
 
-// One per remote entry, in a snapshot of every remote file: kept small.
+// One per remote entry, in a snapshot of every remote file: kept small. Only a file has a time that
+// counts and only a folder or a link a child, so the two share their place: modified is the one in
+// use for a file, child for a folder or a link.
 struct RemoteEntry {
     std::int64_t size = 0; // a directory's is 0
+    union {
+        std::int64_t modified = 0; // a file's last write, ns since 1970-01-01 UTC; 0 when not known
+        std::uint32_t child;       // a walked directory's place in the snapshot; a link's target's
+    };
     std::uint32_t name_offset = 0;
-    std::uint32_t name_length = 0;
-    std::uint32_t child = 0; // a walked directory's place in the snapshot; a link's target's
+    std::uint16_t name_length = 0; // a listing with a name of more bytes is unreadable
     platform::EntryKind kind = platform::EntryKind::kFile;
     RemoteEntryState state = RemoteEntryState::kRead;
 };

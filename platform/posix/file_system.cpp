@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <limits>
 #include <vector>
 
 #include <dirent.h>
@@ -31,6 +32,10 @@ FoundEntry MakeEntry(std::string name, const struct stat& status) {
                                            : EntryKind::kSpecial;
     entry.hidden = !name.empty() && name[0] == '.' && !IsDotOrDotDot(name);
     entry.size = S_ISDIR(status.st_mode) ? 0 : static_cast<std::int64_t>(status.st_size);
+    // Beyond the year 2262 (a damaged time) nanoseconds no longer fit: the latest that does.
+    constexpr std::int64_t kLimit = std::numeric_limits<std::int64_t>::max() / 1000000000 - 1;
+    const std::int64_t seconds = std::clamp<std::int64_t>(status.st_mtim.tv_sec, -kLimit, kLimit);
+    entry.modified = seconds * 1000000000 + status.st_mtim.tv_nsec;
     entry.name = std::move(name);
     return entry;
 }

@@ -14,13 +14,13 @@ namespace platform::posix {
 
 bool IsDotOrDotDot(std::string_view name);
 
-// An entry's kind, hidden flag and size, made from a stat.
+// An entry's kind, hidden flag, size and modification time, made from a stat.
 FoundEntry MakeEntry(std::string name, const struct stat& status);
 
 // Reads every entry of an open directory but "." and "..", sorted by name, with the kind the
-// listing gives; every entry but a directory (whose size is 0) is incomplete, its size -1 until a
-// stat gives it. kind_unknown, when given, tells for each entry whether the listing left its kind
-// out too. Reads the descriptor from its current position to the end.
+// listing gives; every entry but a directory (whose size is 0) is incomplete, its size -1 and its
+// time 0 until a stat gives them. kind_unknown, when given, tells for each entry whether the
+// listing left its kind out too. Reads the descriptor from its current position to the end.
 ReadStatus ReadOpenDirectory(int fd, std::vector<FoundEntry>& entries,
                              std::vector<bool>* kind_unknown = nullptr);
 

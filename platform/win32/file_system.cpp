@@ -79,6 +79,7 @@ FoundEntry MakeEntry(const WIN32_FIND_DATAW& data, const std::wstring& directory
     entry.name = win32::Narrow(data.cFileName);
     Describe(data.dwFileAttributes, data.dwReserved0, directory + data.cFileName, entry);
     entry.size = Size(data.nFileSizeHigh, data.nFileSizeLow);
+    entry.modified = win32::UnixNanoseconds(data.ftLastWriteTime);
     return entry;
 }
 
@@ -136,6 +137,7 @@ bool LookUpEntry(const std::string& path, FoundEntry& entry) {
     entry.name = separator == std::string::npos ? path : path.substr(separator + 1);
     Describe(data.dwFileAttributes, win32::kTagNotKnown, wide, entry);
     entry.size = Size(data.nFileSizeHigh, data.nFileSizeLow);
+    entry.modified = win32::UnixNanoseconds(data.ftLastWriteTime);
     entry.complete = true;
     return true;
 }

@@ -6,8 +6,10 @@
 #include "platform/win32/reparse.h"
 #include "platform/win32/wide.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstring>
+#include <limits>
 
 #include <winternl.h>
 
@@ -108,6 +110,7 @@ FoundEntry ListedEntry(HANDLE folder, const FullDirectoryEntry& record, std::wst
         tag = TagOf(folder, name);
     DescribeEntry(record.file_attributes, tag, entry);
     entry.size = (record.file_attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? 0 : record.end_of_file.QuadPart;
+    entry.modified = UnixNanoseconds(record.last_write_time.QuadPart);
     return entry;
 }
 
@@ -246,8 +249,19 @@ bool QueryEntry(HANDLE handle, FoundEntry& entry) {
     DescribeEntry(information.FileAttributes, tag, entry);
     entry.size =
         (information.FileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? 0 : information.EndOfFile.QuadPart;
+    entry.modified = UnixNanoseconds(information.LastWriteTime.QuadPart);
     entry.complete = true;
     return true;
+}
+
+std::int64_t UnixNanoseconds(std::int64_t system_time) {
+    constexpr std::int64_t kFrom1601To1970 = 116444736000000000; // in units of 100 ns
+    constexpr std::int64_t kLimit = std::numeric_limits<std::int64_t>::max() / 100;
+    if (system_time <= 0)
+        return 0; // never set, or no time at all
+    const std::int64_t since_1970 = system_time - kFrom1601To1970;
+    // Beyond the year 2262 (a damaged time) nanoseconds no longer fit: the latest that does.
+    return std::clamp(since_1970, -kLimit, kLimit) * 100;
 }
 
 bool CouldBeShortName(std::wstring_view name) {

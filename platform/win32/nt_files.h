@@ -6,6 +6,7 @@
 
 #include "platform/entries.h"
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -29,8 +30,8 @@ bool IsNameNotFound(DWORD error);
 // The attributes and reparse tag of an open entry.
 bool QueryAttributeTag(HANDLE handle, DWORD& attributes, DWORD& tag);
 
-// The kind and flags as the program reports them (see DescribeEntry) and size (0 for a folder) of
-// an open entry.
+// The kind and flags as the program reports them (see DescribeEntry), size (0 for a folder) and
+// modification time of an open entry.
 bool QueryEntry(HANDLE handle, FoundEntry& entry);
 
 // Whether a name has the form of a short (8.3) name, which the system also opens an entry by: at
@@ -48,6 +49,14 @@ NameMatch MatchName(HANDLE folder, const std::wstring& name, FoundEntry* entry);
 // False, with ERROR_FILE_NOT_FOUND or the query's failure as the last error, when the name reaches
 // an entry of its own name in folder only through its short name, or nothing by its own name at all.
 bool ReachesOwnEntry(HANDLE folder, const std::wstring& name);
+
+// A time as the system keeps it (100 ns since 1601-01-01 UTC) in nanoseconds since 1970-01-01 UTC;
+// 0, a time never set, stays 0 (not known), and so does a negative one, which is no time.
+std::int64_t UnixNanoseconds(std::int64_t system_time);
+inline std::int64_t UnixNanoseconds(const FILETIME& time) {
+    return UnixNanoseconds(static_cast<std::int64_t>((static_cast<std::uint64_t>(time.dwHighDateTime) << 32) |
+                                                     time.dwLowDateTime));
+}
 
 // The times, attributes and size of an open entry, in one call.
 bool QueryDetails(HANDLE handle, FILE_BASIC_INFO& basic, std::int64_t& size);

@@ -1,6 +1,7 @@
 // A folder held open for changes: names used exactly as given, links deleted as links and never
 // entered, every change landing in the folder held even after its path names another place, and
-// copies that replace an entry whole or leave it as it was.
+// copies that replace an entry whole or leave it as it was, with the source's time; and every read
+// of an entry giving its time with its size.
 #include "platform/entries.h"
 #include "platform/errors.h"
 #include "platform/file_system.h"
@@ -8,6 +9,7 @@
 #include "platform/identity.h"
 #include "platform/paths.h"
 #include "platform/test_seams.h"
+#include "platform/tree_reading.h"
 
 #include "tests/platform/system_errors.h"
 #include "tests/support/hold.h"
@@ -16,8 +18,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -275,6 +279,119 @@ TEST(HeldFolder, CopyReplacesTheEntryWholeOrLeavesItAsItWas) {
         } else {
             EXPECT_EQ(error, testing_support::ExpectedErrorText(c.error)) << c.what;
         }
+    }
+}
+
+// A time in whole seconds, well in the past, and the same in nanoseconds since 1970 as the platform
+// layer gives it. Whole seconds: some systems set no finer times through std::filesystem.
+struct KnownTime {
+    std::filesystem::file_time_type file_time;
+    std::int64_t since_1970;
+};
+KnownTime PastTime() {
+    const auto now = std::chrono::floor<std::chrono::seconds>(std::filesystem::file_time_type::clock::now());
+    KnownTime time;
+    time.file_time = now - std::chrono::hours(24 * 400);
+    time.since_1970 = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                          std::chrono::file_clock::to_sys(time.file_time).time_since_epoch())
+                          .count();
+    return time;
+}
+
+TEST(EntryTimes, EveryReadThatGivesASizeGivesTheModificationTime) {
+    ScratchDir dir;
+    WriteFile(dir / "f", "12345");
+    const KnownTime time = PastTime();
+    std::filesystem::last_write_time(Fs(dir / "f"), time.file_time);
+    // Each way an entry is read, giving what it found of "f" (an incomplete one completed as its
+    // readers complete it).
+    const struct Way {
+        const char* what;
+        std::function<bool(platform::FoundEntry&)> read;
+    } ways[] = {
+        {"LookUpEntry", [&](platform::FoundEntry& entry) { return platform::LookUpEntry(dir / "f", entry); }},
+        {"DirectorySearch",
+         [&](platform::FoundEntry& entry) {
+             platform::DirectorySearch search;
+             for (bool found = search.Start(dir.path(), entry); found; found = search.Next(entry))
+                 if (entry.name == "f")
+                     return true;
+             return false;
+         }},
+        {"OpenDirectory",
+         [&](platform::FoundEntry& entry) {
+             platform::ReadStatus status;
+             const auto open = platform::OpenDirectory::Open(dir.path(), status);
+             std::vector<platform::FoundEntry> entries;
+             if (!open || open->ReadEntries(entries) != platform::ReadStatus::kRead || entries.size() != 1)
+                 return false;
+             entry = entries[0];
+             return entry.complete || open->ReadDetails(entry) == platform::ReadStatus::kRead;
+         }},
+        {"HeldFolder::List",
+         [&](platform::FoundEntry& entry) {
+             const auto folder = Hold(dir.path());
+             std::vector<platform::FoundEntry> entries;
+             if (!folder || !folder->List(entries) || entries.size() != 1)
+                 return false;
+             entry = entries[0];
+             return entry.size >= 0 || folder->LookUp("f", entry);
+         }},
+        {"HeldFolder::LookUp",
+         [&](platform::FoundEntry& entry) {
+             const auto folder = Hold(dir.path());
+             return folder && folder->LookUp("f", entry);
+         }},
+    };
+    for (const Way& way : ways) {
+        platform::FoundEntry entry;
+        ASSERT_TRUE(way.read(entry)) << way.what << ": " << platform::LastErrorText();
+        if (entry.size < 0)
+            continue; // a search on POSIX gives no sizes, and no times either
+        EXPECT_EQ(entry.size, 5) << way.what;
+        EXPECT_EQ(entry.modified, time.since_1970) << way.what;
+    }
+}
+
+TEST(HeldFolder, CopyKeepsTheSourceModificationTime) {
+    const struct Case {
+        const char* what;
+        std::string folder; // below the scratch directories, "/"-separated
+        std::int64_t size;  // a sized file, sparse where the system makes one; 0: a few bytes
+        bool read_only;
+    } cases[] = {
+        {"a file", "", 0, false},
+        {"a sparse file", "", std::int64_t{64} << 20, false},
+        {"a read-only file", "", 0, true},
+        // Beyond the 260 characters of a Windows path, on both sides.
+        {"a file at a long path",
+         std::string(120, 'a') + "/" + std::string(120, 'b') + "/" + std::string(60, 'c'), 0, false},
+    };
+    for (const Case& c : cases) {
+        ScratchDir remote, local;
+        const std::string source = c.folder.empty() ? remote / "source" : remote / (c.folder + "/source");
+        const std::string target = c.folder.empty() ? local.path() : local / c.folder;
+        if (!c.folder.empty()) {
+            MakeDirectories(remote / c.folder);
+            MakeDirectories(target);
+        }
+        if (c.size > 0)
+            testing_support::MakeSizedFile(source, c.size);
+        else
+            WriteFile(source, "content");
+        const KnownTime time = PastTime();
+        std::filesystem::last_write_time(Fs(source), time.file_time);
+        if (c.read_only)
+            std::filesystem::permissions(Fs(source), std::filesystem::perms::owner_write,
+                                         std::filesystem::perm_options::remove);
+        const auto folder = Hold(target);
+        ASSERT_TRUE(folder) << c.what;
+        ASSERT_TRUE(folder->CopyInto(source, "copy", "copy.partial", nullptr, nullptr))
+            << c.what << ": " << platform::LastErrorText();
+        platform::FoundEntry entry;
+        ASSERT_TRUE(folder->LookUp("copy", entry)) << c.what;
+        EXPECT_EQ(entry.modified, time.since_1970) << c.what;
+        EXPECT_EQ(std::filesystem::last_write_time(Fs(folder->ChildPath("copy"))), time.file_time) << c.what;
     }
 }
 
