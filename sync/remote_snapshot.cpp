@@ -282,16 +282,16 @@ class RemoteSnapshotReader {
 
         // Entries the listing left incomplete, and links, whose targets are read; the system's
         // trash folders at the top are left out unread.
-        // Excluded entries too, once their kind is known or the kind cannot matter.
+        // Excluded entries are left out at once.
         std::vector<std::uint32_t> incomplete;
         std::vector<bool> excluded(found.size(), false);
         for (std::uint32_t i = 0; i < found.size(); ++i) {
             const platform::FoundEntry& entry = found[i];
             if (task.depth == 0 && IsTrashFolderName(entry.name))
                 continue;
-            if (entry.complete ? Excluded(task.relative, entry.name, entry.kind)
-                               : Excluded(task.relative, entry.name, platform::EntryKind::kFolder) &&
-                                     Excluded(task.relative, entry.name, platform::EntryKind::kFile))
+            // Asked with the kind the listing gave: only a folder can be excluded where another kind
+            // is not, so an entry whose details show it is a folder after all is asked again then.
+            if (Excluded(task.relative, entry.name, entry.kind))
                 excluded[i] = true;
             else if (!entry.complete || entry.kind == platform::EntryKind::kLink)
                 incomplete.push_back(i);
@@ -347,7 +347,8 @@ class RemoteSnapshotReader {
                     entry.size = found.size;
                     entry.modified = found.modified;
                     entry.state = RemoteEntryState::kRead;
-                    if (Excluded(task.relative, directory.Name(entry), entry.kind))
+                    if (entry.kind == platform::EntryKind::kFolder &&
+                        Excluded(task.relative, directory.Name(entry), entry.kind))
                         Exclude(entry);
                     else if (entry.kind == platform::EntryKind::kFolder)
                         subdirectories.push_back(index); // a listing that could not tell the kind
