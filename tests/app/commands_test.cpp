@@ -20,6 +20,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <filesystem>
 #include <thread>
 
 namespace brenvale {
@@ -244,6 +245,26 @@ TEST_F(CommandsTest, TheExclusionListBesideTheSettingsIsHonouredAndABadLineStops
     EXPECT_EQ(toolkit.messages[0].second, T("信息："));
     EXPECT_EQ(Text(kStartButton, kButtonCaption), T("开始对比"));
     EXPECT_EQ(ReadFile(local + sep + "extra"), "x") << "nothing started";
+}
+
+// "比较时间=1": a local file of the remote's size but another time is replaced; without the key,
+// sizes alone decide, as they always did.
+TEST_F(CommandsTest, TheTimeComparisonKeyDecidesWhetherTimesCount) {
+    const std::string sep(1, platform::kSeparator);
+    const std::string same_size = local + sep + "a";
+    testing_support::BuildTree(local, {{"a", "b"}, {"sub/b", "bb"}});
+    std::filesystem::last_write_time(
+        testing_support::Fs(same_size),
+        std::filesystem::last_write_time(testing_support::Fs(remote + sep + "a")) - std::chrono::hours(1));
+    Type(remote, local);
+    WriteSetting(DeletionKey(), T("永久删除"));
+    for (const bool compare : {false, true}) {
+        WriteSetting(CompareTimesKey(), compare ? "1" : "");
+        toolkit.Click(kStartButton);
+        WaitForTheWorker();
+        toolkit.AdvanceTime(1000); // idle again
+        EXPECT_EQ(ReadFile(same_size), compare ? "a" : "b") << "compare " << compare;
+    }
 }
 
 // Where the window's runs put what they delete, from "删除方式": the trash unless the user says
