@@ -223,18 +223,6 @@ void Show(FrontEnd& front) {
 
 void AskToStop() { StopFlag.store(1); } // in a signal handler: a lock-free store only
 
-// The patterns a run of the setting leaves alone, the built-in ones first.
-std::vector<std::string> PatternsInForce(const ExclusionSetting& setting) {
-    Exclusions exclusions(false);
-    if (setting.built_in)
-        exclusions.AddBuiltIn();
-    for (const std::string& pattern : setting.patterns)
-        exclusions.Add(pattern);
-    for (const std::string& list : setting.lists)
-        exclusions.AddLines(list);
-    return exclusions.Patterns();
-}
-
 int Refuse(const std::string& reason) {
     platform::WriteText(platform::Stream::kErr, "brenvale-sync: " + reason + "\n");
     return kRefused;
@@ -287,7 +275,8 @@ int Run(const std::vector<std::string>& arguments) {
             return Refuse(LogNotOpenedText(chinese, line.log, platform::LastErrorText()));
         log->Write("# brenvale-sync " BRENVALE_VERSION " " + Now() + (line.plan ? " --dry-run " : " ") +
                    EscapedText(line.remote) + " -> " + EscapedText(line.local) + "\n");
-        for (const std::string& pattern : PatternsInForce(line.exclusions))
+        const Exclusions in_force(line.exclusions, false);
+        for (const std::string& pattern : in_force.Patterns())
             log->Write("# exclude " + EscapedText(pattern) + "\n");
     }
 

@@ -438,6 +438,15 @@ bool Exclusions::Excludes(std::string_view folder, std::string_view name, bool i
     return folded_.ExcludesPath(PathNames(folded_folder.view(), folded_name->view()), is_folder);
 }
 
+Exclusions::Exclusions(const ExclusionSetting& setting, bool fold_case) : Exclusions(fold_case) {
+    if (setting.built_in)
+        AddBuiltIn();
+    for (const std::string& pattern : setting.patterns)
+        Add(pattern);
+    for (const std::string& list : setting.lists)
+        AddLines(list);
+}
+
 std::string ListLine(std::string_view text, std::size_t n) {
     std::size_t begin = 0;
     for (std::size_t i = 1; i < n; ++i) {

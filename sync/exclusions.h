@@ -46,6 +46,15 @@ namespace brenvale {
 //   Thumbs.db  desktop.ini  .DS_Store  ~$*
 std::vector<std::string> BuiltInExclusions();
 
+// What a run leaves alone on both sides (sync/exclusions.h has the syntax): the user's patterns one
+// by one, lists of them in a text each (one a line, "#" comments), and the built-in list unless
+// turned off.
+struct ExclusionSetting {
+    std::vector<std::string> patterns;
+    std::vector<std::string> lists;
+    bool built_in = true;
+};
+
 // Line n (from 1) of a list's text, without its line end: to say which line AddLines refused.
 std::string ListLine(std::string_view text, std::size_t n);
 
@@ -54,6 +63,8 @@ class Exclusions {
     // fold_case: whether letters compare as a file system that ignores letter case compares them
     // (the local file system's rule); the built-in list ignores it.
     explicit Exclusions(bool fold_case);
+    // The list a setting gives: the built-in patterns first (unless turned off), then the user's.
+    Exclusions(const ExclusionSetting& setting, bool fold_case);
 
     // Adds one pattern, as one line of a list gives it (a trailing "\r", trailing spaces and tabs
     // dropped; leading and inner spaces kept; "#" plain). False, with nothing added, for a

@@ -34,7 +34,8 @@ class LocalTree::Remover final : public EntryRemover {
             return true;
         // An excluded entry stays, and the folders above it. (Not counted: a removal may look at an
         // entry twice.)
-        if (tree_.IsExcluded(tree_.RelativePath(folder.Path()), entry.name, entry.kind == EntryKind::kFolder))
+        if (tree_.exclusions_ != nullptr &&
+            tree_.IsExcluded(RelativeFolder(folder), entry.name, entry.kind == EntryKind::kFolder))
             return true;
         return entry.kind == EntryKind::kFolder && tree_.IsDisposalFolder(folder, entry.name);
     }
@@ -46,7 +47,17 @@ class LocalTree::Remover final : public EntryRemover {
     }
 
   private:
+    // The folder's path below the local folder, worked out once for all the entries it holds.
+    const std::string& RelativeFolder(const platform::HeldFolder& folder) {
+        if (folder.Path() != last_path_) {
+            last_path_ = folder.Path();
+            last_relative_ = tree_.RelativePath(last_path_);
+        }
+        return last_relative_;
+    }
+
     LocalTree& tree_;
+    std::string last_path_, last_relative_;
 };
 
 LocalTree::LocalTree(const std::string& root, ChangeObserver* observer, bool plan)

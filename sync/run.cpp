@@ -144,13 +144,8 @@ RunResult RunToEnd(RunRequest& job, SyncRun& run, RemoteSnapshot& snapshot) {
         return Refused(std::move(disposal_refusal));
     run.local.Dispose(std::move(disposal));
     // What is left alone, with letters compared as the local file system compares names.
-    Exclusions exclusions(LocalFoldsCase(job.LocalDir, run.local.held_root().get()));
-    if (job.Options.exclusions.built_in)
-        exclusions.AddBuiltIn();
-    for (const std::string& pattern : job.Options.exclusions.patterns)
-        exclusions.Add(pattern);
-    for (const std::string& list : job.Options.exclusions.lists)
-        exclusions.AddLines(list);
+    const Exclusions exclusions(job.Options.exclusions,
+                                LocalFoldsCase(job.LocalDir, run.local.held_root().get()));
     run.local.Exclude(&exclusions);
     // Everything the passes learn about the remote side, read before anything changes locally.
     snapshot.Read(

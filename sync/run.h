@@ -7,6 +7,7 @@
 #include "sync/changes.h"
 #include "sync/copy_pool.h"
 #include "sync/disposal.h"
+#include "sync/exclusions.h"
 #include "sync/run_events.h"
 
 #include <atomic>
@@ -16,15 +17,6 @@
 #include <vector>
 
 namespace brenvale {
-
-// What a run leaves alone on both sides (sync/exclusions.h has the syntax): the user's patterns one
-// by one, lists of them in a text each (one a line, "#" comments), and the built-in list unless
-// turned off.
-struct ExclusionSetting {
-    std::vector<std::string> patterns;
-    std::vector<std::string> lists;
-    bool built_in = true;
-};
 
 // How a run goes, beyond its two paths.
 struct RunOptions {

@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <chrono>
 #include <string>
 #include <thread>
@@ -108,13 +107,11 @@ TEST(ConsoleView, WritesEachStatusTextOnceOnStdoutOnlyWithoutLiveLineOrQuiet) {
         view.OnCalculating();
         view.OnCopyStarted("/l/a/", "1");
         view.OnCopyStarted("/l/a/", "2"); // the same folder: no new line
-        EXPECT_EQ(view.TakeStatusLines().size(), std::min<std::size_t>(c.expected.size(), 2));
-        view.OnCopyStarted("/l/b/", "3");
-        RunResult clean;
-        view.OnRunEnded(clean); // the end text is main's to print, as the run's last line
         std::vector<std::string> written = view.TakeStatusLines();
-        if (!c.expected.empty())
-            written.insert(written.begin(), c.expected.begin(), c.expected.begin() + 2);
+        view.OnCopyStarted("/l/b/", "3");
+        view.OnRunEnded(RunResult{}); // the end text is main's to print, as the run's last line
+        for (std::string& line : view.TakeStatusLines()) // taken in two goes, as main takes them
+            written.push_back(std::move(line));
         EXPECT_EQ(written, c.expected) << "quiet " << c.options.quiet << " live " << c.options.live;
         EXPECT_TRUE(view.TakeStatusLines().empty()) << "each line is taken once";
     }
