@@ -20,10 +20,17 @@ export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
 # Wine's Recycle Bin is the freedesktop trash of XDG_DATA_HOME: kept inside the prefix, never the
 # user's own ~/.local/share. The tests read it from there.
 export XDG_DATA_HOME="$prefix/xdg-data"
-mkdir -p "$prefix" "$XDG_DATA_HOME"
+# A prefix counts as made only once its first boot finished: a boot cut short (a busy machine, a killed
+# test) leaves a prefix without its device links or system files, where programs then fail in odd ways
+# (a sparse file "too large"). Such a prefix is made again from nothing.
+ready="$prefix/.brenvale-prefix-ready"
 (
     flock 9
-    if [ ! -f "$prefix/system.reg" ]; then
+    attempt=0
+    while [ ! -f "$ready" ] && [ $attempt -lt 3 ]; do
+        attempt=$((attempt + 1))
+        rm -rf "$prefix"
+        mkdir -p "$prefix"
         "$wine" wineboot --init >/dev/null 2>&1 || true
         if [ "$dpi" != 96 ]; then
             value=$dpi
@@ -32,6 +39,12 @@ mkdir -p "$prefix" "$XDG_DATA_HOME"
             done
         fi
         wineserver -w 2>/dev/null || true
-    fi
+        if [ -f "$prefix/system.reg" ] && [ -e "$prefix/dosdevices/c:" ] && [ -e "$prefix/dosdevices/com1" ] &&
+            [ -d "$prefix/drive_c/windows/system32" ]; then
+            touch "$ready"
+        fi
+    done
+    [ -f "$ready" ] || echo "run-under-wine: the Wine prefix $prefix could not be made" >&2
 ) 9>"$prefix.lock"
+mkdir -p "$XDG_DATA_HOME"
 exec "$wine" "$@"
