@@ -45,6 +45,7 @@ struct CommandLine {
     std::vector<std::string> exclusion_files; // --exclude-from, read once the line is parsed
     std::int32_t transfers = kDefaultTransfers;
     std::int32_t max_delete = -1;
+    std::int32_t max_delete_percent = -1;
     DeletionSetting deletion; // for good unless --trash or --backup-dir
 };
 
@@ -75,8 +76,8 @@ Parsed ParseCommandLine(const std::vector<std::string>& arguments, bool chinese,
         // Options with a value: "--name VALUE" or "--name=VALUE".
         const std::size_t equals = argument.find('=');
         const std::string name = argument.substr(0, equals);
-        if (name == "--transfers" || name == "--max-delete" || name == "--log" || name == "--backup-dir" ||
-            name == "--exclude" || name == "--exclude-from") {
+        if (name == "--transfers" || name == "--max-delete" || name == "--max-delete-percent" ||
+            name == "--log" || name == "--backup-dir" || name == "--exclude" || name == "--exclude-from") {
             std::string value;
             if (equals != std::string::npos) {
                 value = argument.substr(equals + 1);
@@ -108,13 +109,17 @@ Parsed ParseCommandLine(const std::vector<std::string>& arguments, bool chinese,
                 continue;
             }
             const std::int64_t low = name == "--transfers" ? 1 : 0;
-            const std::int64_t high = name == "--transfers" ? kMaxTransfers : 999999999;
+            const std::int64_t high = name == "--transfers"            ? kMaxTransfers
+                                      : name == "--max-delete-percent" ? 100
+                                                                       : 999999999;
             const std::int64_t number = WholeNumber(value, low, high);
             if (number < 0) {
                 reason = BadNumberText(chinese, name, value, low, high);
                 return Parsed::kRefused;
             }
-            (name == "--transfers" ? line.transfers : line.max_delete) = static_cast<std::int32_t>(number);
+            (name == "--transfers"    ? line.transfers
+             : name == "--max-delete" ? line.max_delete
+                                      : line.max_delete_percent) = static_cast<std::int32_t>(number);
             continue;
         }
         if (argument == "--help")
@@ -293,10 +298,11 @@ int Run(const std::vector<std::string>& arguments) {
     FrontEnd front{line, chinese, *view, report, terminal};
     {
         SyncWorker worker;
-        if (!worker.Start(RunRequest{line.remote, line.local,
-                                     RunOptions{line.transfers, &report, line.plan, line.max_delete,
-                                                line.deletion, line.exclusions, line.compare_times}},
-                          view))
+        RunOptions run_options{line.transfers, &report,           line.plan,
+                               line.max_delete, line.deletion, line.exclusions,
+                               line.compare_times};
+        run_options.max_delete_percent = line.max_delete_percent;
+        if (!worker.Start(RunRequest{line.remote, line.local, run_options}, view))
             return Refuse(platform::LastErrorText());
         while (!view->WaitForEnd(kShowPeriod))
             Show(front);

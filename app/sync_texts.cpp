@@ -26,6 +26,7 @@ std::string HelpText(bool chinese) {
                "  -q, --quiet          只输出错误: 不显示状态和摘要\n"
                "      --log 文件       把各更改行和摘要追加到文件 (UTF-8)\n"
                "      --max-delete N   若将删除的文件和目录多于 N 个, 拒绝同步, 不做任何更改\n"
+               "      --max-delete-percent P 若将删除或覆盖的本地文件多于 P%, 拒绝同步, 不做任何更改\n"
                "      --trash          删除和覆盖的本地文件移入回收站 (桌面的回收站), 不永久删除\n"
                "      --backup-dir 目录 删除和覆盖的本地文件按原路径移入该目录 (须与本地目录在同一文件系统)\n"
                "      --exclude 模式   不处理与模式相符的条目 (两边都不复制, 不删除, 不替换; 可重复)\n"
@@ -51,7 +52,8 @@ std::string HelpText(bool chinese) {
                "  0    同步完成\n"
                "  1    未能全部同步 (有失败) 或已停止\n"
                "  2    未开始, 未做任何更改 (参数错误, 本地目录不可用或正被另一个程序同步, 目录重叠,\n"
-               "       远程目录无法访问, 将删除的多于 --max-delete, 没有回收站, 备份目录不可用)\n"
+               "       远程目录无法访问, 将删除的多于 --max-delete\n"
+               "       或 --max-delete-percent, 没有回收站, 备份目录不可用)\n"
                "  130  再按一次 Ctrl-C 立即退出\n"
                "Ctrl-C 停止同步.\n";
     return "Usage: brenvale-sync [OPTION]... REMOTE LOCAL\n"
@@ -66,6 +68,8 @@ std::string HelpText(bool chinese) {
            "      --log FILE       append the change lines and the summary to FILE (UTF-8)\n"
            "      --max-delete N   refuse the run, changing nothing, when it would delete more than N\n"
            "                       files and folders\n"
+           "      --max-delete-percent P refuse the run, changing nothing, when it would delete or\n"
+           "                       replace more than P % of the local files\n"
            "      --trash          move the local files and folders a run deletes or replaces to the\n"
            "                       desktop's trash (the Recycle Bin on Windows) instead of deleting them\n"
            "      --backup-dir DIR move them into DIR under their paths relative to LOCAL (DIR must be\n"
@@ -96,7 +100,8 @@ std::string HelpText(bool chinese) {
            "  1    the run did not do everything (failures) or was stopped\n"
            "  2    the run was refused and changed nothing (bad arguments, a LOCAL that cannot be used\n"
            "       or that another run holds, nested folders, an unreadable REMOTE, more deletions than\n"
-           "       --max-delete, no trash on LOCAL's file system, a backup folder that cannot be used)\n"
+           "       --max-delete or --max-delete-percent allow, no trash on LOCAL's file system, a backup\n"
+           "       folder that cannot be used)\n"
            "  130  a second Ctrl-C ended the program at once\n"
            "Ctrl-C stops the run.\n";
 }
@@ -169,6 +174,12 @@ std::string RefusalReasonText(bool chinese, RefusalParts parts) {
     };
     std::string words = "the run would delete " + std::to_string(parts.planned) +
                         " files and folders, more than --max-delete " + std::to_string(parts.limit);
+    if (parts.kind == Refusal::kTooLargeAShare || parts.kind == Refusal::kDeletionsDeclined)
+        words = (parts.kind == Refusal::kDeletionsDeclined ? "the user chose not to delete " : "the run would delete ") +
+                std::to_string(parts.planned) + " of the " + std::to_string(parts.local_files) + " local files" +
+                (parts.kind == Refusal::kTooLargeAShare
+                     ? ", more than --max-delete-percent " + std::to_string(parts.limit) + " %"
+                     : "");
     for (const auto& [kind, english] : kWords)
         if (kind == parts.kind)
             words = english;

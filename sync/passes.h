@@ -33,6 +33,7 @@ struct SyncRun {
     std::int32_t name_collisions = 0;    // remote entries whose names the local side takes for another's
     std::int32_t unlistable_local = 0;   // local folders that could not be listed, so not pruned
     std::int32_t undeleted_changed = 0;  // local files that differ from the remote one and stayed
+    std::int32_t local_files_kept = 0;   // local files (and links) the prune pass found the same or left
     bool cut_short = false;              // a stop request left something undone
     bool copy_pass_ran = false;
     // Remote links left out because their targets leave the remote tree; they are not failures.

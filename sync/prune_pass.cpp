@@ -16,8 +16,10 @@ void PruneEntry(const std::string& local, const std::string& name, const FoldedN
     LocalTree& tree = run.local;
     const RemoteEntry* remote_entry = remote_names.Find(name);
     if (remote_entry != nullptr && (RemoteSnapshot::KeepsLocalNamesake(*remote_entry) ||
-                                    SameEntry(run, *remote_entry, tree.EntryAt(local + name))))
+                                    SameEntry(run, *remote_entry, tree.EntryAt(local + name)))) {
+        ++run.local_files_kept;
         return;
+    }
     std::string reason;
     if (!tree.RemoveFile(local + name, &reason)) {
         ++(remote_entry == nullptr ? run.undeleted_extras : run.undeleted_changed);

@@ -3,6 +3,7 @@
 
 #include "platform/language.h"
 #include "platform/text.h"
+#include "sync/run_events.h"
 
 #include <utility>
 #include <vector>
@@ -18,6 +19,11 @@ const std::string& Unchanged() { return platform::Literal<"，未做任何更改
 
 const std::string& DeletionsPrefix() { return platform::Literal<"将删除 ">(); }
 const std::string& DeletionsMiddle() { return platform::Literal<" 个文件和目录，超过上限 ">(); }
+// "将删除 N 个本地文件（共 M 个）"
+std::string ShareOfLocalFiles(const RefusalParts& parts) {
+    return DeletionsPrefix() + std::to_string(parts.planned) + platform::Literal<" 个本地文件（共 ">() +
+           std::to_string(parts.local_files) + platform::Literal<" 个）">();
+}
 
 struct Head {
     Refusal kind;
@@ -78,6 +84,21 @@ RefusalParts TooManyDeletions(std::int32_t planned, std::int32_t limit, const st
     return parts;
 }
 
+RefusalParts TooLargeAShare(const DeletionPlan& plan, std::int32_t percent, const std::string& path) {
+    RefusalParts parts = RefusalOf(Refusal::kTooLargeAShare, path);
+    parts.planned = plan.files;
+    parts.limit = percent;
+    parts.local_files = plan.local_files;
+    return parts;
+}
+
+RefusalParts DeletionsDeclined(const DeletionPlan& plan, const std::string& path) {
+    RefusalParts parts = RefusalOf(Refusal::kDeletionsDeclined, path);
+    parts.planned = plan.files;
+    parts.local_files = plan.local_files;
+    return parts;
+}
+
 std::string RefusalText(const RefusalParts& parts) {
     switch (parts.kind) {
     case Refusal::kNone:
@@ -91,6 +112,11 @@ std::string RefusalText(const RefusalParts& parts) {
     case Refusal::kTooManyDeletions:
         return DeletionsPrefix() + std::to_string(parts.planned) + DeletionsMiddle() +
                std::to_string(parts.limit) + Colon() + parts.path + Unchanged();
+    case Refusal::kTooLargeAShare:
+        return ShareOfLocalFiles(parts) + platform::Literal<"，超过 ">() + std::to_string(parts.limit) + "%" +
+               Colon() + parts.path + Unchanged();
+    case Refusal::kDeletionsDeclined:
+        return platform::Literal<"同步已取消，">() + ShareOfLocalFiles(parts) + Colon() + parts.path + Unchanged();
     default:
         break;
     }

@@ -9,6 +9,8 @@
 
 namespace brenvale {
 
+struct DeletionPlan;
+
 enum class Refusal : std::uint8_t {
     kNone,               // not a refusal
     kEmptyRemote,        // "远程目录不能为空！"
@@ -21,17 +23,20 @@ enum class Refusal : std::uint8_t {
     kLocalBusy,          // another run holds the local folder
     kLocalReplaced,      // the local folder judged is not the one held
     kTooManyDeletions,   // more deletions planned than the job allows
+    kTooLargeAShare,     // a larger share of the local files to delete than the job allows
+    kDeletionsDeclined,  // the user chose not to make the large deletion the run asked about
     kNoTrash,            // deletions cannot go to a trash on the local folder's file system
     kBackupUnusable,     // deletions cannot go to the backup folder
 };
 
 // What a refusal says: which it is, the path it is about and the reason (both empty for the three
-// that need no path), and for kTooManyDeletions its two numbers.
+// that need no path), and for the deletion limits their numbers: the deletions planned, the limit
+// (entries, or a percentage of the local files), and the local files.
 struct RefusalParts {
     Refusal kind = Refusal::kNone;
     std::string path;
     std::string reason;
-    std::int64_t planned = 0, limit = 0;
+    std::int64_t planned = 0, limit = 0, local_files = 0;
     bool refused() const { return kind != Refusal::kNone; }
 };
 
@@ -39,6 +44,10 @@ struct RefusalParts {
 RefusalParts RefusalOf(Refusal kind, std::string path = {}, std::string reason = {});
 // "将删除 N 个文件和目录，超过上限 M：PATH，未做任何更改!"
 RefusalParts TooManyDeletions(std::int32_t planned, std::int32_t limit, const std::string& path);
+// "将删除 N 个本地文件（共 M 个），超过 P%：PATH，未做任何更改!"
+RefusalParts TooLargeAShare(const DeletionPlan& plan, std::int32_t percent, const std::string& path);
+// "同步已取消，将删除 N 个本地文件（共 M 个）：PATH，未做任何更改!"
+RefusalParts DeletionsDeclined(const DeletionPlan& plan, const std::string& path);
 
 // The refusal's text in the window's words: "WORDS：PATH（REASON），未做任何更改!". Kinds that carry a
 // reason always show one: an empty reason reads "reason not known" in the user's language, so that

@@ -10,7 +10,10 @@
 #include "sync/passes.h"
 #include "sync/start_checks.h"
 
+#include <chrono>
+#include <future>
 #include <memory>
+#include <optional>
 
 namespace brenvale {
 
@@ -45,16 +48,18 @@ void RunPasses(RunRequest& job, SyncRun& run) {
 class DeletionCounter final : public ChangeObserver {
   public:
     void OnChange(const Change& change) override {
-        count += change.kind == ChangeKind::kDeletedFile || change.kind == ChangeKind::kRemovedFolder;
+        plan.files += change.kind == ChangeKind::kDeletedFile;
+        plan.folders += change.kind == ChangeKind::kRemovedFolder;
     }
     void OnCopiesPlanned(std::int32_t, std::int64_t) override {}
     void OnBytesCopied(std::int64_t) override {}
-    std::int32_t count = 0;
+    DeletionPlan plan;
 };
 
 // The deletions the prune pass would make on the run's snapshot, changing nothing (all a run
-// deletes, the copy pass only replacing what the prune pass has deleted).
-std::int32_t PlannedDeletions(const RunRequest& job, SyncRun& run) {
+// deletes, the copy pass only replacing what the prune pass has deleted), and the local files it
+// would look at: those it deletes and those it keeps.
+DeletionPlan PlannedDeletions(const RunRequest& job, SyncRun& run) {
     DeletionCounter counter;
     LocalTree plan(job.LocalDir, &counter, true);
     plan.Hold(run.local.held_root());
@@ -64,7 +69,50 @@ std::int32_t PlannedDeletions(const RunRequest& job, SyncRun& run) {
     std::string remote = job.RemoteDir, local = job.LocalDir; // the pass appends to its own texts
     PruneLocalTree(remote, local, run.snapshot.Root(), planning);
     run.cut_short = planning.cut_short;
-    return counter.count;
+    counter.plan.local_files = counter.plan.files + planning.local_files_kept;
+    return counter.plan;
+}
+
+// How often a run waiting for the user's answer looks at the stop request.
+constexpr std::chrono::milliseconds kAnswerPoll{20};
+
+// Asks the question and waits for its answer, or for a stop (nothing then).
+std::optional<bool> AskAboutDeletions(DeletionQuestion& question, const DeletionPlan& plan,
+                                      const RunRequest& job, SyncRun& run) {
+    std::promise<bool> promise;
+    std::future<bool> answer = promise.get_future();
+    question.Ask(plan, job.Options.deletion, std::move(promise));
+    while (answer.wait_for(kAnswerPoll) != std::future_status::ready)
+        if (run.Halt())
+            return std::nullopt;
+    try {
+        return answer.get();
+    } catch (const std::future_error&) {
+        return false; // dropped unanswered
+    }
+}
+
+// The limits on deletions, and the question before a large one, judged on the snapshot before
+// anything changes. A refusal, a stop (cut_short), or nothing.
+RefusalParts JudgeDeletions(const RunRequest& job, SyncRun& run) {
+    const RunOptions& options = job.Options;
+    DeletionQuestion* const question = options.plan ? nullptr : options.confirm_deletions;
+    if (options.max_delete < 0 && options.max_delete_percent < 0 && question == nullptr)
+        return {};
+    const DeletionPlan plan = PlannedDeletions(job, run);
+    if (run.cut_short)
+        return {};
+    if (options.max_delete >= 0 && plan.files + plan.folders > options.max_delete)
+        return TooManyDeletions(plan.files + plan.folders, options.max_delete, job.LocalDir);
+    if (options.max_delete_percent >= 0 &&
+        100 * static_cast<std::int64_t>(plan.files) > options.max_delete_percent * std::int64_t{plan.local_files})
+        return TooLargeAShare(plan, options.max_delete_percent, job.LocalDir);
+    if (question != nullptr && IsLargeDeletion(plan)) {
+        const std::optional<bool> go_on = AskAboutDeletions(*question, plan, job, run);
+        if (go_on && !*go_on)
+            return DeletionsDeclined(plan, job.LocalDir);
+    }
+    return {};
 }
 
 // Opens the local folder and holds it for the rest of the run: every local change goes through it.
@@ -160,13 +208,10 @@ RunResult RunToEnd(RunRequest& job, SyncRun& run, RemoteSnapshot& snapshot) {
         return Refused(RefusalOf(Refusal::kRemoteUnreadable, job.RemoteDir, NotMountedReason()));
     if (!snapshot.complete())
         return Stopped();
-    if (job.Options.max_delete >= 0) {
-        const std::int32_t deletions = PlannedDeletions(job, run);
-        if (run.cut_short)
-            return Stopped();
-        if (deletions > job.Options.max_delete)
-            return Refused(TooManyDeletions(deletions, job.Options.max_delete, job.LocalDir));
-    }
+    if (RefusalParts refusal = JudgeDeletions(job, run); refusal.refused())
+        return Refused(std::move(refusal));
+    if (run.cut_short)
+        return Stopped();
     if (!local_exists) {
         // The run's first change: the local folder itself, held and locked before anything goes
         // into it.

@@ -12,11 +12,23 @@
 
 #include <atomic>
 #include <cstdint>
+#include <future>
 #include <stop_token>
 #include <string>
 #include <vector>
 
 namespace brenvale {
+
+// Asked before a run deletes or replaces most of the local files (IsLargeDeletion), once the run
+// has planned its deletions and before it changes anything. The answer (true: go on) comes through
+// the promise, from any thread, whenever the user gives it; a promise dropped unanswered is "no".
+// The run waits for it, and a stop while it waits ends the run, nothing changed.
+class DeletionQuestion {
+  public:
+    virtual ~DeletionQuestion() = default;
+    // On the run's thread; must not wait for the answer. deletion: where the deleted files go.
+    virtual void Ask(const DeletionPlan& plan, const DeletionSetting& deletion, std::promise<bool> answer) = 0;
+};
 
 // How a run goes, beyond its two paths.
 struct RunOptions {
@@ -27,6 +39,9 @@ struct RunOptions {
     DeletionSetting deletion;                   // where deleted and replaced local entries go
     ExclusionSetting exclusions{};              // what is left alone
     bool compare_times = false; // files of one size also differ when their times are over 2 s apart
+    // When 0 to 100: refuse a run that would delete or replace more than this share of the local files.
+    std::int32_t max_delete_percent = -1;
+    DeletionQuestion* confirm_deletions = nullptr; // asked before a large deletion, if given; outlives the run
 };
 
 // What the engine is given: the two directories and how to run. The passes append their

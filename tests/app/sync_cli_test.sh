@@ -217,6 +217,20 @@ grep -q -E '(delete 7 |删除 7 )' "$err" && pass "--max-delete 6: the planned n
 run --max-delete=7 "$(path "$work/plan remote")" "$(path "$work/plan local")" >"$out" 2>"$err"
 expect_status "--max-delete 7" 0 $?
 expect_same_trees "--max-delete 7" "$work/plan remote" "$work/plan local"
+# --max-delete-percent: five of the seven local files would go (71.4 %)
+plan_trees "$work/plan remote" "$work/plan local"
+before=$(digest "$work/plan local")
+run --max-delete-percent 71 "$(path "$work/plan remote")" "$(path "$work/plan local")" >"$out" 2>"$err"
+expect_status "--max-delete-percent 71" 2 $?
+grep -q -E '(delete 5 of the 7 local files|删除 5 个本地文件（共 7 个）)' "$err" &&
+    pass "--max-delete-percent 71: the numbers given" || fail "--max-delete-percent 71: '$(cat "$err")'"
+[ "$before" = "$(digest "$work/plan local")" ] && pass "--max-delete-percent 71: nothing changed" ||
+    fail "--max-delete-percent 71: changed"
+run --max-delete-percent 101 "$(path "$work/plan remote")" "$(path "$work/plan local")" >"$out" 2>"$err"
+expect_status "--max-delete-percent 101" 2 $?
+run --max-delete-percent=72 "$(path "$work/plan remote")" "$(path "$work/plan local")" >"$out" 2>"$err"
+expect_status "--max-delete-percent 72" 0 $?
+expect_same_trees "--max-delete-percent 72" "$work/plan remote" "$work/plan local"
 
 # A failure and its reason: a local folder holding a dot entry stays where the remote has a file
 rm -rf "$work/fail remote" "$work/fail local"

@@ -111,6 +111,11 @@ TEST(RefusalReasonText, NamesThePathAndTheReasonInBothLanguages) {
          "the local folder was replaced by another after it was checked: /l; nothing was changed"},
         {TooManyDeletions(7, 6, "/l"),
          "the run would delete 7 files and folders, more than --max-delete 6: /l; nothing was changed"},
+        {TooLargeAShare(DeletionPlan{30, 2, 40}, 50, "/l"),
+         "the run would delete 30 of the 40 local files, more than --max-delete-percent 50 %: /l; nothing "
+         "was changed"},
+        {DeletionsDeclined(DeletionPlan{30, 2, 40}, "/l"),
+         "the user chose not to delete 30 of the 40 local files: /l; nothing was changed"},
         {RefusalOf(Refusal::kNoTrash, "/l", "none here"),
          "the local folder's file system has no trash: /l (none here); nothing was changed"},
         {RefusalOf(Refusal::kBackupUnusable, "/b", "elsewhere"),

@@ -206,10 +206,12 @@ class EngineTest : public testing::Test {
         SetPropertyWriteObserver(nullptr); // the fixture's own write is not the job's
         SetControlProperty(MainWindowControl(kStatusLabel), kLabelCaption, "");
         SetPropertyWriteObserver(RecordWrite);
+        RunOptions options{transfers, changes, plan, max_delete, deletion, exclusions, compare_times};
+        options.max_delete_percent = max_delete_percent;
+        options.confirm_deletions = confirm_deletions;
         StartSyncJob(remote_path, local_path, MainWindowControl(kOverallBar), MainWindowControl(kFileBar),
                      MainWindowControl(kCountLabel), MainWindowControl(kFilePercentLabel),
-                     MainWindowControl(kStatusLabel), MainWindowControl(kFileNameLabel), kNoControl,
-                     RunOptions{transfers, changes, plan, max_delete, deletion, exclusions, compare_times});
+                     MainWindowControl(kStatusLabel), MainWindowControl(kFileNameLabel), kNoControl, options);
     }
 
     std::string Status() {
@@ -267,6 +269,8 @@ class EngineTest : public testing::Test {
     DeletionSetting deletion;                   // for good unless a test asks otherwise
     ExclusionSetting exclusions{{}, {}, false}; // none unless a test gives some, not even the built-in ones
     bool compare_times = false;
+    std::int32_t max_delete_percent = -1;
+    DeletionQuestion* confirm_deletions = nullptr;
     RunResult result; // of the last run waited for
 
   private:
