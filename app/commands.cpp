@@ -1,6 +1,7 @@
 // The start/stop command and the completion watcher.
 #include "app/commands.h"
 
+#include "app/deletion_question.h"
 #include "controls/control_properties.h"
 #include "platform/text.h"
 #include "settings/folder_pickers.h"
@@ -20,7 +21,6 @@ constexpr std::int32_t kWatchPeriodMs = 1000;
 
 const std::string& StartCaption() { return platform::Literal<"开始对比">(); }
 const std::string& StopCaption() { return platform::Literal<"停止对比">(); }
-const std::string& MessageTitle() { return platform::Literal<"信息：">(); }
 const std::string& FullPercent() { return platform::Literal<"100%">(); }
 
 } // namespace
@@ -37,11 +37,11 @@ void OnStartStopClicked() {
     const ControlRef remote_box = MainWindowControl(kRemoteBox), local_box = MainWindowControl(kLocalBox);
     const ControlRef button = MainWindowControl(kStartButton);
     if (GetControlText(remote_box, kEditContent).empty()) {
-        ShowMessageBox(EmptyRemoteText(), MessageTitle());
+        ShowMessageBox(EmptyRemoteText(), MessageBoxTitle());
         return;
     }
     if (GetControlText(local_box, kEditContent).empty()) {
-        ShowMessageBox(EmptyLocalText(), MessageTitle());
+        ShowMessageBox(EmptyLocalText(), MessageBoxTitle());
         return;
     }
     if (GetControlText(button, kButtonCaption) != StartCaption()) {
@@ -54,7 +54,7 @@ void OnStartStopClicked() {
     // A local path the run could not use, or directories that overlap: the run's own refusal, shown
     // before anything starts (another process's run on the folder is only known when the run locks it).
     if (const RefusalParts refusal = PathRefusal(remote, local); refusal.refused()) {
-        ShowMessageBox(RefusalText(refusal), MessageTitle());
+        ShowMessageBox(RefusalText(refusal), MessageBoxTitle());
         return;
     }
     // Where this run's deletions go. A disk without a trash is asked about once; 否 lets the run
@@ -62,26 +62,29 @@ void OnStartStopClicked() {
     DeletionSetting deletion = ReadDeletionSetting();
     const RefusalParts deletion_refusal = DeletionRefusal(deletion, remote, local);
     if (deletion_refusal.kind == Refusal::kNoTrash) {
-        if (AskYesNoQuestion(NoTrashQuestion(deletion_refusal.reason), MessageTitle()))
+        if (AskYesNoQuestion(NoTrashQuestion(deletion_refusal.reason), MessageBoxTitle()))
             deletion = {DeletionMode::kPermanent, {}};
     } else if (deletion_refusal.refused()) {
-        ShowMessageBox(RefusalText(deletion_refusal), MessageTitle());
+        ShowMessageBox(RefusalText(deletion_refusal), MessageBoxTitle());
         return;
     }
     // What the run leaves alone: a list that cannot be used is told, and nothing starts.
     ExclusionSetting exclusions;
     if (std::string problem; !ReadExclusionSetting(exclusions, problem)) {
-        ShowMessageBox(problem, MessageTitle());
+        ShowMessageBox(problem, MessageBoxTitle());
         return;
     }
     SetControlProperty(MainWindowControl(kWatchTimer), kTimerPeriod, kWatchPeriodMs);
     SetControlProperty(button, kButtonCaption, StopCaption());
     // The last run's end text must not make this run look finished before its worker writes.
     SetControlProperty(MainWindowControl(kStatusLabel), kLabelCaption, "");
+    // A run that would delete most of the local files asks first; the question holds no state.
+    static WindowDeletionQuestion large_deletion_question;
+    RunOptions options{kDefaultTransfers, nullptr, false, -1, deletion, exclusions, ReadCompareTimes()};
+    options.confirm_deletions = &large_deletion_question;
     StartSyncJob(remote, local, MainWindowControl(kOverallBar), MainWindowControl(kFileBar),
                  MainWindowControl(kCountLabel), MainWindowControl(kFilePercentLabel),
-                 MainWindowControl(kStatusLabel), MainWindowControl(kFileNameLabel), kNoControl,
-                 RunOptions{kDefaultTransfers, nullptr, false, -1, deletion, exclusions, ReadCompareTimes()});
+                 MainWindowControl(kStatusLabel), MainWindowControl(kFileNameLabel), kNoControl, options);
 }
 
 void OnWatcherTick() {

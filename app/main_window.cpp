@@ -1,6 +1,8 @@
 // The main window's controls, from the top of the window down.
 #include "app/main_window.h"
 
+#include "platform/text.h"
+
 namespace brenvale {
 
 WindowDefinition MainWindowDefinition(const MainWindowHandlers& handlers) {
@@ -38,5 +40,7 @@ WindowDefinition MainWindowDefinition(const MainWindowHandlers& handlers) {
     };
     return window;
 }
+
+const std::string& MessageBoxTitle() { return platform::Literal<"信息：">(); }
 
 } // namespace brenvale

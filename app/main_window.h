@@ -6,6 +6,7 @@
 #include "controls/window_definition.h"
 
 #include <cstdint>
+#include <string>
 
 namespace brenvale {
 
@@ -47,5 +48,8 @@ struct MainWindowHandlers {
 };
 
 WindowDefinition MainWindowDefinition(const MainWindowHandlers& handlers);
+
+// The title of every message box the window shows: "信息：".
+const std::string& MessageBoxTitle();
 
 } // namespace brenvale

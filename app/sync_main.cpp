@@ -298,9 +298,8 @@ int Run(const std::vector<std::string>& arguments) {
     FrontEnd front{line, chinese, *view, report, terminal};
     {
         SyncWorker worker;
-        RunOptions run_options{line.transfers, &report,           line.plan,
-                               line.max_delete, line.deletion, line.exclusions,
-                               line.compare_times};
+        RunOptions run_options{line.transfers, &report,         line.plan,         line.max_delete,
+                               line.deletion,  line.exclusions, line.compare_times};
         run_options.max_delete_percent = line.max_delete_percent;
         if (!worker.Start(RunRequest{line.remote, line.local, run_options}, view))
             return Refuse(platform::LastErrorText());

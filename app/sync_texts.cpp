@@ -175,8 +175,10 @@ std::string RefusalReasonText(bool chinese, RefusalParts parts) {
     std::string words = "the run would delete " + std::to_string(parts.planned) +
                         " files and folders, more than --max-delete " + std::to_string(parts.limit);
     if (parts.kind == Refusal::kTooLargeAShare || parts.kind == Refusal::kDeletionsDeclined)
-        words = (parts.kind == Refusal::kDeletionsDeclined ? "the user chose not to delete " : "the run would delete ") +
-                std::to_string(parts.planned) + " of the " + std::to_string(parts.local_files) + " local files" +
+        words = (parts.kind == Refusal::kDeletionsDeclined ? "the user chose not to delete "
+                                                           : "the run would delete ") +
+                std::to_string(parts.planned) + " of the " + std::to_string(parts.local_files) +
+                " local files" +
                 (parts.kind == Refusal::kTooLargeAShare
                      ? ", more than --max-delete-percent " + std::to_string(parts.limit) + " %"
                      : "");

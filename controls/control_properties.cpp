@@ -102,6 +102,15 @@ class LoadedWindow final : public EventSink, public std::enable_shared_from_this
         return toolkit_;
     }
 
+    // Posted under the lock, so that the window's end cannot come in between.
+    bool Post(std::function<void()>& work) {
+        std::lock_guard lock(mutex_);
+        if (toolkit_ == nullptr)
+            return false;
+        toolkit_->Post(std::move(work));
+        return true;
+    }
+
     void Set(std::uint32_t control, std::uint32_t property, const PropertyValue& value) {
         ControlState& state = Lookup(control, property, value.index());
         std::unique_lock lock(mutex_);
@@ -428,6 +437,24 @@ bool AskYesNoQuestion(const std::string& text, const std::string& title) {
 std::string ShowFolderBrowser(const std::string& prompt) {
     Toolkit* toolkit = AnyLiveToolkit();
     return toolkit ? toolkit->BrowseForFolder(prompt) : std::string();
+}
+
+bool OpenInSystemViewer(const std::string& path) {
+    Toolkit* toolkit = AnyLiveToolkit();
+    return toolkit != nullptr && toolkit->OpenFile(path);
+}
+
+bool PostToUiThread(std::function<void()> work) {
+    Registry& registry = TheRegistry();
+    std::vector<std::shared_ptr<LoadedWindow>> windows;
+    {
+        std::lock_guard lock(registry.mutex);
+        windows = registry.windows;
+    }
+    for (auto it = windows.rbegin(); it != windows.rend(); ++it)
+        if ((*it)->Post(work))
+            return true;
+    return false;
 }
 
 } // namespace brenvale

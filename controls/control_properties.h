@@ -19,6 +19,7 @@
 #include "controls/window_definition.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 namespace brenvale {
@@ -45,6 +46,13 @@ void ShowMessageBox(const std::string& text, const std::string& title);
 // The toolkit's yes/no question; false when no toolkit is live.
 bool AskYesNoQuestion(const std::string& text, const std::string& title);
 std::string ShowFolderBrowser(const std::string& prompt);
+// The toolkit's OpenFile; false when no toolkit is live.
+bool OpenInSystemViewer(const std::string& path);
+
+// [any thread] Runs work on the UI thread of the loaded window, soon, without waiting for it: for a
+// worker that needs the user (a question). False when no window is live; work posted that the
+// window's end leaves unrun is dropped (destroyed, not run).
+bool PostToUiThread(std::function<void()> work);
 
 // Test seam: sees every write as it is made, on the writing thread, once the value is stored.
 // Set it before any thread writes; null removes it.

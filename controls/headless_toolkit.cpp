@@ -164,6 +164,11 @@ std::string HeadlessToolkit::BrowseForFolder(const std::string& prompt) {
     return answer;
 }
 
+bool HeadlessToolkit::OpenFile(const std::string& path) {
+    opened_files.push_back(path);
+    return opening_succeeds;
+}
+
 void HeadlessToolkit::ReportFatalError(const std::string& text) {
     fatal_errors.push_back(text);
     std::fprintf(stderr, "%s\n", text.c_str());

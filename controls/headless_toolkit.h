@@ -54,6 +54,7 @@ class HeadlessToolkit final : public Toolkit {
     void ShowMessage(const std::string& text, const std::string& title) override;
     bool AskYesNo(const std::string& text, const std::string& title) override;
     std::string BrowseForFolder(const std::string& prompt) override;
+    bool OpenFile(const std::string& path) override;
     void ReportFatalError(const std::string& text) override;
 
     // ---- Driving it, on the UI thread
@@ -81,6 +82,8 @@ class HeadlessToolkit final : public Toolkit {
     std::vector<std::pair<std::string, std::string>> questions; // AskYesNo (text, title)
     std::deque<bool> yes_no_answers;                            // what AskYesNo returns next; empty: 否
     std::vector<std::string> fatal_errors;
+    std::vector<std::string> opened_files; // OpenFile's paths
+    bool opening_succeeds = true;          // what OpenFile returns
 
   private:
     void Record(std::string entry);

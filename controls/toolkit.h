@@ -27,6 +27,8 @@
 //   true when the user chose 是. Closing the box is 否.
 // - BrowseForFolder [UI]: the platform's folder picker with the prompt; the chosen folder as a path,
 //   or the empty text when cancelled.
+// - OpenFile [UI]: opens a file in the system's viewer for its kind, without waiting for it; false
+//   when no viewer could be started.
 // - ReportFatalError (any thread): tells the user about a programming error; the process then ends.
 #pragma once
 
@@ -72,6 +74,7 @@ class Toolkit {
     virtual void ShowMessage(const std::string& text, const std::string& title) = 0; // [UI]
     virtual bool AskYesNo(const std::string& text, const std::string& title) = 0;    // [UI]
     virtual std::string BrowseForFolder(const std::string& prompt) = 0;              // [UI]
+    virtual bool OpenFile(const std::string& path) = 0;                              // [UI]
     virtual void ReportFatalError(const std::string& text) = 0;
 };
 

@@ -116,7 +116,8 @@ std::string RefusalText(const RefusalParts& parts) {
         return ShareOfLocalFiles(parts) + platform::Literal<"，超过 ">() + std::to_string(parts.limit) + "%" +
                Colon() + parts.path + Unchanged();
     case Refusal::kDeletionsDeclined:
-        return platform::Literal<"同步已取消，">() + ShareOfLocalFiles(parts) + Colon() + parts.path + Unchanged();
+        return platform::Literal<"同步已取消，">() + ShareOfLocalFiles(parts) + Colon() + parts.path +
+               Unchanged();
     default:
         break;
     }

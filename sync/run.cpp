@@ -104,8 +104,8 @@ RefusalParts JudgeDeletions(const RunRequest& job, SyncRun& run) {
         return {};
     if (options.max_delete >= 0 && plan.files + plan.folders > options.max_delete)
         return TooManyDeletions(plan.files + plan.folders, options.max_delete, job.LocalDir);
-    if (options.max_delete_percent >= 0 &&
-        100 * static_cast<std::int64_t>(plan.files) > options.max_delete_percent * std::int64_t{plan.local_files})
+    if (options.max_delete_percent >= 0 && 100 * static_cast<std::int64_t>(plan.files) >
+                                               options.max_delete_percent * std::int64_t{plan.local_files})
         return TooLargeAShare(plan, options.max_delete_percent, job.LocalDir);
     if (question != nullptr && IsLargeDeletion(plan)) {
         const std::optional<bool> go_on = AskAboutDeletions(*question, plan, job, run);

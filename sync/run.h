@@ -27,7 +27,8 @@ class DeletionQuestion {
   public:
     virtual ~DeletionQuestion() = default;
     // On the run's thread; must not wait for the answer. deletion: where the deleted files go.
-    virtual void Ask(const DeletionPlan& plan, const DeletionSetting& deletion, std::promise<bool> answer) = 0;
+    virtual void Ask(const DeletionPlan& plan, const DeletionSetting& deletion,
+                     std::promise<bool> answer) = 0;
 };
 
 // How a run goes, beyond its two paths.
@@ -41,7 +42,8 @@ struct RunOptions {
     bool compare_times = false; // files of one size also differ when their times are over 2 s apart
     // When 0 to 100: refuse a run that would delete or replace more than this share of the local files.
     std::int32_t max_delete_percent = -1;
-    DeletionQuestion* confirm_deletions = nullptr; // asked before a large deletion, if given; outlives the run
+    DeletionQuestion* confirm_deletions =
+        nullptr; // asked before a large deletion, if given; outlives the run
 };
 
 // What the engine is given: the two directories and how to run. The passes append their

@@ -346,6 +346,38 @@ TEST_F(DeletionTest, ADiskWithoutATrashIsAskedAboutOnceAndNoChangesNothing) {
     EXPECT_FALSE(testing_support::Exists(local + platform::kSeparator + "extra")) << "deleted for good";
 }
 
+TEST_F(DeletionTest, ARunThatWouldDeleteMostLocalFilesAsksFirstAndNoChangesNothing) {
+    for (int i = 0; i < 24; ++i)
+        testing_support::WriteFile(local + platform::kSeparator + "old" + std::to_string(i), "o");
+    const testing_support::Snapshot before = TakeSnapshot(local);
+    const std::string question =
+        T("本次同步将删除 25 个本地文件（共 25 个），是否继续？\n删除的文件将移入回收站，可以从那里恢复。");
+    toolkit.yes_no_answers = {false};
+    toolkit.Click(kStartButton);
+    WaitForTheWorker(); // the worker waits for the answer while the UI thread asks
+    ASSERT_EQ(toolkit.questions.size(), 1u);
+    EXPECT_EQ(toolkit.questions[0].first, question);
+    EXPECT_EQ(toolkit.questions[0].second, T("信息："));
+    EXPECT_EQ(SyncJobEnded()->refusal.kind, Refusal::kDeletionsDeclined);
+    EXPECT_EQ(Text(kStatusLabel), T("同步已取消，将删除 25 个本地文件（共 25 个）：") +
+                                      platform::CanonicalPath(local) + T("，未做任何更改!"));
+    EXPECT_EQ(TakeSnapshot(local), before) << "a no changes nothing";
+    toolkit.AdvanceTime(1000);
+    EXPECT_EQ(Text(kStartButton, kButtonCaption), T("开始对比"));
+
+    WriteSetting(DeletionKey(), scratch / "backup");
+    toolkit.yes_no_answers = {true};
+    toolkit.Click(kStartButton);
+    WaitForTheWorker();
+    ASSERT_EQ(toolkit.questions.size(), 2u);
+    EXPECT_EQ(toolkit.questions[1].first,
+              T("本次同步将删除 25 个本地文件（共 25 个），是否继续？\n删除的文件将移入备份目录：") +
+                  (scratch / "backup"));
+    EXPECT_EQ(Text(kStatusLabel), CompletionText());
+    EXPECT_EQ(ReadFile(scratch / "backup/old7"), "o");
+    EXPECT_EQ(TakeSnapshot(local), TakeSnapshot(remote));
+}
+
 TEST_F(DeletionTest, ABackupFolderThatCannotBeUsedIsToldAndNothingStarts) {
     WriteSetting(DeletionKey(), remote + platform::kSeparator + "bk");
     toolkit.Click(kStartButton);

@@ -81,7 +81,8 @@ TEST(SummaryLines, SayWhatTheRunChangedInBothLanguages) {
     EXPECT_THAT(SummaryLines(totals, DeletionMode::kPermanent, 2.0, false, false),
                 testing::ElementsAre("Files copied:   2 (2.1 KiB)", "Files deleted:  2",
                                      "Folders:        1 created, 1 removed", "Failed:         2",
-                                     "Skipped:        1", "Excluded:       4", "Time:           2.00 s, 1.0 KiB/s"));
+                                     "Skipped:        1", "Excluded:       4",
+                                     "Time:           2.00 s, 1.0 KiB/s"));
     EXPECT_THAT(SummaryLines(totals, DeletionMode::kPermanent, 2.0, true, true),
                 testing::ElementsAre(testing::HasSubstr("预演"), "复制文件: 2 个, 2.1 KiB", "删除文件: 2 个",
                                      "目录: 新建 1 个, 删除 1 个", "失败: 2 个", "跳过: 1 个", "排除: 4 个",

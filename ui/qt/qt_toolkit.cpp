@@ -16,6 +16,7 @@
 #include "ui/qt/qt_widgets.h"
 
 #include <QApplication>
+#include <QDesktopServices>
 #include <QDir>
 #include <QEvent>
 #include <QEventLoop>
@@ -32,6 +33,7 @@
 #include <QScreen>
 #include <QTimer>
 #include <QTranslator>
+#include <QUrl>
 
 #include <chrono>
 #include <cstdio>
@@ -272,6 +274,11 @@ class QtToolkit final : public Toolkit {
             return {};
         const QStringList chosen = dialog.selectedFiles();
         return chosen.isEmpty() ? std::string() : qt::FolderPathFromDialog(chosen.front());
+    }
+
+    bool OpenFile(const std::string& path) override {
+        return QDesktopServices::openUrl(
+            QUrl::fromLocalFile(QFile::decodeName(QByteArray::fromStdString(path))));
     }
 
     void ReportFatalError(const std::string& text) override {

@@ -523,6 +523,12 @@ class Win32Toolkit final : public Toolkit {
 
     std::string BrowseForFolder(const std::string& prompt) override;
 
+    bool OpenFile(const std::string& path) override {
+        const HINSTANCE started =
+            ShellExecuteW(nullptr, L"open", Widen(path).c_str(), nullptr, nullptr, SW_SHOWNORMAL);
+        return reinterpret_cast<INT_PTR>(started) > 32;
+    }
+
     void ReportFatalError(const std::string& text) override {
         MessageBoxW(nullptr, Widen(text).c_str(), L"Brenvale", MB_OK | MB_ICONSTOP | MB_TASKMODAL);
     }

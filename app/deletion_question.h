@@ -1,0 +1,21 @@
+// The window's question before a run deletes or replaces most of the local files: put to the user in
+// the window's message box, on the UI thread, while the run waits on its own thread.
+#pragma once
+
+#include "sync/run.h"
+
+#include <string>
+
+namespace brenvale {
+
+// "本次同步将删除 N 个本地文件（共 M 个），是否继续？", then where the deleted files go.
+std::string LargeDeletionQuestion(const DeletionPlan& plan, const DeletionSetting& deletion);
+
+class WindowDeletionQuestion final : public DeletionQuestion {
+  public:
+    // Posts the question to the UI thread and returns; the answer follows when the user gives it.
+    // With no window left to ask, the question is dropped, which the run takes for 否.
+    void Ask(const DeletionPlan& plan, const DeletionSetting& deletion, std::promise<bool> answer) override;
+};
+
+} // namespace brenvale
