@@ -34,7 +34,11 @@ struct SyncRun {
     std::int32_t unlistable_local = 0;   // local folders that could not be listed, so not pruned
     std::int32_t undeleted_changed = 0;  // local files that differ from the remote one and stayed
     std::int32_t local_files_kept = 0;   // local files (and links) the prune pass found the same or left
-    bool cut_short = false;              // a stop request left something undone
+    bool cut_short = false;              // a stop request, or a refusal, left something undone
+    bool deletions_judged = false;       // the run's deletions were planned and allowed (MayDelete)
+    RefusalParts refusal{};              // the run was refused before its first deletion
+    // The two paths as the request gave them, before the passes appended their separators.
+    std::string remote_root = job.RemoteDir, local_root = job.LocalDir;
     bool copy_pass_ran = false;
     // Remote links left out because their targets leave the remote tree; they are not failures.
     std::int32_t SkippedLinks() const { return snapshot.unsafe_links(); }
@@ -50,6 +54,13 @@ struct SyncRun {
         return cut_short;
     }
 };
+
+// Asked before each deletion of the prune pass, which makes every deletion of a run: before the
+// first, the run plans all it would delete, on the snapshot, and judges the plan by the limits on
+// deletions and the question before a large one (nothing has changed locally by then). False when
+// the run must delete nothing: it was refused (SyncRun::refusal) or stopped while the question was
+// open; the run is then cut short. A run with nothing to delete never plans.
+bool MayDelete(SyncRun& run);
 
 // What the remote side answers about one name. Unknown: it could not be read, so the local entry of
 // that name is left alone.

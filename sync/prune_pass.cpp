@@ -20,6 +20,8 @@ void PruneEntry(const std::string& local, const std::string& name, const FoldedN
         ++run.local_files_kept;
         return;
     }
+    if (!MayDelete(run))
+        return;
     std::string reason;
     if (!tree.RemoveFile(local + name, &reason)) {
         ++(remote_entry == nullptr ? run.undeleted_extras : run.undeleted_changed);
@@ -95,6 +97,8 @@ void PruneLocalTree(std::string& remote, std::string& local, const RemoteDirecto
             std::string local_child = local + name;
             PruneLocalTree(remote_child, local_child, run.snapshot.Child(*remote_entry), run);
         } else {
+            if (!MayDelete(run))
+                return;
             // A stop ends the removal before its next deletion.
             const bool removed = tree.RemoveDirectoryTree(local + name, &run.undeleted_extras,
                                                           [&run] { return run.StopRequested(); });

@@ -61,12 +61,13 @@ class DeletionCounter final : public ChangeObserver {
 // would look at: those it deletes and those it keeps.
 DeletionPlan PlannedDeletions(const RunRequest& job, SyncRun& run) {
     DeletionCounter counter;
-    LocalTree plan(job.LocalDir, &counter, true);
+    LocalTree plan(run.local_root, &counter, true);
     plan.Hold(run.local.held_root());
     plan.Exclude(run.local.exclusions());
     RunListener unheard; // the plan shows nothing
     SyncRun planning{job, run.give_up, unheard, run.snapshot, plan};
-    std::string remote = job.RemoteDir, local = job.LocalDir; // the pass appends to its own texts
+    planning.deletions_judged = true; // the plan deletes nothing
+    std::string remote = run.remote_root, local = run.local_root; // the pass appends to its own texts
     PruneLocalTree(remote, local, run.snapshot.Root(), planning);
     run.cut_short = planning.cut_short;
     counter.plan.local_files = counter.plan.files + planning.local_files_kept;
@@ -92,8 +93,8 @@ std::optional<bool> AskAboutDeletions(DeletionQuestion& question, const Deletion
     }
 }
 
-// The limits on deletions, and the question before a large one, judged on the snapshot before
-// anything changes. A refusal, a stop (cut_short), or nothing.
+// The limits on deletions, and the question before a large one, judged on a plan of everything the
+// run would delete. A refusal, a stop (cut_short), or nothing.
 RefusalParts JudgeDeletions(const RunRequest& job, SyncRun& run) {
     const RunOptions& options = job.Options;
     DeletionQuestion* const question = options.plan ? nullptr : options.confirm_deletions;
@@ -103,14 +104,14 @@ RefusalParts JudgeDeletions(const RunRequest& job, SyncRun& run) {
     if (run.cut_short)
         return {};
     if (options.max_delete >= 0 && plan.files + plan.folders > options.max_delete)
-        return TooManyDeletions(plan.files + plan.folders, options.max_delete, job.LocalDir);
+        return TooManyDeletions(plan.files + plan.folders, options.max_delete, run.local_root);
     if (options.max_delete_percent >= 0 && 100 * static_cast<std::int64_t>(plan.files) >
                                                options.max_delete_percent * std::int64_t{plan.local_files})
-        return TooLargeAShare(plan, options.max_delete_percent, job.LocalDir);
+        return TooLargeAShare(plan, options.max_delete_percent, run.local_root);
     if (question != nullptr && IsLargeDeletion(plan)) {
         const std::optional<bool> go_on = AskAboutDeletions(*question, plan, job, run);
         if (go_on && !*go_on)
-            return DeletionsDeclined(plan, job.LocalDir);
+            return DeletionsDeclined(plan, run.local_root);
     }
     return {};
 }
@@ -158,6 +159,8 @@ RunResult Stopped() {
 // How a run that went through its passes ended: stopped when it was cut short, else with the
 // failures it counted, else clean.
 RunResult ResultOf(const SyncRun& run) {
+    if (run.refusal.refused())
+        return Refused(run.refusal);
     RunResult result;
     result.totals = run.local.totals();
     result.totals.excluded += run.snapshot.excluded_entries();
@@ -208,10 +211,6 @@ RunResult RunToEnd(RunRequest& job, SyncRun& run, RemoteSnapshot& snapshot) {
         return Refused(RefusalOf(Refusal::kRemoteUnreadable, job.RemoteDir, NotMountedReason()));
     if (!snapshot.complete())
         return Stopped();
-    if (RefusalParts refusal = JudgeDeletions(job, run); refusal.refused())
-        return Refused(std::move(refusal));
-    if (run.cut_short)
-        return Stopped();
     if (!local_exists) {
         // The run's first change: the local folder itself, held and locked before anything goes
         // into it.
@@ -226,6 +225,17 @@ RunResult RunToEnd(RunRequest& job, SyncRun& run, RemoteSnapshot& snapshot) {
 }
 
 } // namespace
+
+bool MayDelete(SyncRun& run) {
+    if (!run.deletions_judged) {
+        run.deletions_judged = true;
+        if (RefusalParts refusal = JudgeDeletions(run.job, run); refusal.refused()) {
+            run.refusal = std::move(refusal);
+            run.cut_short = true;
+        }
+    }
+    return !run.cut_short;
+}
 
 RunResult RunSync(RunRequest& request, RunListener& listener, std::stop_token give_up) {
     RemoteSnapshot snapshot;

@@ -28,8 +28,11 @@ WindowJob& TheWindowJob() {
 // once the end text is shown.
 class JobDisplay final : public WindowDisplay {
   public:
-    JobDisplay(const SyncJob& job, std::uint64_t start) : WindowDisplay(job), start_(start) {}
+    JobDisplay(const SyncJob& job, std::uint64_t start, std::shared_ptr<RunListener> record)
+        : WindowDisplay(job), start_(start), record_(std::move(record)) {}
     void OnRunEnded(const RunResult& result) override {
+        if (record_)
+            record_->OnRunEnded(result);
         WindowDisplay::OnRunEnded(result);
         WindowJob& job = TheWindowJob();
         std::lock_guard lock(job.mutex);
@@ -39,6 +42,7 @@ class JobDisplay final : public WindowDisplay {
 
   private:
     const std::uint64_t start_;
+    const std::shared_ptr<RunListener> record_;
 };
 
 } // namespace
@@ -48,7 +52,7 @@ SyncJob& TheSyncJob() { return TheWindowJob().record; }
 void StartSyncJob(const std::string& remote, const std::string& local, ControlRef overall_bar,
                   ControlRef file_bar, ControlRef count_label, ControlRef file_percent_label,
                   ControlRef status_label, ControlRef file_name_label, ControlRef count_display,
-                  const RunOptions& options) {
+                  const RunOptions& options, std::shared_ptr<RunListener> record) {
     StopFlag.store(0, std::memory_order_relaxed);
     WindowJob& job = TheWindowJob();
     std::uint64_t start;
@@ -61,7 +65,7 @@ void StartSyncJob(const std::string& remote, const std::string& local, ControlRe
     job.record = SyncJob{{remote, local, options}, overall_bar,  file_bar,        count_label,
                          file_percent_label,       status_label, file_name_label, count_display};
     // No thread: the window keeps its stop caption until the user presses the button again.
-    job.worker.Start(job.record, std::make_shared<JobDisplay>(job.record, start));
+    job.worker.Start(job.record, std::make_shared<JobDisplay>(job.record, start, std::move(record)));
 }
 
 std::optional<RunResult> SyncJobEnded() {

@@ -45,6 +45,10 @@ else
     fail "without a display: status $status, said: $message"
 fi
 
+# The system's viewer, as Qt starts it: a stand-in that notes what it was asked to open.
+printf '#!/bin/sh\nprintf %%s "$1" >"%s/opened"\n' "$work" >"$work/bin/xdg-open"
+chmod +x "$work/bin/xdg-open"
+export PATH="$work/bin:$PATH"
 openbox --sm-disable >/dev/null 2>&1 &
 wm=$!
 sleep 1
@@ -109,6 +113,75 @@ sleep 2 # the watcher ticks once a second
 import -window root "$artifacts/brenvale-linux-run.png" 2>/dev/null
 if kill -0 "$pid" 2>/dev/null; then ok "Esc and Enter left the window open"; else fail "the program ended early"; fi
 grep -q "$work/local" "$work/bin/Ostrel.ini" && fail "typing a path stored it" || ok "typed paths are not stored"
+
+# The message box the window shows ("信息："), once it is there.
+find_box() {
+    box=""
+    for _ in $(seq 1 100); do
+        box=$(xdotool search --onlyvisible --name '^信息：$' 2>/dev/null | head -n 1)
+        [ -n "$box" ] && return 0
+        sleep 0.1
+    done
+    return 1
+}
+# answer yes|no: 否 is the default button, Tab goes to 是.
+answer() {
+    xdotool windowactivate --sync "$box" 2>/dev/null
+    sleep 0.3
+    if [ "$1" = yes ]; then xdotool key Tab space; else xdotool key Return; fi
+    for _ in $(seq 1 50); do xdotool search --onlyvisible --name '^信息：$' >/dev/null 2>&1 || break; sleep 0.1; done
+}
+press_start() {
+    xdotool windowactivate --sync "$window" 2>/dev/null
+    at 344 222
+    xdotool click 1
+}
+wait_idle() { # the watcher ticks once a second
+    sleep 2.5
+}
+
+# A run that would delete most of the local files asks first; 否 leaves them, 是 lets it go on.
+mkdir -p "$work/local/old"
+for i in $(seq 1 25); do printf 'old' >"$work/local/old/$i.txt"; done
+press_start
+if find_box; then
+    ok "a large deletion is asked about"
+    import -window root "$artifacts/brenvale-linux-question.png" 2>/dev/null
+    answer no
+    wait_idle
+    [ "$(ls "$work/local/old" | wc -l)" -eq 25 ] && ok "否 left the local files" || fail "否: files went"
+    press_start
+    if find_box; then answer yes; else fail "no question the second time"; fi
+    wait_idle
+    diff -r "$work/remote" "$work/local" >/dev/null 2>&1 && ok "是 let the run delete them" || fail "是: trees differ"
+else
+    fail "no question before a large deletion"
+fi
+
+# A failure: the box lists it once the window is idle, and 是 opens the run's log in the viewer
+# (a stand-in xdg-open that notes what it was asked to open).
+mkdir -p "$work/local/blocked"
+printf 'k' >"$work/local/blocked/.keep"
+printf 'x' >"$work/remote/blocked"
+press_start
+if find_box; then
+    ok "a failure is told in a box"
+    import -window root "$artifacts/brenvale-linux-failures.png" 2>/dev/null
+    answer yes
+    for _ in $(seq 1 50); do [ -s "$work/opened" ] && break; sleep 0.1; done
+    opened=$(cat "$work/opened" 2>/dev/null)
+    if [[ $opened == file://*/bin/%E6%97%A5%E5%BF%97/*.log || $opened == */bin/日志/*.log ]]; then
+        ok "是 opened the run's log"
+    else
+        fail "opened: '$opened'"
+    fi
+else
+    fail "no box after a run with a failure"
+fi
+logs=("$work/bin/日志"/*.log)
+[ "${#logs[@]}" -eq 4 ] && ok "one log per run beside the settings" || fail "logs: ${logs[*]}"
+grep -q -P '^failed blocked/?\t.+' "${logs[3]}" && ok "the log names the failure and its reason" ||
+    fail "the last log: $(cat "${logs[3]}")"
 
 xdotool windowactivate --sync "$window" 2>/dev/null
 xdotool key alt+F4
