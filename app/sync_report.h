@@ -35,7 +35,7 @@ std::string FailureReason(const Change& change, bool chinese);
 // The line that says the local folder could not be locked: "not locked: LOCAL: REASON".
 std::string NotLockedLine(const std::string& local, const std::string& reason);
 
-// A moment as local time, written by strftime's format.
+// A moment as local time, written by strftime's format (std::localtime: one thread at a time).
 std::string LocalTimeText(std::chrono::system_clock::time_point when, const char* format);
 // The first lines of a log: "# PROGRAM VERSION YYYY-MM-DD HH:MM:SS[ --dry-run] REMOTE -> LOCAL", then
 // "# exclude PATTERN" for each pattern in force, each ending with "\n".
