@@ -19,7 +19,6 @@
 
 #include <chrono>
 #include <cstring>
-#include <ctime>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -210,8 +209,8 @@ void ShowTransfer(FrontEnd& front) {
 void ShowNotLocked(FrontEnd& front) {
     const std::string reason = front.report.TakeNotLocked();
     if (!reason.empty())
-        front.terminal.WriteLine(platform::Stream::kErr, "brenvale-sync: not locked: " +
-                                                             EscapedText(front.line.local) + ": " + reason);
+        front.terminal.WriteLine(platform::Stream::kErr,
+                                 "brenvale-sync: " + NotLockedLine(front.line.local, reason));
 }
 
 // Everything that came since the last time, in the order a reader needs it, and the live line.
@@ -231,12 +230,6 @@ void AskToStop() { StopFlag.store(1); } // in a signal handler: a lock-free stor
 int Refuse(const std::string& reason) {
     platform::WriteText(platform::Stream::kErr, "brenvale-sync: " + reason + "\n");
     return kRefused;
-}
-
-std::string Now() {
-    const std::time_t now = std::time(nullptr);
-    char text[32];
-    return std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", std::localtime(&now)) ? text : "";
 }
 
 int Run(const std::vector<std::string>& arguments) {
@@ -278,11 +271,8 @@ int Run(const std::vector<std::string>& arguments) {
         log = platform::AppendFile::Open(line.log);
         if (!log)
             return Refuse(LogNotOpenedText(chinese, line.log, platform::LastErrorText()));
-        log->Write("# brenvale-sync " BRENVALE_VERSION " " + Now() + (line.plan ? " --dry-run " : " ") +
-                   EscapedText(line.remote) + " -> " + EscapedText(line.local) + "\n");
-        const Exclusions in_force(line.exclusions, false);
-        for (const std::string& pattern : in_force.Patterns())
-            log->Write("# exclude " + EscapedText(pattern) + "\n");
+        log->Write(LogHeader("brenvale-sync", std::chrono::system_clock::now(), line.plan, line.remote,
+                             line.local, line.exclusions));
     }
 
     const Clock::time_point began = Clock::now();

@@ -2,8 +2,13 @@
 #include "app/sync_report.h"
 
 #include <cstdio>
+#include <ctime>
 #include <iterator>
 #include <utility>
+
+#ifndef BRENVALE_VERSION
+#define BRENVALE_VERSION "unknown"
+#endif
 
 namespace brenvale {
 namespace {
@@ -94,15 +99,40 @@ std::string ChangeLine(const Change& change, bool chinese, DeletionMode deletion
     std::string line = std::string(Tag(change.kind, deletion)) + " " + EscapedText(change.path);
     if (IsFolder(change.kind) && line.back() != '/')
         line += '/';
-    if ((change.kind == ChangeKind::kFailed || change.kind == ChangeKind::kRemoteUnreadable) &&
-        !change.reason.empty())
-        line += "\t" + EscapedText(change.reason);
-    else if (change.kind == ChangeKind::kFailed)
-        line +=
-            chinese ? "\t本地项目无法替换为远程项目" : "\tthe local entry cannot make way for the remote one";
-    else if (change.kind == ChangeKind::kRemoteUnreadable)
-        line += chinese ? "\t远程项目无法读取" : "\tthe remote entry could not be read";
+    if (change.kind == ChangeKind::kFailed || change.kind == ChangeKind::kRemoteUnreadable)
+        line += "\t" + EscapedText(FailureReason(change, chinese));
     return line;
+}
+
+std::string FailureReason(const Change& change, bool chinese) {
+    if (!change.reason.empty())
+        return change.reason;
+    if (change.kind == ChangeKind::kRemoteUnreadable)
+        return chinese ? "远程项目无法读取" : "the remote entry could not be read";
+    return chinese ? "本地项目无法替换为远程项目" : "the local entry cannot make way for the remote one";
+}
+
+std::string NotLockedLine(const std::string& local, const std::string& reason) {
+    return "not locked: " + EscapedText(local) + ": " + reason;
+}
+
+std::string LocalTimeText(std::chrono::system_clock::time_point when, const char* format) {
+    const std::time_t seconds = std::chrono::system_clock::to_time_t(when);
+    const std::tm* local = std::localtime(&seconds);
+    char text[64];
+    return local != nullptr && std::strftime(text, sizeof text, format, local) ? text : "";
+}
+
+std::string LogHeader(std::string_view program, std::chrono::system_clock::time_point start, bool plan,
+                      const std::string& remote, const std::string& local,
+                      const ExclusionSetting& exclusions) {
+    std::string header = "# " + std::string(program) + " " BRENVALE_VERSION " " +
+                         LocalTimeText(start, "%Y-%m-%d %H:%M:%S") + (plan ? " --dry-run " : " ") +
+                         EscapedText(remote) + " -> " + EscapedText(local) + "\n";
+    const Exclusions in_force(exclusions, false);
+    for (const std::string& pattern : in_force.Patterns())
+        header += "# exclude " + EscapedText(pattern) + "\n";
+    return header;
 }
 
 std::string SizeText(double bytes) {

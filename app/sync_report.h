@@ -1,10 +1,12 @@
 // What brenvale-sync tells about a run beyond its display: one line per change (for --verbose and
-// the log), the bytes copied as they move, and the summary at the end.
+// the log), the bytes copied as they move, and the summary at the end. The log's header and lines
+// are also those of the window's run logs (app/run_log.h).
 #pragma once
 
 #include "platform/append_file.h"
 #include "sync/changes.h"
 #include "sync/disposal.h"
+#include "sync/exclusions.h"
 #include "sync/run_events.h"
 
 #include <atomic>
@@ -27,6 +29,19 @@ std::string EscapedText(std::string_view text);
 // backed-up where deletions go to the trash or a backup folder), removed, created, copied, replaced,
 // failed, skipped.
 std::string ChangeLine(const Change& change, bool chinese, DeletionMode deletion = DeletionMode::kPermanent);
+// The reason a failure's line gives: the system's words the change carries, or the program's own
+// when it carries none.
+std::string FailureReason(const Change& change, bool chinese);
+// The line that says the local folder could not be locked: "not locked: LOCAL: REASON".
+std::string NotLockedLine(const std::string& local, const std::string& reason);
+
+// A moment as local time, written by strftime's format (std::localtime: one thread at a time).
+std::string LocalTimeText(std::chrono::system_clock::time_point when, const char* format);
+// The first lines of a log: "# PROGRAM VERSION YYYY-MM-DD HH:MM:SS[ --dry-run] REMOTE -> LOCAL", then
+// "# exclude PATTERN" for each pattern in force, each ending with "\n".
+std::string LogHeader(std::string_view program, std::chrono::system_clock::time_point start, bool plan,
+                      const std::string& remote, const std::string& local,
+                      const ExclusionSetting& exclusions);
 
 // The summary's lines, in Chinese or English: what was (or, in a plan, would be) copied, deleted,
 // made and removed, the failures, the skipped and the excluded entries, the time and the throughput.

@@ -40,16 +40,6 @@ std::string WithoutTrailingSeparators(std::string path) {
     return path;
 }
 
-// Makes the directory with every missing folder above it, the way `mkdir -p` does.
-void MakeDirectoryWithParents(const std::string& directory) {
-    if (directory.empty() || platform::IsListableDirectory(directory))
-        return;
-    const std::string parent = DirectoryPart(directory);
-    if (!parent.empty() && parent != directory)
-        MakeDirectoryWithParents(parent);
-    platform::CreateOneDirectory(directory);
-}
-
 const std::string& SectionName() { return platform::Literal<"Ostrel">(); }
 
 } // namespace
@@ -57,6 +47,15 @@ const std::string& SectionName() { return platform::Literal<"Ostrel">(); }
 std::string DirectoryPart(const std::string& path) {
     const std::size_t separator = platform::FindLastSeparator(path);
     return separator == std::string::npos ? std::string() : path.substr(0, separator);
+}
+
+void MakeDirectoryWithParents(const std::string& directory) {
+    if (directory.empty() || platform::IsListableDirectory(directory))
+        return;
+    const std::string parent = DirectoryPart(directory);
+    if (!parent.empty() && parent != directory)
+        MakeDirectoryWithParents(parent);
+    platform::CreateOneDirectory(directory);
 }
 
 std::string RunDirectory() {

@@ -43,6 +43,9 @@ std::string SettingsFilePath();
 // The directory part of a path: everything before its last separator, where a double-byte
 // character's trail byte is never a separator.
 std::string DirectoryPart(const std::string& path);
+// Makes the directory with every missing folder above it, the way `mkdir -p` does; what cannot be
+// made is left for the first use of the folder to fail on.
+void MakeDirectoryWithParents(const std::string& directory);
 
 const std::string& RemoteDirectoryKey(); // "远程目录"
 const std::string& LocalDirectoryKey();  // "本地目录"

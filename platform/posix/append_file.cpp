@@ -10,11 +10,14 @@
 
 namespace platform {
 
-std::unique_ptr<AppendFile> AppendFile::Open(const std::string& path) {
+std::unique_ptr<AppendFile> AppendFile::Open(const std::string& path) { return OpenFor(path, false); }
+
+std::unique_ptr<AppendFile> AppendFile::CreateNew(const std::string& path) { return OpenFor(path, true); }
+
+std::unique_ptr<AppendFile> AppendFile::OpenFor(const std::string& path, bool only_new) {
     const posix::AtPath at(path);
-    const int descriptor =
-        at.ok() ? openat(at.dir(), at.name(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY, 0644)
-                : -1;
+    const int flags = O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY | (only_new ? O_EXCL : 0);
+    const int descriptor = at.ok() ? openat(at.dir(), at.name(), flags, 0644) : -1;
     if (descriptor < 0)
         return nullptr;
     return std::unique_ptr<AppendFile>(new AppendFile(descriptor));

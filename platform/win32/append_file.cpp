@@ -7,10 +7,14 @@
 
 namespace platform {
 
-std::unique_ptr<AppendFile> AppendFile::Open(const std::string& path) {
-    const HANDLE handle =
-        CreateFileW(win32::FileSystemPath(path).c_str(), FILE_APPEND_DATA | SYNCHRONIZE,
-                    FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+std::unique_ptr<AppendFile> AppendFile::Open(const std::string& path) { return OpenFor(path, false); }
+
+std::unique_ptr<AppendFile> AppendFile::CreateNew(const std::string& path) { return OpenFor(path, true); }
+
+std::unique_ptr<AppendFile> AppendFile::OpenFor(const std::string& path, bool only_new) {
+    const HANDLE handle = CreateFileW(win32::FileSystemPath(path).c_str(), FILE_APPEND_DATA | SYNCHRONIZE,
+                                      FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                      only_new ? CREATE_NEW : OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE)
         return nullptr;
     return std::unique_ptr<AppendFile>(new AppendFile(reinterpret_cast<std::intptr_t>(handle)));

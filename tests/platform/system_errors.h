@@ -7,7 +7,16 @@
 
 namespace testing_support {
 
-enum class SystemError { kNoSuchFile, kNoSuchFolder, kExists, kNotEmpty, kAccessDenied, kCancelled };
+// kNotAFolder: a path goes on below a file (ENOTDIR; Windows reports the path not found).
+enum class SystemError {
+    kNoSuchFile,
+    kNoSuchFolder,
+    kNotAFolder,
+    kExists,
+    kNotEmpty,
+    kAccessDenied,
+    kCancelled
+};
 
 // The text platform::LastErrorText should give for the error: the system's message for its code,
 // without a closing period or line end.

@@ -14,6 +14,8 @@ int Code(SystemError error) {
     case SystemError::kNoSuchFile:
     case SystemError::kNoSuchFolder:
         return ENOENT;
+    case SystemError::kNotAFolder:
+        return ENOTDIR;
     case SystemError::kExists:
         return EEXIST;
     case SystemError::kNotEmpty:

@@ -13,6 +13,7 @@ DWORD Code(SystemError error) {
     case SystemError::kNoSuchFile:
         return ERROR_FILE_NOT_FOUND;
     case SystemError::kNoSuchFolder:
+    case SystemError::kNotAFolder:
         return ERROR_PATH_NOT_FOUND;
     case SystemError::kExists:
         return ERROR_ALREADY_EXISTS;
