@@ -10,6 +10,8 @@
 #include "sync/start_checks.h"
 #include "sync/sync_job.h"
 
+#include <chrono>
+#include <memory>
 #include <optional>
 
 namespace brenvale {
@@ -33,7 +35,7 @@ std::string NoTrashQuestion(const std::string& reason) {
 
 void RequestStop() { StopFlag.store(1); }
 
-void OnStartStopClicked() {
+void OnStartStopClicked(WindowRuns& runs) {
     const ControlRef remote_box = MainWindowControl(kRemoteBox), local_box = MainWindowControl(kLocalBox);
     const ControlRef button = MainWindowControl(kStartButton);
     if (GetControlText(remote_box, kEditContent).empty()) {
@@ -80,14 +82,20 @@ void OnStartStopClicked() {
     SetControlProperty(MainWindowControl(kStatusLabel), kLabelCaption, "");
     // A run that would delete most of the local files asks first; the question holds no state.
     static WindowDeletionQuestion large_deletion_question;
-    RunOptions options{kDefaultTransfers, nullptr, false, -1, deletion, exclusions, ReadCompareTimes()};
-    options.confirm_deletions = &large_deletion_question;
+    RunRequest request{
+        remote, local, {kDefaultTransfers, nullptr, false, -1, deletion, exclusions, ReadCompareTimes()}};
+    request.Options.confirm_deletions = &large_deletion_question;
+    // Every run is logged; the log lives as long as the run and until the next start.
+    runs.latest_log = std::make_shared<RunLog>(RunLogFolder(), request, std::chrono::system_clock::now());
+    runs.failures_told = false;
+    request.Options.changes = runs.latest_log.get();
     StartSyncJob(remote, local, MainWindowControl(kOverallBar), MainWindowControl(kFileBar),
                  MainWindowControl(kCountLabel), MainWindowControl(kFilePercentLabel),
-                 MainWindowControl(kStatusLabel), MainWindowControl(kFileNameLabel), kNoControl, options);
+                 MainWindowControl(kStatusLabel), MainWindowControl(kFileNameLabel), kNoControl,
+                 request.Options, runs.latest_log);
 }
 
-void OnWatcherTick() {
+void OnWatcherTick(WindowRuns& runs) {
     const std::optional<RunResult> ended = SyncJobEnded();
     if (!ended)
         return;
@@ -100,15 +108,27 @@ void OnWatcherTick() {
     }
     SetControlProperty(MainWindowControl(kOverallBar), kBarPosition, 0);
     SetControlProperty(MainWindowControl(kFileBar), kBarPosition, 0);
+    if (ended->end != RunEnd::kFailures || !runs.latest_log || runs.failures_told)
+        return;
+    // Told before the box opens: the watcher goes on ticking while it is shown.
+    runs.failures_told = true;
+    const std::shared_ptr<RunLog> log = runs.latest_log;
+    const std::string text = FailureBoxText(*ended, *log);
+    if (log->path().empty()) {
+        ShowMessageBox(text, MessageBoxTitle());
+    } else if (AskYesNoQuestion(text, MessageBoxTitle()) && !OpenInSystemViewer(log->path())) {
+        ShowMessageBox(platform::Literal<"无法打开日志：">() + log->path(), MessageBoxTitle());
+    }
 }
 
 MainWindowHandlers WindowHandlers() {
+    const auto runs = std::make_shared<WindowRuns>();
     return {
         [] { LoadSettings(MainWindowControl(kRemoteBox), MainWindowControl(kLocalBox)); },
-        OnStartStopClicked,
+        [runs] { OnStartStopClicked(*runs); },
         [] { PickRemoteDirectory(MainWindowControl(kRemoteBox)); },
         [] { PickLocalDirectory(MainWindowControl(kLocalBox)); },
-        OnWatcherTick,
+        [runs] { OnWatcherTick(*runs); },
     };
 }
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 namespace brenvale {
@@ -16,7 +17,8 @@ enum class EventKind : std::uint8_t {
     kTick,    // a timer: once per period while it runs
 };
 
-using EventHandler = void (*)();
+// A handler may keep state of its own (the window's handlers share what they remember of its runs).
+using EventHandler = std::function<void()>;
 
 struct ControlDefinition {
     const char* name; // for people and tests: "标签7"

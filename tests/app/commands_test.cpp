@@ -1,6 +1,7 @@
 // The window's handlers on the headless toolkit: the start/stop command with its messages, the
 // completion watcher after clean and other ends, and the folder pickers with the settings file.
 #include "app/commands.h"
+#include "app/run_log.h"
 
 #include "controls/control_properties.h"
 #include "controls/headless_toolkit.h"
@@ -185,6 +186,81 @@ TEST_F(CommandsTest, AnEndThatIsNotCleanKeepsItsNumbers) {
     EXPECT_EQ(Text(kFileNameLabel), "");
     EXPECT_EQ(Text(kCountLabel), count);
     EXPECT_NE(Text(kCountLabel), "100%");
+}
+
+// The names of the run logs in the log folder, oldest first.
+std::vector<std::string> RunLogs() {
+    std::vector<std::string> logs;
+    for (const std::string& name : testing_support::Names(RunLogFolder()))
+        if (name.size() > 4 && name.substr(name.size() - 4) == ".log")
+            logs.push_back(RunLogFolder() + platform::kSeparator + name);
+    return logs;
+}
+
+TEST_F(CommandsTest, FailuresAreListedOnceTheWindowIsIdleAndYesOpensTheRunsLog) {
+    Type(remote, local);
+    toolkit.Click(kStartButton); // a clean run: a log, and no box
+    WaitForTheWorker();
+    toolkit.AdvanceTime(2000);
+    EXPECT_TRUE(toolkit.questions.empty());
+    EXPECT_TRUE(toolkit.messages.empty());
+    ASSERT_EQ(RunLogs().size(), 1u);
+
+    testing_support::BuildTree(remote, {{"blocked", "x"}});
+    testing_support::BuildTree(local, {{"blocked/.keep", ""}});
+    toolkit.yes_no_answers = {true};
+    toolkit.Click(kStartButton);
+    WaitForTheWorker();
+    EXPECT_TRUE(toolkit.questions.empty()) << "nothing before the watcher has made the window idle";
+    toolkit.AdvanceTime(1000);
+    ASSERT_EQ(toolkit.questions.size(), 1u);
+    EXPECT_EQ(Text(kStartButton, kButtonCaption), T("开始对比")) << "the box comes after the idle look";
+    const std::vector<std::string> logs = RunLogs();
+    ASSERT_EQ(logs.size(), 2u);
+    const std::string box = toolkit.questions[0].first;
+    EXPECT_EQ(toolkit.questions[0].second, T("信息："));
+    EXPECT_EQ(box.rfind(FailuresText(1) + "\n\nblocked" + T("（"), 0), 0u) << box;
+    EXPECT_EQ(box.substr(box.size() - T("\n\n是否打开本次同步的日志？").size()),
+              T("\n\n是否打开本次同步的日志？"));
+    EXPECT_EQ(toolkit.opened_files, std::vector<std::string>{logs[1]});
+    const std::string log = ReadFile(logs[1]).value_or("");
+    EXPECT_NE(log.find("\nfailed blocked\t"), std::string::npos) << log;
+    EXPECT_EQ(log.substr(log.size() - FailuresText(1).size() - 1), FailuresText(1) + "\n");
+
+    toolkit.AdvanceTime(3000); // the watcher goes on ticking: the box came once
+    EXPECT_EQ(toolkit.questions.size(), 1u);
+
+    // 否 closes the box; a viewer that cannot be started is told.
+    toolkit.yes_no_answers = {false};
+    toolkit.Click(kStartButton);
+    WaitForTheWorker();
+    toolkit.AdvanceTime(1000);
+    EXPECT_EQ(toolkit.questions.size(), 2u);
+    EXPECT_EQ(toolkit.opened_files.size(), 1u);
+    toolkit.yes_no_answers = {true};
+    toolkit.opening_succeeds = false;
+    toolkit.Click(kStartButton);
+    WaitForTheWorker();
+    toolkit.AdvanceTime(1000);
+    ASSERT_EQ(toolkit.messages.size(), 1u);
+    EXPECT_EQ(toolkit.messages[0].first, T("无法打开日志：") + RunLogs().back());
+}
+
+TEST_F(CommandsTest, ARunWhoseLogCannotBeMadeStillRunsAndItsFailuresAreToldWithoutTheOffer) {
+    testing_support::WriteFile(RunLogFolder(), "a file where the log folder would be");
+    testing_support::BuildTree(remote, {{"blocked", "x"}});
+    testing_support::BuildTree(local, {{"blocked/.keep", ""}});
+    Type(remote, local);
+    toolkit.Click(kStartButton);
+    WaitForTheWorker();
+    toolkit.AdvanceTime(1000);
+    EXPECT_EQ(Text(kStatusLabel), FailuresText(1));
+    EXPECT_EQ(ReadFile(local + platform::kSeparator + "a"), "a") << "the run ran";
+    EXPECT_TRUE(toolkit.questions.empty());
+    ASSERT_EQ(toolkit.messages.size(), 1u);
+    const std::string& box = toolkit.messages[0].first;
+    EXPECT_NE(box.find(T("\n\n本次同步的日志无法写入（")), std::string::npos) << box;
+    EXPECT_TRUE(toolkit.opened_files.empty());
 }
 
 TEST_F(CommandsTest, PickersFillTheBoxAndStoreOnlyARealChoice) {
