@@ -2,7 +2,10 @@
 # Black-box test of brenvale, the Qt program, on an X display with a window manager: start it,
 # move it by a label, type the two paths and press the start button with xdotool, wait until the
 # local tree equals the remote one and the window is idle again, save a screenshot, check that Esc
-# leaves the window open, close it with Alt+F4 and expect exit code 0. Also: without a display the
+# leaves the window open; a run that would delete most of the local files asks first (否 and 是); a
+# run with a failure lists it in a box whose 是 opens the run's log with the system's viewer (a
+# stand-in xdg-open); one log per run beside the settings; close it with Alt+F4 and expect exit code
+# 0. Also: without a display the
 # program says so in one line and ends at once.
 # usage: window_blackbox_test.sh PROGRAM ARTIFACT_DIR
 # Runs itself on a display of its own (xvfb-run), never on the desktop it was started from.
