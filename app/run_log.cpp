@@ -114,8 +114,11 @@ void RunLog::OnChange(const Change& change) {
     std::lock_guard lock(mutex_);
     Write(line);
     if ((change.kind == ChangeKind::kFailed || change.kind == ChangeKind::kRemoteUnreadable) &&
-        failed_paths_.insert(change.path).second && first_failures_.size() < kFailuresShown)
-        first_failures_.push_back(change);
+        failed_paths_.insert(change.path).second)
+        failures_.push_back(change);
+    // A file whose deletion failed and that the copy pass then replaced ended right after all.
+    if (change.kind == ChangeKind::kCopiedNew || change.kind == ChangeKind::kCopiedReplacing)
+        failed_paths_.erase(change.path);
 }
 
 void RunLog::OnNotLocked(const std::string& reason) {
@@ -150,7 +153,11 @@ std::string RunLog::problem() const {
 
 std::vector<Change> RunLog::first_failures() const {
     std::lock_guard lock(mutex_);
-    return first_failures_;
+    std::vector<Change> first;
+    for (const Change& failure : failures_)
+        if (first.size() < kFailuresShown && failed_paths_.count(failure.path) != 0)
+            first.push_back(failure);
+    return first;
 }
 
 std::int32_t RunLog::failures_told() const {

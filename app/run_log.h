@@ -39,7 +39,7 @@ class RunLog final : public ChangeObserver, public RunListener {
     RunLog& operator=(const RunLog&) = delete;
 
     // Each change's line, written as it comes; a failure (the local side's or an unreadable remote
-    // entry) is also kept, the first of each path up to kFailuresShown, and every path counted.
+    // entry) is also kept, the first of each path, unless the path is copied after all.
     void OnChange(const Change& change) override;
     void OnCopiesPlanned(std::int32_t /*files*/, std::int64_t /*bytes*/) override {}
     void OnBytesCopied(std::int64_t /*bytes*/) override {}
@@ -52,7 +52,7 @@ class RunLog final : public ChangeObserver, public RunListener {
     std::string path() const;    // empty when no log could be made
     std::string problem() const; // why there is no log, or why it is incomplete (a write failed)
     std::vector<Change> first_failures() const;
-    std::int32_t failures_told() const; // the paths that failed, each once
+    std::int32_t failures_told() const; // the paths that failed and stayed so, each once
 
   private:
     void Write(const std::string& text); // with mutex_ held
@@ -64,8 +64,8 @@ class RunLog final : public ChangeObserver, public RunListener {
     mutable std::mutex mutex_;
     std::unique_ptr<platform::AppendFile> file_;
     std::string path_, problem_;
-    std::vector<Change> first_failures_;
-    std::unordered_set<std::string> failed_paths_;
+    std::vector<Change> failures_;                 // each path's first failure, in order
+    std::unordered_set<std::string> failed_paths_; // those that did not end right after all
 };
 
 // The failure box's text: EndText(result), a blank line, one line per kept failure

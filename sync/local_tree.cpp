@@ -428,8 +428,9 @@ std::unique_ptr<platform::WrittenCopy> LocalTree::WriteCopy(const std::string& s
 
 void LocalTree::Report(ChangeKind kind, const std::string& path, std::int64_t bytes, std::string reason) {
     const bool failure = kind == ChangeKind::kFailed || kind == ChangeKind::kRemoteUnreadable;
+    const bool copy = kind == ChangeKind::kCopiedNew || kind == ChangeKind::kCopiedReplacing;
     Count(kind, bytes);
-    if (observer_ == nullptr && !failure)
+    if (observer_ == nullptr && !failure && !(copy && !failed_paths_.empty()))
         return;
     std::string relative = RelativePath(path);
     // A failure about a folder's own level (its path as the passes write it, with its separator)
@@ -438,10 +439,12 @@ void LocalTree::Report(ChangeKind kind, const std::string& path, std::int64_t by
         relative += '/';
     if (relative.empty())
         relative.push_back('.'); // the local folder itself
-    if (failure) {
+    // A file whose deletion failed and that the copy pass then replaced ended right after all.
+    if (failure)
         failed_paths_.insert(relative);
-        totals_.failed = static_cast<std::int32_t>(failed_paths_.size());
-    }
+    else if (copy)
+        failed_paths_.erase(relative);
+    totals_.failed = static_cast<std::int32_t>(failed_paths_.size());
     if (observer_ != nullptr)
         observer_->OnChange(Change{kind, std::move(relative), bytes, std::move(reason)});
 }

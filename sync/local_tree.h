@@ -180,8 +180,8 @@ class LocalTree {
     std::map<Components, PlannedFile, ComponentsLess> copied_;
     ChangeTotals totals_;
     const Exclusions* exclusions_ = nullptr;
-    std::set<std::string>
-        failed_paths_; // a path that failed twice (a deletion, then its copy) is one failure
+    // A path that failed twice (a deletion, then its copy) is one failure; one copied after all is none.
+    std::set<std::string> failed_paths_;
 };
 
 } // namespace brenvale

@@ -279,5 +279,20 @@ TEST(RunLog, TheBoxListsTenFailuresThenAnEllipsis) {
     }
 }
 
+TEST(RunLog, AFileReplacedAfterItsDeletionFailedIsNotListed) {
+    ScratchDir scratch;
+    BuildTree(scratch / "remote", {{"changed", "new"}, {"new", "n"}});
+    BuildTree(scratch / "local", {{"changed", "old!"}, {"extra", "x"}});
+    RunRequest request{scratch / "remote", scratch / "local", {}};
+    RunLog log(scratch / "日志", request, system_clock::now());
+    const Refusals refusals{{FileOperation::kDeleteFile}, {}};
+    const RunResult result = RunLogged(request, log, &refusals);
+    ASSERT_EQ(result.end, RunEnd::kFailures);
+    EXPECT_EQ(log.failures_told(), 1);
+    const std::vector<Change> failures = log.first_failures();
+    ASSERT_EQ(failures.size(), 1u);
+    EXPECT_EQ(failures[0].path, "extra");
+}
+
 } // namespace
 } // namespace brenvale

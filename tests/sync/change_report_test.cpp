@@ -167,5 +167,20 @@ TEST_F(EngineTest, EachFailureIsToldWithTheSystemsReason) {
     }
 }
 
+TEST_F(EngineTest, AFileWhoseDeletionFailedButThatTheCopyReplacedIsNoFailure) {
+    // "new" makes the copy pass run.
+    Build({{"changed", "new"}, {"new", "n"}}, {{"changed", "old!"}, {"extra", "x"}});
+    hooks.on_operation = [&](FileOperation operation, const std::string&) {
+        return operation == FileOperation::kDeleteFile;
+    };
+    RecordingObserver told;
+    changes = &told;
+    // "changed" is replaced in the end; "extra" stays, a failure.
+    EXPECT_EQ(Sync(), Failures(1));
+    EXPECT_THAT(told.lines(), testing::IsSupersetOf({"failed changed", "replaced changed", "failed extra"}));
+    EXPECT_EQ(result.totals.failed, 1) << "the summary counts what stayed undone, as the end does";
+    EXPECT_EQ(testing_support::ReadFile(local + sep + "changed"), "new");
+}
+
 } // namespace
 } // namespace brenvale::engine_test
