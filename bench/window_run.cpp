@@ -17,6 +17,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 int main(int argc, char** argv) {
@@ -54,7 +55,7 @@ int main(int argc, char** argv) {
         toolkit->RunMessageLoop();
     }
     WaitForSyncWorkers(std::chrono::seconds(10));
-    std::remove((std::string(settings_directory) + "/Ostrel.ini").c_str());
-    std::remove(settings_directory);
+    std::error_code ignored; // the settings file and the run's log
+    std::filesystem::remove_all(settings_directory, ignored);
     return clean ? 0 : 1;
 }
