@@ -101,12 +101,20 @@ RunLog::RunLog(const std::string& folder, const RunRequest& request,
     path_ = folder + platform::kSeparator + name;
     Write(
         LogHeader("brenvale", start, plan_, request.RemoteDir, request.LocalDir, request.Options.exclusions));
+    WritePending(); // the header is there from the start
     RemoveOldLogs(folder, name);
 }
 
 void RunLog::Write(const std::string& text) {
-    if (file_ && !file_->Write(text) && problem_.empty())
+    pending_ += text;
+    if (pending_.size() >= kWriteChunk)
+        WritePending();
+}
+
+void RunLog::WritePending() {
+    if (file_ && !pending_.empty() && !file_->Write(pending_) && problem_.empty())
         problem_ = platform::LastErrorText();
+    pending_.clear();
 }
 
 void RunLog::OnChange(const Change& change) {
@@ -138,6 +146,7 @@ void RunLog::OnRunEnded(const RunResult& result) {
     text += EndText(result) + "\n";
     std::lock_guard lock(mutex_);
     Write(text);
+    WritePending();
     file_.reset(); // closed, so that nothing holds it while the window waits for the next run
 }
 

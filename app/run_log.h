@@ -55,7 +55,11 @@ class RunLog final : public ChangeObserver, public RunListener {
     std::int32_t failures_told() const; // the paths that failed and stayed so, each once
 
   private:
-    void Write(const std::string& text); // with mutex_ held
+    // With mutex_ held: the lines gather in pending_ and go to the file a chunk at a time (a run of
+    // many copies would otherwise make a system call per line), the rest at the run's end.
+    void Write(const std::string& text);
+    void WritePending();
+    static constexpr std::size_t kWriteChunk = 64 * 1024;
 
     const std::string local_;
     const DeletionMode deletion_;
@@ -64,6 +68,7 @@ class RunLog final : public ChangeObserver, public RunListener {
     mutable std::mutex mutex_;
     std::unique_ptr<platform::AppendFile> file_;
     std::string path_, problem_;
+    std::string pending_;
     std::vector<Change> failures_;                 // each path's first failure, in order
     std::unordered_set<std::string> failed_paths_; // those that did not end right after all
 };
