@@ -17,9 +17,11 @@
 # Needs rsync, python3 (for make-tree) and util-linux's script (for the pseudo-terminal run); the
 # slow remote needs root (slow-remote mounts, and installs sshfs when it is missing).
 set -euo pipefail
-for var in BRENVALE_SYNC BRENVALE_WINDOW_RUN RCLONE; do # paths given relative to where the script started
-    [ -z "${!var:-}" ] || printf -v "$var" '%s' "$(realpath "${!var}")"
+# Paths given relative to where the script started; a missing one stays, to be reported below.
+for var in BRENVALE_SYNC BRENVALE_WINDOW_RUN; do
+    [ -z "${!var:-}" ] || printf -v "$var" '%s' "$(realpath -m "${!var}")"
 done
+case ${RCLONE:-} in */*) RCLONE=$(realpath -m "$RCLONE") ;; esac # a bare name is looked up in PATH
 cd "$(dirname "$0")/.."
 
 runs="" files="" dirs="" work=${TMPDIR:-/tmp}/brenvale-bench delays=""
@@ -74,7 +76,7 @@ if ! command -v "$rclone_program" >/dev/null && [ -z "${RCLONE:-}" ]; then
         >/dev/null 2>&1 || true
 fi
 if ! command -v "$rclone_program" >/dev/null; then
-    echo "bench: rclone is missing and could not be installed; its columns read \"not run\"" >&2
+    echo "bench: no rclone (${RCLONE:-not installed and the install failed}); its columns read \"not run\"" >&2
     rclone_program=""
 fi
 
