@@ -1,24 +1,30 @@
 #!/usr/bin/env bash
-# Times brenvale-sync against rsync and cp on trees from make-tree, several runs each, median
+# Times brenvale-sync against rsync, rclone and cp on trees from make-tree, several runs each, median
 # reported, on a warm cache, and checks after every timed run that the local tree equals the
 # remote one. Prints one table of medians and ratios.
 # With --remote-delay-ms MS the remote tree is a simulated network share instead: a slow-remote mount
 # of the tree (sshfs, MS milliseconds per round trip, every request counted). It then times initial
 # sync, no-op resync and resync after 1 % changed, counts the requests each run sent to the share,
-# and prints one table of medians, ratios and request counts; 5,000 files in 500 directories and
-# 3 runs unless given.
-# usage: bench/run-benchmarks.sh [--runs N] [--files N] [--dirs N] [--work DIR] [--remote-delay-ms MS]
+# and prints one table of medians, ratios and request counts; 5,000 files in 500 directories, and
+# 3 runs below 10 ms, 1 run from 10 ms up, unless given. MS may be a list (1,10): one table per delay,
+# on the same tree.
+# rclone runs as `rclone sync --size-only --transfers 8 --checkers 8`, with no configuration file and
+# its cache under the work directory; it is installed (apt-get) when missing, and its columns read
+# "not run" when that fails. RCLONE=/path/to/rclone times that binary and installs nothing.
+# usage: bench/run-benchmarks.sh [--runs N] [--files N] [--dirs N] [--work DIR] [--remote-delay-ms MS[,MS...]]
 # BRENVALE_SYNC=/path/to/brenvale-sync times that binary and builds nothing; the Qt window run then
 # needs BRENVALE_WINDOW_RUN=/path/to/bench_window_run and is left out without it.
 # Needs rsync, python3 (for make-tree) and util-linux's script (for the pseudo-terminal run); the
 # slow remote needs root (slow-remote mounts, and installs sshfs when it is missing).
 set -euo pipefail
-for var in BRENVALE_SYNC BRENVALE_WINDOW_RUN; do # paths given relative to where the script started
-    [ -z "${!var:-}" ] || printf -v "$var" '%s' "$(realpath "${!var}")"
+# Paths given relative to where the script started; a missing one stays, to be reported below.
+for var in BRENVALE_SYNC BRENVALE_WINDOW_RUN; do
+    [ -z "${!var:-}" ] || printf -v "$var" '%s' "$(realpath -m "${!var}")"
 done
+case ${RCLONE:-} in */*) RCLONE=$(realpath -m "$RCLONE") ;; esac # a bare name is looked up in PATH
 cd "$(dirname "$0")/.."
 
-runs="" files="" dirs="" work=${TMPDIR:-/tmp}/brenvale-bench delay=""
+runs="" files="" dirs="" work=${TMPDIR:-/tmp}/brenvale-bench delays=""
 make_tree=${MAKE_TREE:-../shared/bench/make-tree}
 slow_remote=${SLOW_REMOTE:-../shared/bench/slow-remote}
 while [ $# -gt 0 ]; do
@@ -27,12 +33,15 @@ while [ $# -gt 0 ]; do
     --files) files=$2; shift 2 ;;
     --dirs) dirs=$2; shift 2 ;;
     --work) work=$2; shift 2 ;;
-    --remote-delay-ms) delay=$2; shift 2 ;;
-    *) echo "usage: $0 [--runs N] [--files N] [--dirs N] [--work DIR] [--remote-delay-ms MS]" >&2; exit 2 ;;
+    --remote-delay-ms) delays=$2; shift 2 ;;
+    *) echo "usage: $0 [--runs N] [--files N] [--dirs N] [--work DIR] [--remote-delay-ms MS[,MS...]]" >&2; exit 2 ;;
     esac
 done
-if [ -n "$delay" ]; then
-    : "${runs:=3}" "${files:=5000}" "${dirs:=500}"
+runs_given=$runs
+if [ -n "$delays" ]; then
+    [[ $delays =~ ^[0-9]+(\.[0-9]+)?(,[0-9]+(\.[0-9]+)?)*$ ]] ||
+        { echo "bench: --remote-delay-ms takes milliseconds, several separated by commas (1,10)" >&2; exit 2; }
+    : "${files:=5000}" "${dirs:=500}" # runs: per delay, below
 else
     : "${runs:=5}" "${files:=20000}" "${dirs:=2000}"
 fi
@@ -45,7 +54,7 @@ if [ -n "${BRENVALE_SYNC:-}" ]; then
     window_program=${BRENVALE_WINDOW_RUN:-}
 else
     cmake --preset linux >/dev/null
-    if [ -n "$delay" ]; then
+    if [ -n "$delays" ]; then
         cmake --build --preset linux --target brenvale-sync >/dev/null
     else
         cmake --build --preset linux --target brenvale-sync bench_window_run >/dev/null
@@ -54,6 +63,22 @@ else
     window_program=${BRENVALE_WINDOW_RUN:-$PWD/build/linux/bench/bench_window_run}
 fi
 [ -x "$sync_program" ] || { echo "bench: $sync_program is not an executable" >&2; exit 2; }
+
+# rclone, the parallel peer an expert would run instead: installed when missing; when that fails its
+# columns read "not run" and the rest of the benchmark goes on.
+rclone_program=${RCLONE:-rclone}
+if ! command -v "$rclone_program" >/dev/null && [ -z "${RCLONE:-}" ]; then
+    echo "bench: installing rclone" >&2
+    sudo=""
+    [ "$(id -u)" -eq 0 ] || sudo="sudo -n" # never waits for a password
+    { $sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq rclone ||
+        { $sudo apt-get update -qq && $sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq rclone; }; } \
+        >/dev/null 2>&1 || true
+fi
+if ! command -v "$rclone_program" >/dev/null; then
+    echo "bench: no rclone (${RCLONE:-not installed and the install failed}); its columns read \"not run\"" >&2
+    rclone_program=""
+fi
 
 cat_tree() { find "$1" -type f -exec cat {} + >/dev/null; } # warms the cache
 now() { date +%s.%N; }
@@ -78,10 +103,15 @@ if "$sync_program" --help 2>/dev/null | grep -q -- --trash; then
     ours_trash="XDG_DATA_HOME=\"\$work/trash-data\" \"$sync_program\" --quiet --trash \"\$remote\" \"\$dst\""
 fi
 theirs='rsync -r --delete --size-only "$remote/" "$dst/"'
+# No configuration file and the cache under the work directory: nothing in the user's home is read
+# or written. Empty source directories are created too, or the copy would not equal the tree.
+rclone_sync=""
+[ -z "$rclone_program" ] ||
+    rclone_sync="\"$rclone_program\" sync --size-only --transfers 8 --checkers 8 --create-empty-src-dirs --config /dev/null --cache-dir \"\$work/rclone-cache\" \"\$remote\" \"\$dst\""
 copy='cp -r "$remote" "$dst"'
 mutate='i=0; while IFS= read -r f; do i=$((i + 1)); case $((i % 100)) in 0) printf x >>"$f" ;; 50) rm -f "$f" ;; esac; done < <(find "$dst" -type f | sort)'
 
-if [ -n "$delay" ]; then
+if [ -n "$delays" ]; then
     # The tools read the tree through the mount ($mnt); the copy ($dst) is on the local disk, and
     # every preparation works on the tree ($tree) and the copy directly, never through the mount.
     tree=$work/slow-tree-$files-$dirs mnt=$work/slow-mnt dst=$work/slow-dst
@@ -110,9 +140,11 @@ if [ -n "$delay" ]; then
     }
 
     # remote_runs KEY NAME PREPARE COMMAND: sets t_KEY and r_KEY to the median seconds and the
-    # median request count of COMMAND, PREPARE run untimed before each.
+    # median request count of COMMAND, PREPARE run untimed before each; both empty when COMMAND is.
     remote_runs() {
         local key=$1 name=$2 prepare=$3 command=$4 times=() counts=() start end
+        printf -v "t_$key" '%s' "" && printf -v "r_$key" '%s' ""
+        [ -n "$command" ] || return 0
         for _ in $(seq 1 "$runs"); do
             eval "$prepare"
             sync -f "$work" 2>/dev/null || true
@@ -129,44 +161,89 @@ if [ -n "$delay" ]; then
         printf -v "r_$key" '%s' "$(printf '%s\n' "${counts[@]}" | median)"
     }
 
-    remote=$mnt
-    equal='[ -d "$dst" ] || cp -r "$tree" "$dst"'
-    remount
-    round_trip=$("$slow_remote" probe "$mnt" 200 | cut -d' ' -f1)
-    echo "benchmark: slow remote, $delay ms delay per request ($round_trip ms per lookup measured), $files files" \
-        "in $dirs directories ($(du -sh "$tree" | cut -f1)); $runs runs each on a fresh mount, median"
-    remote_runs init_ours "initial, brenvale-sync" "$fresh" "$ours"
-    [ -z "$ours_one" ] || remote_runs init_one "initial, brenvale-sync --transfers 1" "$fresh" "$ours_one"
-    remote_runs init_rsync "initial, rsync" "$fresh_empty" "$theirs"
-    remote_runs init_cp "initial, cp" "$fresh" "$copy"
-    remote_runs noop_ours "no-op, brenvale-sync" "$equal" "$ours"
-    remote_runs noop_rsync "no-op, rsync" "$equal" "$theirs"
-    remote_runs change_ours "1 % changed, brenvale-sync" "$equal; $mutate" "$ours"
-    remote_runs change_rsync "1 % changed, rsync" "$equal; $mutate" "$theirs"
-    rm -rf "$dst"
-
     verdict() { [ "$(echo "$1" | bc -l)" = 1 ] && echo met || echo missed; } # a bc comparison
-    row() { # scenario ours rsync cp ratio time-target requests requests-target
-        printf '%-34s %9s %9s %9s  %-13s %-24s %-21s %s\n' "$@"
+    row() { # scenario ours rsync cp ratio time-target requests requests-target, then rclone's:
+        # seconds, ratio, requests, target
+        printf '%-34s %9s %9s %9s  %-13s %-24s %-21s %-16s %9s  %-14s %10s  %s\n' "$@"
     }
     secs() { printf '%.2fs' "$1"; }
-    printf '\n'
-    row "scenario" "brenvale" "rsync" "cp" "ratio" "target" "requests b / r / cp" "target"
-    row "initial sync into an empty dir" "$(secs "$t_init_ours")" "$(secs "$t_init_rsync")" "$(secs "$t_init_cp")" \
-        "$(ratio "$t_init_ours" "$t_init_rsync") x rsync" "<= 0.3 x rsync: $(verdict "$t_init_ours <= 0.3 * $t_init_rsync")" \
-        "$r_init_ours / $r_init_rsync / $r_init_cp" "<= rsync: $(verdict "$r_init_ours <= $r_init_rsync")"
-    if [ -n "$ours_one" ]; then
-        row "initial, one copy at a time" "$(secs "$t_init_one")" "$(secs "$t_init_rsync")" "$(secs "$t_init_cp")" \
-            "$(ratio "$t_init_one" "$t_init_rsync") x rsync" "(no target)" "$r_init_one / $r_init_rsync / $r_init_cp" \
-            "<= rsync: $(verdict "$r_init_one <= $r_init_rsync")"
-    fi
-    row "no-op resync" "$(secs "$t_noop_ours")" "$(secs "$t_noop_rsync")" "-" \
-        "$(ratio "$t_noop_ours" "$t_noop_rsync") x rsync" "<= 0.3 x rsync: $(verdict "$t_noop_ours <= 0.3 * $t_noop_rsync")" \
-        "$r_noop_ours / $r_noop_rsync / -" "<= rsync: $(verdict "$r_noop_ours <= $r_noop_rsync")"
-    row "resync, 1 % changed + 1 % deleted" "$(secs "$t_change_ours")" "$(secs "$t_change_rsync")" "-" \
-        "$(ratio "$t_change_ours" "$t_change_rsync") x rsync" \
-        "<= 0.35 x rsync: $(verdict "$t_change_ours <= 0.35 * $t_change_rsync")" \
-        "$r_change_ours / $r_change_rsync / -" "<= rsync: $(verdict "$r_change_ours <= $r_change_rsync")"
+    # rclone_share_cols SCENARIO: the four rclone columns of SCENARIO's row (init, noop or change); the
+    # targets against rclone hold at 1 and 10 ms, the delays they were set for.
+    rclone_share_cols() {
+        local ours=t_$1_ours rclone=t_$1_rclone requests=r_$1_rclone factor=""
+        ours=${!ours} rclone=${!rclone} requests=${!requests}
+        if [ -z "$rclone" ]; then
+            printf '%s\n' "not run" "-" "-" "-"
+            return
+        fi
+        case "$delay:$1" in
+        1:init) factor=0.8 ;;
+        10:init | 10:change) factor=0.5 ;;
+        10:noop) factor=0.4 ;;
+        esac
+        printf '%s\n' "$(secs "$rclone")" "$(ratio "$ours" "$rclone") x rclone" "$requests"
+        if [ -n "$factor" ]; then
+            echo "<= $factor x rclone: $(verdict "$ours <= $factor * $rclone")"
+        else
+            echo "(no target)"
+        fi
+    }
+
+    remote=$mnt
+    equal='[ -d "$dst" ] || cp -r "$tree" "$dst"'
+    first=1
+    for delay in ${delays//,/ }; do
+        # One run from 10 ms up, where a run is long and varies little; three below.
+        if [ -n "$runs_given" ]; then
+            runs=$runs_given
+        elif [ "$(echo "$delay >= 10" | bc -l)" = 1 ]; then
+            runs=1
+        else
+            runs=3
+        fi
+        [ -n "$first" ] || printf '\n'
+        first=""
+        remount
+        round_trip=$("$slow_remote" probe "$mnt" 200 | cut -d' ' -f1)
+        echo "benchmark: slow remote, $delay ms delay per request ($round_trip ms per lookup measured), $files files" \
+            "in $dirs directories ($(du -sh "$tree" | cut -f1)); $runs runs each on a fresh mount, median"
+        remote_runs init_ours "initial, brenvale-sync" "$fresh" "$ours"
+        remote_runs init_one "initial, brenvale-sync --transfers 1" "$fresh" "$ours_one"
+        remote_runs init_rsync "initial, rsync" "$fresh_empty" "$theirs"
+        remote_runs init_rclone "initial, rclone" "$fresh" "$rclone_sync"
+        remote_runs init_cp "initial, cp" "$fresh" "$copy"
+        remote_runs noop_ours "no-op, brenvale-sync" "$equal" "$ours"
+        remote_runs noop_rsync "no-op, rsync" "$equal" "$theirs"
+        remote_runs noop_rclone "no-op, rclone" "$equal" "$rclone_sync"
+        remote_runs change_ours "1 % changed, brenvale-sync" "$equal; $mutate" "$ours"
+        remote_runs change_rsync "1 % changed, rsync" "$equal; $mutate" "$theirs"
+        remote_runs change_rclone "1 % changed, rclone" "$equal; $mutate" "$rclone_sync"
+        rm -rf "$dst"
+
+        printf '\n'
+        row "scenario" "brenvale" "rsync" "cp" "ratio" "target" "requests b / r / cp" "target" \
+            "rclone" "ratio" "requests" "target"
+        mapfile -t init_rclone < <(rclone_share_cols init)
+        row "initial sync into an empty dir" "$(secs "$t_init_ours")" "$(secs "$t_init_rsync")" "$(secs "$t_init_cp")" \
+            "$(ratio "$t_init_ours" "$t_init_rsync") x rsync" "<= 0.3 x rsync: $(verdict "$t_init_ours <= 0.3 * $t_init_rsync")" \
+            "$r_init_ours / $r_init_rsync / $r_init_cp" "<= rsync: $(verdict "$r_init_ours <= $r_init_rsync")" \
+            "${init_rclone[@]}"
+        if [ -n "$ours_one" ]; then
+            row "initial, one copy at a time" "$(secs "$t_init_one")" "$(secs "$t_init_rsync")" "$(secs "$t_init_cp")" \
+                "$(ratio "$t_init_one" "$t_init_rsync") x rsync" "(no target)" "$r_init_one / $r_init_rsync / $r_init_cp" \
+                "<= rsync: $(verdict "$r_init_one <= $r_init_rsync")" "-" "-" "-" "-"
+        fi
+        mapfile -t noop_rclone < <(rclone_share_cols noop)
+        row "no-op resync" "$(secs "$t_noop_ours")" "$(secs "$t_noop_rsync")" "-" \
+            "$(ratio "$t_noop_ours" "$t_noop_rsync") x rsync" "<= 0.3 x rsync: $(verdict "$t_noop_ours <= 0.3 * $t_noop_rsync")" \
+            "$r_noop_ours / $r_noop_rsync / -" "<= rsync: $(verdict "$r_noop_ours <= $r_noop_rsync")" "${noop_rclone[@]}"
+        mapfile -t change_rclone < <(rclone_share_cols change)
+        row "resync, 1 % changed + 1 % deleted" "$(secs "$t_change_ours")" "$(secs "$t_change_rsync")" "-" \
+            "$(ratio "$t_change_ours" "$t_change_rsync") x rsync" \
+            "<= 0.35 x rsync: $(verdict "$t_change_ours <= 0.35 * $t_change_rsync")" \
+            "$r_change_ours / $r_change_rsync / -" "<= rsync: $(verdict "$r_change_ours <= $r_change_rsync")" \
+            "${change_rclone[@]}"
+    done
     exit 0
 fi
 
@@ -220,11 +297,14 @@ remote=$src
 t_init_ours=$(time_runs "initial, brenvale-sync" "$fresh" "$ours" "$src")
 [ -z "$ours_one" ] || t_init_one=$(time_runs "initial, brenvale-sync --transfers 1" "$fresh" "$ours_one" "$src")
 t_init_rsync=$(time_runs "initial, rsync" "$fresh_empty" "$theirs" "$src")
+[ -z "$rclone_sync" ] || t_init_rclone=$(time_runs "initial, rclone" "$fresh" "$rclone_sync" "$src")
 t_init_cp=$(time_runs "initial, cp" "$fresh" "$copy" "$src")
 t_noop_ours=$(time_runs "no-op, brenvale-sync" "$equal" "$ours" "$src")
 t_noop_rsync=$(time_runs "no-op, rsync" "$equal" "$theirs" "$src")
+[ -z "$rclone_sync" ] || t_noop_rclone=$(time_runs "no-op, rclone" "$equal" "$rclone_sync" "$src")
 t_change_ours=$(time_runs "1 % changed, brenvale-sync" "$equal; $mutate" "$ours" "$src")
 t_change_rsync=$(time_runs "1 % changed, rsync" "$equal; $mutate" "$theirs" "$src")
+[ -z "$rclone_sync" ] || t_change_rclone=$(time_runs "1 % changed, rclone" "$equal; $mutate" "$rclone_sync" "$src")
 [ -z "$ours_trash" ] ||
     t_change_trash=$(time_runs "1 % changed, brenvale-sync --trash" "$equal; $mutate; rm -rf \"\$work/trash-data\"" \
         "$ours_trash" "$src")
@@ -235,16 +315,28 @@ t_big_ours=$(time_runs "large files, brenvale-sync" "$fresh" "$ours" "$big")
 t_big_cp=$(time_runs "large files, cp" "$fresh" "$copy" "$big")
 rm -rf "$dst"
 
+# rclone_cols OURS RCLONE: the columns of rclone's seconds and our ratio to them; "-" for a row
+# rclone has no counterpart of, "not run" without rclone.
+rclone_cols() {
+    if [ -z "$rclone_sync" ]; then
+        printf '%10s  %s' "not run" "-"
+    elif [ -z "$2" ]; then
+        printf '%10s  %s' "-" "-"
+    else
+        printf '%9.2fs  %s' "$2" "$(ratio "$1" "$2") x rclone"
+    fi
+}
 mib=$(( (4 * 256) ))
-printf '\n%-34s %10s %10s %10s  %-24s %s\n' "scenario" "brenvale" "rsync" "cp" "ratio" "target"
-printf '%-34s %9.2fs %9.2fs %9.2fs  %-24s %s\n' "initial sync into an empty dir" "$t_init_ours" "$t_init_rsync" "$t_init_cp" \
-    "$(ratio "$t_init_ours" "$t_init_cp") x cp" "<= 1.0 x cp"
-[ -z "$ours_one" ] || printf '%-34s %9.2fs %9.2fs %9.2fs  %-24s %s\n' "initial, one copy at a time" "$t_init_one" \
-    "$t_init_rsync" "$t_init_cp" "$(ratio "$t_init_one" "$t_init_cp") x cp" "(no target)"
-printf '%-34s %9.2fs %9.2fs %10s  %-24s %s\n' "no-op resync" "$t_noop_ours" "$t_noop_rsync" "-" \
-    "$(ratio "$t_noop_ours" "$t_noop_rsync") x rsync" "<= 1.0 x rsync"
-printf '%-34s %9.2fs %9.2fs %10s  %-24s %s\n' "resync, 1 % changed + 1 % deleted" "$t_change_ours" "$t_change_rsync" "-" \
-    "$(ratio "$t_change_ours" "$t_change_rsync") x rsync" "(no target)"
+printf '\n%-34s %10s %10s %10s  %-24s %-14s %10s  %s\n' "scenario" "brenvale" "rsync" "cp" "ratio" "target" "rclone" "ratio"
+printf '%-34s %9.2fs %9.2fs %9.2fs  %-24s %-14s %s\n' "initial sync into an empty dir" "$t_init_ours" "$t_init_rsync" "$t_init_cp" \
+    "$(ratio "$t_init_ours" "$t_init_cp") x cp" "<= 1.0 x cp" "$(rclone_cols "$t_init_ours" "${t_init_rclone:-}")"
+[ -z "$ours_one" ] || printf '%-34s %9.2fs %9.2fs %9.2fs  %-24s %-14s %s\n' "initial, one copy at a time" "$t_init_one" \
+    "$t_init_rsync" "$t_init_cp" "$(ratio "$t_init_one" "$t_init_cp") x cp" "(no target)" "$(rclone_cols "$t_init_one" "")"
+printf '%-34s %9.2fs %9.2fs %10s  %-24s %-14s %s\n' "no-op resync" "$t_noop_ours" "$t_noop_rsync" "-" \
+    "$(ratio "$t_noop_ours" "$t_noop_rsync") x rsync" "<= 1.0 x rsync" "$(rclone_cols "$t_noop_ours" "${t_noop_rclone:-}")"
+printf '%-34s %9.2fs %9.2fs %10s  %-24s %-14s %s\n' "resync, 1 % changed + 1 % deleted" "$t_change_ours" "$t_change_rsync" "-" \
+    "$(ratio "$t_change_ours" "$t_change_rsync") x rsync" "(no target)" \
+    "$(rclone_cols "$t_change_ours" "${t_change_rclone:-}")"
 [ -z "$ours_trash" ] || printf '%-34s %9.2fs %9.2fs %10s  %-24s %s\n' "resync, 1 % + 1 %, --trash" "$t_change_trash" \
     "$t_change_rsync" "-" "$(ratio "$t_change_trash" "$t_change_ours") x for good" "<= 1.3 x for good"
 printf '%-34s %8.0fM/s %10s %8.0fM/s  %-24s %s\n' "large files, throughput" "$(echo "$mib / $t_big_ours" | bc -l)" "-" \
