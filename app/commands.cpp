@@ -83,7 +83,7 @@ void OnStartStopClicked(WindowRuns& runs) {
     // A run that would delete most of the local files asks first; the question holds no state.
     static WindowDeletionQuestion large_deletion_question;
     RunRequest request{
-        remote, local, {kDefaultTransfers, nullptr, false, -1, deletion, exclusions, ReadCompareTimes()}};
+        remote, local, {kAdaptiveTransfers, nullptr, false, -1, deletion, exclusions, ReadCompareTimes()}};
     request.Options.confirm_deletions = &large_deletion_question;
     // Every run is logged; the log lives as long as the run and until the next start.
     runs.latest_log = std::make_shared<RunLog>(RunLogFolder(), request, std::chrono::system_clock::now());

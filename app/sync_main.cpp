@@ -42,7 +42,7 @@ struct CommandLine {
     bool quiet = false, verbose = false, plan = false, compare_times = false;
     ExclusionSetting exclusions;
     std::vector<std::string> exclusion_files; // --exclude-from, read once the line is parsed
-    std::int32_t transfers = kDefaultTransfers;
+    std::int32_t transfers = kAdaptiveTransfers; // unless --transfers fixes it
     std::int32_t max_delete = -1;
     std::int32_t max_delete_percent = -1;
     DeletionSetting deletion; // for good unless --trash or --backup-dir

@@ -35,7 +35,7 @@ std::string HelpText(bool chinese) {
                "                       Thumbs.db, desktop.ini, .DS_Store, ~$* 等)\n"
                "      --compare-times  大小相同但修改时间相差超过 2 秒的文件也算不同, 重新复制\n"
                "      --transfers N    同时复制 N 个文件 (1 到 " +
-               most + ", 默认 " + transfers +
+               most + "; 默认从 " + transfers + " 开始, 按远程目录的往返时间自动增加, 最多 " + most +
                ")\n"
                "  -h, --help           显示本帮助\n"
                "      --version        显示版本\n"
@@ -82,9 +82,9 @@ std::string HelpText(bool chinese) {
            "                       $RECYCLE.BIN, Thumbs.db, desktop.ini, .DS_Store, ~$* and others)\n"
            "      --compare-times  a file of the same size whose modification time differs by more than\n"
            "                       2 seconds differs too, and is copied again\n"
-           "      --transfers N    copy up to N files at once (1 to " +
-           most + ", default " + transfers +
-           ")\n"
+           "      --transfers N    copy N files at once (1 to " +
+           most + "; by default " + transfers + " at first, more as the remote's round trips call for,\n"
+           "                       up to " + most + ")\n"
            "  -h, --help           show this help\n"
            "      --version        show the version\n"
            "\n"

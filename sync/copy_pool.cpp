@@ -20,6 +20,9 @@ namespace {
 // this often; a copy's progress never wakes it.
 constexpr auto kProgressInterval = std::chrono::milliseconds(20);
 
+// A copy's bytes weigh as one more small request per this many.
+constexpr double kBytesLikeARequest = 1024.0 * 1024.0;
+
 constexpr std::uint64_t ProgressOf(std::uint64_t id, std::int32_t percent) {
     return id << 32 | static_cast<std::uint32_t>(percent);
 }
@@ -27,14 +30,16 @@ constexpr std::uint64_t ProgressOf(std::uint64_t id, std::int32_t percent) {
 } // namespace
 
 CopyPool::CopyPool(SyncRun& run, std::int32_t transfers)
-    : run_(run), transfers_(std::clamp(transfers, std::int32_t{1}, kMaxTransfers)) {}
+    : run_(run), limit_(transfers == kAdaptiveTransfers ? kDefaultTransfers : transfers,
+                        transfers == kAdaptiveTransfers ? kMaxTransfers : transfers),
+      one_at_a_time_(transfers == 1) {}
 
 CopyPool::~CopyPool() { Finish(); }
 
 void CopyPool::Copy(const std::string& directory, const std::string& name, std::string source,
                     std::string destination, const RemoteEntry& entry, bool replacing) {
     std::unique_lock lock(mutex_);
-    ShowUntil(lock, [this] { return in_flight_ < transfers_; });
+    ShowUntil(lock, [this] { return in_flight_ < limit_.value(); });
     const std::uint64_t id = latest_.load(std::memory_order_relaxed) + 1;
     latest_.store(id, std::memory_order_relaxed);
     progress_.store(0, std::memory_order_relaxed); // an earlier copy's progress is no longer shown
@@ -45,7 +50,7 @@ void CopyPool::Copy(const std::string& directory, const std::string& name, std::
     Pending copy{
         id,       std::move(source), std::move(destination), std::move(place), entry.kind, entry.size,
         modified, replacing};
-    if (transfers_ == 1) {
+    if (one_at_a_time_) {
         CopyOnThisThread(copy);
         return;
     }
@@ -182,6 +187,7 @@ void CopyPool::CopyThread() {
         lock.unlock();
         Progress progress{CopyProgress{run_}, this, copy.id};
         CopyOutcome outcome{false, copy.replacing, copy.size, copy.destination, {}, nullptr, nullptr};
+        const InFlightLimit::Clock::time_point began = InFlightLimit::Clock::now();
         try {
             if (!run_.StopRequested()) // a stop starts no new copy
                 outcome = RunCopy(copy, OnProgress, &progress);
@@ -189,6 +195,9 @@ void CopyPool::CopyThread() {
             outcome.copied = false; // out of memory: a failed copy, counted like any other
             outcome.reason = error.what();
         }
+        // A large file's copy is as much work as a small file's round trips and then some.
+        const InFlightLimit::Clock::time_point ended = InFlightLimit::Clock::now();
+        limit_.Ended(ended - began, ended, 1.0 + static_cast<double>(copy.size) / kBytesLikeARequest);
         lock.lock();
         --in_flight_;
         outcomes_.push_back(std::move(outcome));
@@ -200,7 +209,7 @@ void CopyPool::CopyThread() {
 
 bool CopyPool::StartThreadIfNeeded() {
     if (static_cast<std::size_t>(idle_threads_) >= pending_.size() ||
-        threads_.size() >= static_cast<std::size_t>(transfers_))
+        threads_.size() >= static_cast<std::size_t>(limit_.value()))
         return true;
     try {
         threads_.emplace_back([this] { CopyThread(); });

@@ -8,6 +8,7 @@
 #pragma once
 
 #include "platform/held_folder.h"
+#include "sync/in_flight.h"
 #include "sync/local_tree.h"
 
 #include <atomic>
@@ -50,19 +51,24 @@ struct CopyOutcome {
 constexpr auto kLandingInterval = std::chrono::milliseconds(200);
 constexpr std::size_t kLandingBatch = 128;
 
-// The default number of copies in flight: enough to hide a network share's round trips behind one
-// another, few enough not to thrash a local disk (see the README for the measurements).
+// The number of copies in flight a pass begins with: enough to hide a near share's round trips behind
+// one another, few enough not to thrash a local disk (see the README for the measurements). Unless
+// the run fixes the number, it climbs from there while the copies' rate grows with it, up to
+// kMaxTransfers (sync/in_flight.h).
 constexpr std::int32_t kDefaultTransfers = 8;
 constexpr std::int32_t kMaxTransfers = 64;
+// RunOptions::transfers when the number is learned, not fixed.
+constexpr std::int32_t kAdaptiveTransfers = 0;
 
 class CopyPool {
   public:
+    // transfers: 1 to kMaxTransfers fixes the number of copies in flight; kAdaptiveTransfers learns it.
     CopyPool(SyncRun& run, std::int32_t transfers);
     ~CopyPool(); // finishes first: no copy outlives the pool
     CopyPool(const CopyPool&) = delete;
     CopyPool& operator=(const CopyPool&) = delete;
 
-    // Once fewer than N copies are in flight, shows the copy (标签7 := directory, 标签8 := name) and
+    // Once fewer copies than the limit are in flight, shows the copy (标签7 := directory, 标签8 := name) and
     // starts it. The entry's kind is the remote listing's, so the copy need not look again.
     // replacing: there is a local entry of the name.
     void Copy(const std::string& directory, const std::string& name, std::string source,
@@ -107,7 +113,8 @@ class CopyPool {
     void Land();
 
     SyncRun& run_;
-    const std::int32_t transfers_;
+    InFlightLimit limit_;
+    const bool one_at_a_time_; // fixed at 1: every copy on the pass's thread
 
     std::mutex mutex_;
     std::condition_variable work_;  // copy threads wait here for a copy or the end

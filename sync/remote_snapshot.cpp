@@ -9,6 +9,7 @@
 #include "platform/tree_reading.h"
 #include "sync/disposal.h"
 #include "sync/exclusions.h"
+#include "sync/in_flight.h"
 
 #include <algorithm>
 #include <atomic>
@@ -16,6 +17,7 @@
 #include <limits>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <system_error>
 #include <thread>
 
@@ -169,16 +171,18 @@ class RemoteSnapshotReader {
         snapshot_.link_targets_.clear();
         snapshot_.directories_.emplace_back();
         lists_.push_back({&snapshot_.directories_.front(), nullptr, nullptr, root, 0, {}});
-        std::vector<std::thread> helpers;
-        for (int i = 1; i < threads; ++i) {
-            try {
-                helpers.emplace_back([this] { Work(); });
-            } catch (const std::system_error&) {
-                break; // fewer requests in flight, the same result
+        if (threads == kAdaptiveReaders)
+            limit_.emplace(kRemoteReadThreads, kMaxRemoteReaders);
+        else
+            limit_.emplace(threads, threads);
+        {
+            std::lock_guard lock(mutex_);
+            while (threads_ < limit_->value() && AddThread()) {
             }
         }
         Work();
-        for (std::thread& helper : helpers)
+        // Nothing is left to read and no thread is busy: none starts another now.
+        for (std::thread& helper : helpers_)
             helper.join();
         snapshot_.complete_ = !stopped_;
         snapshot_.unreadable_places_ = unreadable_places_.load();
@@ -204,14 +208,32 @@ class RemoteSnapshotReader {
         std::string relative;                                   // of the directory, as ListTask's
     };
 
+    // With mutex_ held: one more reading thread. False when none could be made (fewer requests in
+    // flight, the same result).
+    bool AddThread() {
+        try {
+            helpers_.emplace_back([this] { Work(); });
+        } catch (const std::system_error&) {
+            return false;
+        }
+        ++threads_;
+        return true;
+    }
+
     void Work() {
         for (;;) {
             std::unique_lock lock(mutex_);
-            work_or_end_.wait(
-                lock, [this] { return stopped_ || !details_.empty() || !lists_.empty() || busy_ == 0; });
+            work_or_end_.wait(lock, [this] {
+                const bool work = !details_.empty() || !lists_.empty();
+                return stopped_ || (work && busy_ < limit_->value()) || (!work && busy_ == 0);
+            });
             if (stopped_ || (details_.empty() && lists_.empty()))
                 break;
             ++busy_;
+            // The limit has climbed above the threads there are, and work waits for them.
+            if (busy_ == threads_ && threads_ < limit_->value() && details_.size() + lists_.size() > 1)
+                AddThread();
+            const InFlightLimit::Clock::time_point began = InFlightLimit::Clock::now();
             if (!details_.empty()) {
                 DetailsTask task = std::move(details_.back());
                 details_.pop_back();
@@ -223,9 +245,13 @@ class RemoteSnapshotReader {
                 lock.unlock();
                 List(task);
             }
+            const InFlightLimit::Clock::time_point ended = InFlightLimit::Clock::now();
+            limit_->Ended(ended - began, ended);
             lock.lock();
             if (--busy_ == 0)
                 work_or_end_.notify_all();
+            else
+                work_or_end_.notify_one(); // a place in flight is free
         }
         work_or_end_.notify_all();
     }
@@ -433,7 +459,10 @@ class RemoteSnapshotReader {
     std::condition_variable work_or_end_;
     std::vector<ListTask> lists_;
     std::vector<DetailsTask> details_;
-    int busy_ = 0;
+    std::optional<InFlightLimit> limit_; // how many requests at once
+    std::vector<std::thread> helpers_;   // the threads besides the one that reads
+    std::int32_t threads_ = 1;           // helpers_ and that one
+    std::int32_t busy_ = 0;
     bool stopped_ = false;
     std::atomic<bool> stopped_flag_{false};
     std::atomic<std::int32_t> unreadable_places_{0};

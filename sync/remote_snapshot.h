@@ -22,8 +22,13 @@ namespace brenvale {
 
 class Exclusions;
 
-// Threads that read the remote tree: enough requests in flight to hide a share's round trip.
+// Threads that read the remote tree: enough requests in flight to hide a near share's round trip at
+// first; a run's reading climbs from there while the rate of listings grows with the number, up to
+// kMaxRemoteReaders (sync/in_flight.h).
 constexpr int kRemoteReadThreads = 8;
+constexpr int kMaxRemoteReaders = 64;
+// RemoteSnapshot::Read's number of threads when it is learned, not fixed.
+constexpr int kAdaptiveReaders = 0;
 
 enum class RemoteEntryState : std::uint8_t {
     kRead,        // kind and size are the entry's
@@ -94,7 +99,8 @@ class RemoteDirectory {
 
 class RemoteSnapshot {
   public:
-    // Reads the tree whose root is the directory at root with the given number of threads (the root
+    // Reads the tree whose root is the directory at root with the given number of threads, or as many
+    // as pay (kAdaptiveReaders) (the root
     // itself is followed when it is a link; nothing below is). stop_requested is asked before every
     // request, from any of the threads; once it answers true the reading ends early. Entries the
     // exclusions name (if given) are marked so, and an excluded folder is not read.

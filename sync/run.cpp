@@ -200,7 +200,7 @@ RunResult RunToEnd(RunRequest& job, SyncRun& run, RemoteSnapshot& snapshot) {
     run.local.Exclude(&exclusions);
     // Everything the passes learn about the remote side, read before anything changes locally.
     snapshot.Read(
-        job.RemoteDir + platform::kSeparator, kRemoteReadThreads, [&run] { return run.StopRequested(); },
+        job.RemoteDir + platform::kSeparator, kAdaptiveReaders, [&run] { return run.StopRequested(); },
         &exclusions);
     if (snapshot.Root().status() == RemoteDirectory::Status::kUnreadable)
         return Refused(RefusalOf(Refusal::kRemoteUnreadable, job.RemoteDir,

@@ -33,7 +33,7 @@ class DeletionQuestion {
 
 // How a run goes, beyond its two paths.
 struct RunOptions {
-    std::int32_t transfers = kDefaultTransfers; // copies in flight at once, 1 to kMaxTransfers
+    std::int32_t transfers = kAdaptiveTransfers; // copies in flight: 1 to kMaxTransfers, or learned
     ChangeObserver* changes = nullptr;          // told every change, if given; outlives the run
     bool plan = false;                          // change nothing: tell what a run would do
     std::int32_t max_delete = -1;               // when 0 or more: refuse a run that would delete more entries

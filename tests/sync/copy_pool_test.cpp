@@ -104,7 +104,9 @@ TEST_P(TransfersTest, TheTreeAndTheDisplayEndAsWithOneCopyAtATime) {
     EXPECT_EQ(Lines().back(), "标签7=" + FailuresText(1));
 }
 
-INSTANTIATE_TEST_SUITE_P(OneTwoAndEight, TransfersTest, testing::Values(1, 2, 8));
+// Fixed numbers, the most there may be, and the number learned as the copies go.
+INSTANTIATE_TEST_SUITE_P(FixedAndLearned, TransfersTest,
+                         testing::Values(1, 2, 8, kMaxTransfers, kAdaptiveTransfers));
 
 // Copies wait for each other as they start: as many meet as run at once.
 struct Meeting {
@@ -141,6 +143,52 @@ TEST_F(EngineTest, CopiesRunTogetherUpToTheGivenNumber) {
     EXPECT_EQ(Sync(), Clean());
     EXPECT_EQ(meeting.most, 4);
     EXPECT_EQ(TakeSnapshot(local), TakeSnapshot(remote));
+}
+
+// Holds the first copies until `held` of them are in flight, then asks the run to stop, and notes
+// every operation that would change the local tree once the stop was asked.
+struct StopAmidCopies {
+    std::mutex mutex;
+    std::condition_variable changed;
+    int held = 0, waiting = 0;
+    bool stopped = false;
+    std::vector<std::string> changes_after_stop;
+};
+
+bool StopWhenManyAreInFlight(FileOperation operation, const std::string& path, void* data) {
+    StopAmidCopies& stop = *static_cast<StopAmidCopies*>(data);
+    std::unique_lock lock(stop.mutex);
+    if (operation == FileOperation::kCopy && !stop.stopped) {
+        if (++stop.waiting == stop.held) {
+            StopFlag.store(1);
+            stop.stopped = true;
+            stop.changed.notify_all();
+        }
+        stop.changed.wait_for(lock, std::chrono::seconds(10), [&] { return stop.stopped; });
+        return false; // each copy goes on, and finds the stop at its first progress
+    }
+    if (stop.stopped && (operation == FileOperation::kCopy || operation == FileOperation::kReplace ||
+                         operation == FileOperation::kCreateDirectory ||
+                         operation == FileOperation::kDeleteFile || operation == FileOperation::kMoveEntry))
+        stop.changes_after_stop.push_back(path);
+    return false;
+}
+
+TEST_F(EngineTest, AStopWithManyCopiesInFlightLandsNoneOfThem) {
+    transfers = 16;
+    TreeSpec spec;
+    for (int i = 0; i < 40; ++i)
+        spec.push_back({"d" + std::to_string(i % 4) + "/f" + std::to_string(i), std::string(4096, 'x')});
+    Build(spec);
+    StopAmidCopies stop;
+    stop.held = 16;
+    platform::SetFileOperationHook(StopWhenManyAreInFlight, &stop);
+    EXPECT_EQ(Sync(), Stopped());
+    EXPECT_TRUE(stop.stopped);
+    EXPECT_TRUE(stop.changes_after_stop.empty()) << testing::PrintToString(stop.changes_after_stop);
+    // The folders were made before the copies; no file, not even a temporary one, is left.
+    for (int d = 0; d < 4; ++d)
+        EXPECT_EQ(testing_support::Names(local + sep + "d" + std::to_string(d)), std::vector<std::string>{});
 }
 
 } // namespace

@@ -79,7 +79,7 @@ class RemoteSnapshotTest : public testing::Test {
 
 TEST_F(RemoteSnapshotTest, HoldsEveryEntryWithItsSizeWhateverTheThreads) {
     BuildTree(dir.path(), kTree);
-    for (const int threads : {1, 2, kRemoteReadThreads}) {
+    for (const int threads : {1, 2, kRemoteReadThreads, kMaxRemoteReaders, kAdaptiveReaders}) {
         RemoteSnapshot snapshot;
         snapshot.Read(dir.path(), threads, {});
         EXPECT_TRUE(snapshot.complete());
