@@ -12,6 +12,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <map>
 #include <mutex>
 
@@ -87,6 +89,42 @@ TEST_F(RemoteSnapshotTest, HoldsEveryEntryWithItsSizeWhateverTheThreads) {
         EXPECT_EQ(snapshot.Root().status(), RemoteDirectory::Status::kListed);
         EXPECT_EQ(Describe(snapshot), kTreeDescribed) << threads << " threads";
         EXPECT_EQ(snapshot.directory_count(), 5u);
+    }
+}
+
+// Listings wait for each other as they start, up to a second: as many meet as are in flight.
+struct ListingsMeet {
+    std::mutex mutex;
+    std::condition_variable changed;
+    int waiting = 0, most = 0, enough = 0;
+    static bool Call(FileOperation operation, const std::string&, void* context) {
+        auto& meet = *static_cast<ListingsMeet*>(context);
+        if (operation != FileOperation::kListDirectory)
+            return false;
+        std::unique_lock lock(meet.mutex);
+        meet.most = std::max(meet.most, ++meet.waiting);
+        meet.changed.notify_all();
+        meet.changed.wait_for(lock, std::chrono::seconds(1), [&] { return meet.most >= meet.enough; });
+        --meet.waiting;
+        return false;
+    }
+};
+
+TEST_F(RemoteSnapshotTest, ReadsWithAsManyListingsInFlightAsItStartsWith) {
+    testing_support::TreeSpec spec;
+    for (int i = 0; i < 30; ++i)
+        spec.push_back({"d" + std::to_string(i) + "/f", "f"});
+    BuildTree(dir.path(), spec);
+    for (const int threads : {2, kRemoteReadThreads, kAdaptiveReaders}) {
+        SCOPED_TRACE(threads);
+        ListingsMeet meet;
+        meet.enough = threads == kAdaptiveReaders ? kRemoteReadThreads : threads;
+        platform::SetFileOperationHook(ListingsMeet::Call, &meet);
+        RemoteSnapshot snapshot;
+        snapshot.Read(dir.path(), threads, {});
+        platform::SetFileOperationHook(nullptr, nullptr);
+        EXPECT_TRUE(snapshot.complete());
+        EXPECT_EQ(meet.most, meet.enough);
     }
 }
 
