@@ -123,9 +123,14 @@ bool CopySegment(int in, int out, std::int64_t offset, std::int64_t end, std::in
     return true;
 }
 
+// The source is read once from start to end: the kernel reads ahead in larger pieces, so that a
+// share sees no more read requests with many copies in flight than with one.
+void ReadWhole(int in) { posix_fadvise(in, 0, 0, POSIX_FADV_SEQUENTIAL); }
+
 // Moves the whole of in to out from its start, one chunk per progress call. False on any failure or
 // cancel.
 bool CopyContents(int in, int out, std::int64_t total, CopyProgressRoutine routine, void* data) {
+    ReadWhole(in);
     bool in_kernel = true;
     std::unique_ptr<char[]> buffer;
     return CopySegment(in, out, 0, std::numeric_limits<std::int64_t>::max(), total, routine, data, in_kernel,
@@ -136,6 +141,7 @@ bool CopyContents(int in, int out, std::int64_t total, CopyProgressRoutine routi
 // size set, so that the holes are holes in the copy too. kMissing (nothing written yet) when the
 // file system cannot tell where the data is.
 ReadStatus CopySparseContents(int in, int out, std::int64_t total, CopyProgressRoutine routine, void* data) {
+    ReadWhole(in);
     bool in_kernel = true;
     std::unique_ptr<char[]> buffer;
     std::int64_t offset = 0, copied_to = 0;
