@@ -41,7 +41,7 @@ struct CommandLine {
     std::string remote, local, log;
     bool quiet = false, verbose = false, plan = false, compare_times = false;
     ExclusionSetting exclusions;
-    std::vector<std::string> exclusion_files; // --exclude-from, read once the line is parsed
+    std::vector<std::string> exclusion_files;    // --exclude-from, read once the line is parsed
     std::int32_t transfers = kAdaptiveTransfers; // unless --transfers fixes it
     std::int32_t max_delete = -1;
     std::int32_t max_delete_percent = -1;

@@ -83,8 +83,11 @@ std::string HelpText(bool chinese) {
            "      --compare-times  a file of the same size whose modification time differs by more than\n"
            "                       2 seconds differs too, and is copied again\n"
            "      --transfers N    copy N files at once (1 to " +
-           most + "; by default " + transfers + " at first, more as the remote's round trips call for,\n"
-           "                       up to " + most + ")\n"
+           most + "; by default " + transfers +
+           " at first, more as the remote's round trips call for,\n"
+           "                       up to " +
+           most +
+           ")\n"
            "  -h, --help           show this help\n"
            "      --version        show the version\n"
            "\n"

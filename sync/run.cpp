@@ -66,7 +66,7 @@ DeletionPlan PlannedDeletions(const RunRequest& job, SyncRun& run) {
     plan.Exclude(run.local.exclusions());
     RunListener unheard; // the plan shows nothing
     SyncRun planning{job, run.give_up, unheard, run.snapshot, plan};
-    planning.deletions_judged = true; // the plan deletes nothing
+    planning.deletions_judged = true;                             // the plan deletes nothing
     std::string remote = run.remote_root, local = run.local_root; // the pass appends to its own texts
     PruneLocalTree(remote, local, run.snapshot.Root(), planning);
     run.cut_short = planning.cut_short;

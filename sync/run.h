@@ -34,12 +34,12 @@ class DeletionQuestion {
 // How a run goes, beyond its two paths.
 struct RunOptions {
     std::int32_t transfers = kAdaptiveTransfers; // copies in flight: 1 to kMaxTransfers, or learned
-    ChangeObserver* changes = nullptr;          // told every change, if given; outlives the run
-    bool plan = false;                          // change nothing: tell what a run would do
-    std::int32_t max_delete = -1;               // when 0 or more: refuse a run that would delete more entries
-    DeletionSetting deletion;                   // where deleted and replaced local entries go
-    ExclusionSetting exclusions{};              // what is left alone
-    bool compare_times = false; // files of one size also differ when their times are over 2 s apart
+    ChangeObserver* changes = nullptr;           // told every change, if given; outlives the run
+    bool plan = false;                           // change nothing: tell what a run would do
+    std::int32_t max_delete = -1;  // when 0 or more: refuse a run that would delete more entries
+    DeletionSetting deletion;      // where deleted and replaced local entries go
+    ExclusionSetting exclusions{}; // what is left alone
+    bool compare_times = false;    // files of one size also differ when their times are over 2 s apart
     // When 0 to 100: refuse a run that would delete or replace more than this share of the local files.
     std::int32_t max_delete_percent = -1;
     DeletionQuestion* confirm_deletions =
