@@ -124,7 +124,10 @@ TEST_F(RemoteSnapshotTest, ReadsWithAsManyListingsInFlightAsItStartsWith) {
         snapshot.Read(dir.path(), threads, {});
         platform::SetFileOperationHook(nullptr, nullptr);
         EXPECT_TRUE(snapshot.complete());
-        EXPECT_EQ(meet.most, meet.enough);
+        if (threads == kAdaptiveReaders) // it may have climbed since: the first listings took long
+            EXPECT_GE(meet.most, meet.enough);
+        else
+            EXPECT_EQ(meet.most, meet.enough);
     }
 }
 
