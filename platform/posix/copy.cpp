@@ -42,6 +42,8 @@ int OpenSourceAt(const std::string& path, int flags) {
 
 // Big enough for in-kernel copies to run at full speed, small enough for a live progress display.
 constexpr std::size_t kChunkSize = std::size_t{4} << 20;
+// What a copy asks the kernel to read ahead at once, at its start.
+constexpr off_t kReadAtOnce = off_t{1} << 20;
 
 bool Continue(CopyProgressRoutine routine, std::int64_t total, std::int64_t transferred, void* data) {
     if (routine == nullptr || routine(total, transferred, data) == 0)
@@ -123,9 +125,13 @@ bool CopySegment(int in, int out, std::int64_t offset, std::int64_t end, std::in
     return true;
 }
 
-// The source is read once from start to end: the kernel reads ahead in larger pieces, so that a
-// share sees no more read requests with many copies in flight than with one.
-void ReadWhole(int in) { posix_fadvise(in, 0, 0, POSIX_FADV_SEQUENTIAL); }
+// The source is read once from start to end, and its first MiB at once: the kernel then asks a
+// share for it in its largest pieces, so that many copies in flight send no more read requests
+// than one at a time (its read-ahead would otherwise start small, and under load split further).
+void ReadWhole(int in) {
+    posix_fadvise(in, 0, 0, POSIX_FADV_SEQUENTIAL);
+    posix_fadvise(in, 0, kReadAtOnce, POSIX_FADV_WILLNEED);
+}
 
 // Moves the whole of in to out from its start, one chunk per progress call. False on any failure or
 // cancel.
