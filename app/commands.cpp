@@ -13,6 +13,7 @@
 #include <chrono>
 #include <memory>
 #include <optional>
+#include <utility>
 
 namespace brenvale {
 namespace {
@@ -87,7 +88,6 @@ void OnStartStopClicked(WindowRuns& runs) {
     request.Options.confirm_deletions = &large_deletion_question;
     // Every run is logged; the log lives as long as the run and until the next start.
     runs.latest_log = std::make_shared<RunLog>(RunLogFolder(), request, std::chrono::system_clock::now());
-    runs.failures_told = false;
     request.Options.changes = runs.latest_log.get();
     StartSyncJob(remote, local, MainWindowControl(kOverallBar), MainWindowControl(kFileBar),
                  MainWindowControl(kCountLabel), MainWindowControl(kFilePercentLabel),
@@ -108,11 +108,10 @@ void OnWatcherTick(WindowRuns& runs) {
     }
     SetControlProperty(MainWindowControl(kOverallBar), kBarPosition, 0);
     SetControlProperty(MainWindowControl(kFileBar), kBarPosition, 0);
-    if (ended->end != RunEnd::kFailures || !runs.latest_log || runs.failures_told)
+    if (ended->end != RunEnd::kFailures || !runs.latest_log)
         return;
-    // Told before the box opens: the watcher goes on ticking while it is shown.
-    runs.failures_told = true;
-    const std::shared_ptr<RunLog> log = runs.latest_log;
+    // Taken before the box opens, so that it opens once: the watcher goes on ticking while it is shown.
+    const std::shared_ptr<RunLog> log = std::exchange(runs.latest_log, nullptr);
     const std::string text = FailureBoxText(*ended, *log);
     if (log->path().empty()) {
         ShowMessageBox(text, MessageBoxTitle());

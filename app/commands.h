@@ -11,11 +11,9 @@
 
 namespace brenvale {
 
-// What the window keeps between its handlers: the newest run's log, and whether its failures have
-// been told.
+// What the window keeps between its handlers: the newest run's log, until its failures are told.
 struct WindowRuns {
     std::shared_ptr<RunLog> latest_log;
-    bool failures_told = false;
 };
 
 // Click of 按钮1: both path boxes must be filled; "开始对比" starts a job (after the overlap check

@@ -4,15 +4,16 @@
 #include "app/main_window.h"
 #include "controls/control_properties.h"
 #include "platform/text.h"
+#include "sync/refusals.h"
 
 #include <memory>
 
 namespace brenvale {
 
 std::string LargeDeletionQuestion(const DeletionPlan& plan, const DeletionSetting& deletion) {
-    std::string text = platform::Literal<"本次同步将删除 ">() + std::to_string(plan.files) +
-                       platform::Literal<" 个本地文件（共 ">() + std::to_string(plan.local_files) +
-                       platform::Literal<" 个），是否继续？\n">();
+    const std::string text = platform::Literal<"本次同步">() +
+                             LocalFilesToDelete(plan.files, plan.local_files) +
+                             platform::Literal<"，是否继续？\n">();
     switch (deletion.mode) {
     case DeletionMode::kTrash:
         return text + platform::Literal<"删除的文件将移入回收站，可以从那里恢复。">();

@@ -121,12 +121,6 @@ void RunLog::OnChange(const Change& change) {
     const std::string line = ChangeLine(change, true, deletion_) + "\n";
     std::lock_guard lock(mutex_);
     Write(line);
-    if ((change.kind == ChangeKind::kFailed || change.kind == ChangeKind::kRemoteUnreadable) &&
-        failed_paths_.insert(change.path).second)
-        failures_.push_back(change);
-    // A file whose deletion failed and that the copy pass then replaced ended right after all.
-    if (change.kind == ChangeKind::kCopiedNew || change.kind == ChangeKind::kCopiedReplacing)
-        failed_paths_.erase(change.path);
 }
 
 void RunLog::OnNotLocked(const std::string& reason) {
@@ -160,28 +154,13 @@ std::string RunLog::problem() const {
     return problem_;
 }
 
-std::vector<Change> RunLog::first_failures() const {
-    std::lock_guard lock(mutex_);
-    std::vector<Change> first;
-    for (const Change& failure : failures_)
-        if (first.size() < kFailuresShown && failed_paths_.count(failure.path) != 0)
-            first.push_back(failure);
-    return first;
-}
-
-std::int32_t RunLog::failures_told() const {
-    std::lock_guard lock(mutex_);
-    return static_cast<std::int32_t>(failed_paths_.size());
-}
-
 std::string FailureBoxText(const RunResult& result, const RunLog& log) {
     std::string text = EndText(result) + "\n\n";
-    const std::vector<Change> failures = log.first_failures();
-    for (const Change& failure : failures)
+    for (const Change& failure : result.first_failures)
         text += EscapedText(failure.path) + "（" + EscapedText(FailureReason(failure, true)) + "）\n";
-    if (log.failures_told() > static_cast<std::int32_t>(failures.size()))
+    if (result.totals.failed > static_cast<std::int32_t>(result.first_failures.size()))
         text += "…\n";
-    if (!failures.empty())
+    if (!result.first_failures.empty())
         text += "\n";
     const std::string path = log.path();
     return text +

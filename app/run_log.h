@@ -1,6 +1,6 @@
 // The window's record of every run: a log file per run in the "日志" folder beside the settings
 // file, in brenvale-sync's --log format (a header, the change lines, the summary, the end text), the
-// newest kKeptRunLogs of them kept; and the run's first failures for the box that lists them.
+// newest kKeptRunLogs of them kept; and the text of the box that lists a run's failures.
 #pragma once
 
 #include "platform/append_file.h"
@@ -14,18 +14,16 @@
 #include <memory>
 #include <mutex>
 #include <string>
-#include <unordered_set>
 #include <vector>
 
 namespace brenvale {
 
-inline constexpr std::int32_t kKeptRunLogs = 30;   // the newest logs kept
-inline constexpr std::int32_t kFailuresShown = 10; // failures the window lists
+inline constexpr std::int32_t kKeptRunLogs = 30; // the newest logs kept
 
 // SettingsDirectory(), the separator, "日志".
 std::string RunLogFolder();
 
-// The window's record of one run: its log file and the first failures, for the failure box.
+// The window's record of one run: its log file.
 class RunLog final : public ChangeObserver, public RunListener {
   public:
     // Makes a new log file in `folder` (made, with the folders above it, when missing), named by the
@@ -38,8 +36,7 @@ class RunLog final : public ChangeObserver, public RunListener {
     RunLog(const RunLog&) = delete;
     RunLog& operator=(const RunLog&) = delete;
 
-    // Each change's line, written as it comes; a failure (the local side's or an unreadable remote
-    // entry) is also kept, the first of each path, unless the path is copied after all.
+    // Each change's line, written as it comes.
     void OnChange(const Change& change) override;
     void OnCopiesPlanned(std::int32_t /*files*/, std::int64_t /*bytes*/) override {}
     void OnBytesCopied(std::int64_t /*bytes*/) override {}
@@ -51,8 +48,6 @@ class RunLog final : public ChangeObserver, public RunListener {
     // Read on the UI thread once the run has ended (the changes come on the run's thread).
     std::string path() const;    // empty when no log could be made
     std::string problem() const; // why there is no log, or why it is incomplete (a write failed)
-    std::vector<Change> first_failures() const;
-    std::int32_t failures_told() const; // the paths that failed and stayed so, each once
 
   private:
     // With mutex_ held: the lines gather in pending_ and go to the file a chunk at a time (a run of
@@ -69,13 +64,11 @@ class RunLog final : public ChangeObserver, public RunListener {
     std::unique_ptr<platform::AppendFile> file_;
     std::string path_, problem_;
     std::string pending_;
-    std::vector<Change> failures_;                 // each path's first failure, in order
-    std::unordered_set<std::string> failed_paths_; // those that did not end right after all
 };
 
-// The failure box's text: EndText(result), a blank line, one line per kept failure
+// The failure box's text: EndText(result), a blank line, one line per failure the result lists
 // ("PATH（REASON）", the path as the change lines write it), "…" on a line of its own when more paths
-// failed than are listed, a blank line, then "是否打开本次同步的日志？" when the log exists, or
+// failed than it lists, a blank line, then "是否打开本次同步的日志？" when the log exists, or
 // "本次同步的日志无法写入（PROBLEM）。" when it does not.
 std::string FailureBoxText(const RunResult& result, const RunLog& log);
 

@@ -14,7 +14,7 @@ constexpr auto kLeastWindow = std::chrono::milliseconds(20);
 } // namespace
 
 InFlightLimit::InFlightLimit(std::int32_t first, std::int32_t most)
-    : most_(std::max(most, std::int32_t{1})), fixed_(first >= most_),
+    : most_(std::max(most, std::int32_t{1})), fixed_(std::clamp(first, std::int32_t{1}, most_) == most_),
       limit_(std::clamp(first, std::int32_t{1}, most_)) {}
 
 void InFlightLimit::Ended(Clock::duration took, Clock::time_point now, double work) {

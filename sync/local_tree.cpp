@@ -440,13 +440,23 @@ void LocalTree::Report(ChangeKind kind, const std::string& path, std::int64_t by
     if (relative.empty())
         relative.push_back('.'); // the local folder itself
     // A file whose deletion failed and that the copy pass then replaced ended right after all.
-    if (failure)
-        failed_paths_.insert(relative);
+    if (failure && failed_paths_.emplace(relative, failures_.size()).second)
+        failures_.push_back(Change{kind, relative, bytes, reason});
     else if (copy)
         failed_paths_.erase(relative);
     totals_.failed = static_cast<std::int32_t>(failed_paths_.size());
     if (observer_ != nullptr)
         observer_->OnChange(Change{kind, std::move(relative), bytes, std::move(reason)});
+}
+
+std::vector<Change> LocalTree::FirstFailures(std::size_t most) const {
+    std::vector<Change> first;
+    for (std::size_t i = 0; i < failures_.size() && first.size() < most; ++i) {
+        const auto stayed = failed_paths_.find(failures_[i].path);
+        if (stayed != failed_paths_.end() && stayed->second == i)
+            first.push_back(failures_[i]);
+    }
+    return first;
 }
 
 void LocalTree::Count(ChangeKind kind, std::int64_t bytes) {

@@ -114,6 +114,8 @@ class LocalTree {
     ChangeObserver* observer() const { return observer_; }
     // What Report was told so far.
     const ChangeTotals& totals() const { return totals_; }
+    // The first `most` paths that failed and stayed so, each as it was told first.
+    std::vector<Change> FirstFailures(std::size_t most) const;
 
   private:
     using Components = std::vector<std::string>;
@@ -180,8 +182,11 @@ class LocalTree {
     std::map<Components, PlannedFile, ComponentsLess> copied_;
     ChangeTotals totals_;
     const Exclusions* exclusions_ = nullptr;
-    // A path that failed twice (a deletion, then its copy) is one failure; one copied after all is none.
-    std::set<std::string> failed_paths_;
+    // Each path's first failure, in order, and the paths that failed and stayed so, with the place
+    // of their first failure: a path that failed twice (a deletion, then its copy) is one failure;
+    // one copied after all is none.
+    std::vector<Change> failures_;
+    std::map<std::string, std::size_t> failed_paths_;
 };
 
 } // namespace brenvale

@@ -19,11 +19,6 @@ const std::string& Unchanged() { return platform::Literal<"，未做任何更改
 
 const std::string& DeletionsPrefix() { return platform::Literal<"将删除 ">(); }
 const std::string& DeletionsMiddle() { return platform::Literal<" 个文件和目录，超过上限 ">(); }
-// "将删除 N 个本地文件（共 M 个）"
-std::string ShareOfLocalFiles(const RefusalParts& parts) {
-    return DeletionsPrefix() + std::to_string(parts.planned) + platform::Literal<" 个本地文件（共 ">() +
-           std::to_string(parts.local_files) + platform::Literal<" 个）">();
-}
 
 struct Head {
     Refusal kind;
@@ -84,6 +79,11 @@ RefusalParts TooManyDeletions(std::int32_t planned, std::int32_t limit, const st
     return parts;
 }
 
+std::string LocalFilesToDelete(std::int64_t files, std::int64_t local_files) {
+    return DeletionsPrefix() + std::to_string(files) + platform::Literal<" 个本地文件（共 ">() +
+           std::to_string(local_files) + platform::Literal<" 个）">();
+}
+
 RefusalParts TooLargeAShare(const DeletionPlan& plan, std::int32_t percent, const std::string& path) {
     RefusalParts parts = RefusalOf(Refusal::kTooLargeAShare, path);
     parts.planned = plan.files;
@@ -113,11 +113,11 @@ std::string RefusalText(const RefusalParts& parts) {
         return DeletionsPrefix() + std::to_string(parts.planned) + DeletionsMiddle() +
                std::to_string(parts.limit) + Colon() + parts.path + Unchanged();
     case Refusal::kTooLargeAShare:
-        return ShareOfLocalFiles(parts) + platform::Literal<"，超过 ">() + std::to_string(parts.limit) + "%" +
-               Colon() + parts.path + Unchanged();
+        return LocalFilesToDelete(parts.planned, parts.local_files) + platform::Literal<"，超过 ">() +
+               std::to_string(parts.limit) + "%" + Colon() + parts.path + Unchanged();
     case Refusal::kDeletionsDeclined:
-        return platform::Literal<"同步已取消，">() + ShareOfLocalFiles(parts) + Colon() + parts.path +
-               Unchanged();
+        return platform::Literal<"同步已取消，">() + LocalFilesToDelete(parts.planned, parts.local_files) +
+               Colon() + parts.path + Unchanged();
     default:
         break;
     }

@@ -48,6 +48,8 @@ RefusalParts TooManyDeletions(std::int32_t planned, std::int32_t limit, const st
 RefusalParts TooLargeAShare(const DeletionPlan& plan, std::int32_t percent, const std::string& path);
 // "同步已取消，将删除 N 个本地文件（共 M 个）：PATH，未做任何更改!"
 RefusalParts DeletionsDeclined(const DeletionPlan& plan, const std::string& path);
+// "将删除 N 个本地文件（共 M 个）", as those two refusals and the window's question say it.
+std::string LocalFilesToDelete(std::int64_t files, std::int64_t local_files);
 
 // The refusal's text in the window's words: "WORDS：PATH（REASON），未做任何更改!". Kinds that carry a
 // reason always show one: an empty reason reads "reason not known" in the user's language, so that

@@ -473,8 +473,7 @@ class RemoteSnapshotReader {
 
 void RemoteSnapshot::Read(const std::string& root, int threads, const std::function<bool()>& stop_requested,
                           const Exclusions* exclusions) {
-    RemoteSnapshotReader(*this, stop_requested, exclusions)
-        .Read(root, threads == kAdaptiveReaders ? threads : std::max(threads, 1));
+    RemoteSnapshotReader(*this, stop_requested, exclusions).Read(root, threads); // the limit keeps 1 at least
 }
 
 } // namespace brenvale

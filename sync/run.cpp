@@ -164,6 +164,7 @@ RunResult ResultOf(const SyncRun& run) {
     RunResult result;
     result.totals = run.local.totals();
     result.totals.excluded += run.snapshot.excluded_entries();
+    result.first_failures = run.local.FirstFailures(kFailuresListed);
     if (run.cut_short) {
         result.end = RunEnd::kStopped;
         return result;

@@ -3,10 +3,12 @@
 // local tree is told besides, to the change observer (sync/changes.h).
 #pragma once
 
+#include "sync/changes.h"
 #include "sync/refusals.h"
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace brenvale {
 
@@ -39,11 +41,17 @@ inline bool IsLargeDeletion(const DeletionPlan& plan) {
     return plan.files >= kLargeDeletionFiles && 2 * static_cast<std::int64_t>(plan.files) > plan.local_files;
 }
 
+// The failures a result lists (of totals.failed in all).
+inline constexpr std::size_t kFailuresListed = 10;
+
 struct RunResult {
     RunEnd end = RunEnd::kClean;
     RefusalParts refusal;      // which refusal, with its path and reason, when refused
     std::int32_t failures = 0; // the entries that could not be synced, when the run ended with failures
     ChangeTotals totals;
+    // The first kFailuresListed paths that failed and stayed so, each as told first (its reason); a
+    // file whose deletion failed and that the copy pass then replaced is none.
+    std::vector<Change> first_failures;
 };
 
 // Told on the run's thread, in this order: calculating; the copies counted; for each copy its

@@ -139,9 +139,9 @@ TEST(RunLog, HoldsTheRunFromItsHeaderToItsEndTextAndKeepsItsFailures) {
     EXPECT_EQ(written->back(), '\n');
     EXPECT_EQ(written->find('\r'), std::string::npos);
 
-    ASSERT_EQ(log.first_failures().size(), 1u) << "a path is listed once, with the first reason";
-    EXPECT_EQ(log.first_failures()[0].reason, denied);
-    EXPECT_EQ(log.failures_told(), 1);
+    ASSERT_EQ(result.first_failures.size(), 1u) << "a path is listed once, with the first reason";
+    EXPECT_EQ(result.first_failures[0].reason, denied);
+    EXPECT_EQ(result.totals.failed, 1);
     EXPECT_EQ(log.problem(), "");
     EXPECT_EQ(FailureBoxText(result, log),
               FailuresText(1) + "\n\nlocked（" + denied + "）\n\n是否打开本次同步的日志？");
@@ -263,13 +263,13 @@ TEST(RunLog, TheBoxListsTenFailuresThenAnEllipsis) {
         const RunResult result = RunLogged(request, log, &refusals);
         ASSERT_EQ(result.end, RunEnd::kFailures);
         ASSERT_EQ(result.failures, files);
-        EXPECT_EQ(log.failures_told(), files);
+        EXPECT_EQ(result.totals.failed, files);
 
         // The box lists the log's first ten failures in their order.
         std::string listed;
         int shown = 0;
         for (const std::string& line : Lines(ReadFile(log.path()).value_or("")))
-            if (line.rfind("failed ", 0) == 0 && shown++ < kFailuresShown) {
+            if (line.rfind("failed ", 0) == 0 && shown++ < static_cast<int>(kFailuresListed)) {
                 const std::size_t tab = line.find('\t');
                 listed += line.substr(7, tab - 7) + "（" + line.substr(tab + 1) + "）\n";
             }
@@ -277,21 +277,6 @@ TEST(RunLog, TheBoxListsTenFailuresThenAnEllipsis) {
         EXPECT_EQ(FailureBoxText(result, log), FailuresText(files) + "\n\n" + listed +
                                                    (files > 10 ? "…\n" : "") + "\n是否打开本次同步的日志？");
     }
-}
-
-TEST(RunLog, AFileReplacedAfterItsDeletionFailedIsNotListed) {
-    ScratchDir scratch;
-    BuildTree(scratch / "remote", {{"changed", "new"}, {"new", "n"}});
-    BuildTree(scratch / "local", {{"changed", "old!"}, {"extra", "x"}});
-    RunRequest request{scratch / "remote", scratch / "local", {}};
-    RunLog log(scratch / "日志", request, system_clock::now());
-    const Refusals refusals{{FileOperation::kDeleteFile}, {}};
-    const RunResult result = RunLogged(request, log, &refusals);
-    ASSERT_EQ(result.end, RunEnd::kFailures);
-    EXPECT_EQ(log.failures_told(), 1);
-    const std::vector<Change> failures = log.first_failures();
-    ASSERT_EQ(failures.size(), 1u);
-    EXPECT_EQ(failures[0].path, "extra");
 }
 
 } // namespace

@@ -179,6 +179,8 @@ TEST_F(EngineTest, AFileWhoseDeletionFailedButThatTheCopyReplacedIsNoFailure) {
     EXPECT_EQ(Sync(), Failures(1));
     EXPECT_THAT(told.lines(), testing::IsSupersetOf({"failed changed", "replaced changed", "failed extra"}));
     EXPECT_EQ(result.totals.failed, 1) << "the summary counts what stayed undone, as the end does";
+    ASSERT_EQ(result.first_failures.size(), 1u) << "and the failures listed are those";
+    EXPECT_EQ(result.first_failures[0].path, "extra");
     EXPECT_EQ(testing_support::ReadFile(local + sep + "changed"), "new");
 }
 
