@@ -42,7 +42,7 @@ int OpenSourceAt(const std::string& path, int flags) {
 
 // Big enough for in-kernel copies to run at full speed, small enough for a live progress display.
 constexpr std::size_t kChunkSize = std::size_t{4} << 20;
-// What a copy asks the kernel to read ahead at once, at its start.
+// What a copy from another file system asks the kernel to read ahead at once, at its start.
 constexpr off_t kReadAtOnce = off_t{1} << 20;
 
 bool Continue(CopyProgressRoutine routine, std::int64_t total, std::int64_t transferred, void* data) {
@@ -125,18 +125,9 @@ bool CopySegment(int in, int out, std::int64_t offset, std::int64_t end, std::in
     return true;
 }
 
-// The source is read once from start to end, and its first MiB at once: the kernel then asks a
-// share for it in its largest pieces, so that many copies in flight send no more read requests
-// than one at a time (its read-ahead would otherwise start small, and under load split further).
-void ReadWhole(int in) {
-    posix_fadvise(in, 0, 0, POSIX_FADV_SEQUENTIAL);
-    posix_fadvise(in, 0, kReadAtOnce, POSIX_FADV_WILLNEED);
-}
-
 // Moves the whole of in to out from its start, one chunk per progress call. False on any failure or
 // cancel.
 bool CopyContents(int in, int out, std::int64_t total, CopyProgressRoutine routine, void* data) {
-    ReadWhole(in);
     bool in_kernel = true;
     std::unique_ptr<char[]> buffer;
     return CopySegment(in, out, 0, std::numeric_limits<std::int64_t>::max(), total, routine, data, in_kernel,
@@ -147,7 +138,6 @@ bool CopyContents(int in, int out, std::int64_t total, CopyProgressRoutine routi
 // size set, so that the holes are holes in the copy too. kMissing (nothing written yet) when the
 // file system cannot tell where the data is.
 ReadStatus CopySparseContents(int in, int out, std::int64_t total, CopyProgressRoutine routine, void* data) {
-    ReadWhole(in);
     bool in_kernel = true;
     std::unique_ptr<char[]> buffer;
     std::int64_t offset = 0, copied_to = 0;
@@ -273,6 +263,14 @@ std::unique_ptr<WrittenCopy> CopyRegularFile(int in, const Destination& destinat
     if (out < 0)
         return nullptr;
     const std::int64_t total = status.st_size;
+    // The source is read once, start to end. From another file system (a share) it is read whole
+    // anyway: its first MiB is asked for at once, so that the share gets it in its largest pieces and
+    // many copies in flight send no more read requests than one at a time (the kernel's read-ahead
+    // would start small, and under load split further). On the same one the copy may share blocks
+    // and read nothing.
+    posix_fadvise(in, 0, 0, POSIX_FADV_SEQUENTIAL);
+    if (struct stat written; fstat(out, &written) == 0 && written.st_dev != status.st_dev)
+        posix_fadvise(in, 0, kReadAtOnce, POSIX_FADV_WILLNEED);
     bool ok = Continue(routine, total, 0, data);
     // Fewer blocks than the size needs: the file has holes, which the copy keeps.
     ReadStatus sparse = ReadStatus::kMissing;
