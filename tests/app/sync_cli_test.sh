@@ -671,7 +671,12 @@ if [ "$mode" = native ]; then
     expect_status "one Ctrl-C" 1 $?
     expect_last_line "one Ctrl-C" "$err" "同步已停止，部分文件未同步!"
 
-    interrupt "two Ctrl-C" "$work/killed" INT TERM # two of one kind may arrive as one
+    # A second Ctrl-C ends the program at once (_exit from the signal handler), by design: every
+    # thread of the run, the worker's, the copies' and the readers', ends with the process,
+    # unjoined, whichever has finished by then. Only that report, a thread leak, is left out here;
+    # races are still checked.
+    TSAN_OPTIONS=${TSAN_OPTIONS:-}:report_thread_leaks=0 \
+        interrupt "two Ctrl-C" "$work/killed" INT TERM # two of one kind may arrive as one
     expect_status "two Ctrl-C" 130 $?
     half=0
     while IFS= read -r -d '' file; do
