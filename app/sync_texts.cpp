@@ -150,6 +150,26 @@ std::string LogNotWrittenText(bool chinese, const std::string& file) {
                    : "the log file " + file + " could not be written in full";
 }
 
+namespace {
+
+// The words of the refusals about deletions, with their numbers.
+std::string DeletionRefusalWords(const RefusalParts& parts) {
+    const std::string of_local_files =
+        std::to_string(parts.planned) + " of the " + std::to_string(parts.local_files) + " local files";
+    switch (parts.kind) {
+    case Refusal::kTooLargeAShare:
+        return "the run would delete " + of_local_files + ", more than --max-delete-percent " +
+               std::to_string(parts.limit) + " %";
+    case Refusal::kDeletionsDeclined:
+        return "the user chose not to delete " + of_local_files;
+    default:
+        return "the run would delete " + std::to_string(parts.planned) +
+               " files and folders, more than --max-delete " + std::to_string(parts.limit);
+    }
+}
+
+} // namespace
+
 std::string RefusalReasonText(bool chinese, RefusalParts parts) {
     // The path as a line can hold it, whatever bytes it has; its "\" stays, as Windows writes paths.
     std::string shown;
@@ -175,16 +195,7 @@ std::string RefusalReasonText(bool chinese, RefusalParts parts) {
         {Refusal::kNoTrash, "the local folder's file system has no trash"},
         {Refusal::kBackupUnusable, "the backup folder cannot be used"},
     };
-    std::string words = "the run would delete " + std::to_string(parts.planned) +
-                        " files and folders, more than --max-delete " + std::to_string(parts.limit);
-    if (parts.kind == Refusal::kTooLargeAShare || parts.kind == Refusal::kDeletionsDeclined)
-        words = (parts.kind == Refusal::kDeletionsDeclined ? "the user chose not to delete "
-                                                           : "the run would delete ") +
-                std::to_string(parts.planned) + " of the " + std::to_string(parts.local_files) +
-                " local files" +
-                (parts.kind == Refusal::kTooLargeAShare
-                     ? ", more than --max-delete-percent " + std::to_string(parts.limit) + " %"
-                     : "");
+    std::string words = DeletionRefusalWords(parts);
     for (const auto& [kind, english] : kWords)
         if (kind == parts.kind)
             words = english;

@@ -99,11 +99,11 @@ class RemoteDirectory {
 
 class RemoteSnapshot {
   public:
-    // Reads the tree whose root is the directory at root with the given number of threads, or as many
-    // as pay (kAdaptiveReaders) (the root
-    // itself is followed when it is a link; nothing below is). stop_requested is asked before every
-    // request, from any of the threads; once it answers true the reading ends early. Entries the
-    // exclusions name (if given) are marked so, and an excluded folder is not read.
+    // Reads the tree whose root is the directory at root (itself followed when it is a link; nothing
+    // below is) with the given number of threads, or with as many as pay (kAdaptiveReaders).
+    // stop_requested is asked before every request, from any of the threads; once it answers true
+    // the reading ends early. Entries the exclusions name (if given) are marked so, and an excluded
+    // folder is not read.
     void Read(const std::string& root, int threads, const std::function<bool()>& stop_requested,
               const Exclusions* exclusions = nullptr);
 

@@ -32,6 +32,7 @@ struct ChangeTotals {
 // (those it would keep or delete; excluded ones are not counted).
 struct DeletionPlan {
     std::int32_t files = 0, folders = 0, local_files = 0;
+    bool operator==(const DeletionPlan&) const = default;
 };
 
 // Whether a plan deletes or replaces most of the local files, enough of them to matter: more than

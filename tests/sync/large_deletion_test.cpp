@@ -74,10 +74,6 @@ class LargeDeletionTest : public EngineTest {
     }
 };
 
-bool operator==(const DeletionPlan& a, const DeletionPlan& b) {
-    return a.files == b.files && a.folders == b.folders && a.local_files == b.local_files;
-}
-
 TEST_F(LargeDeletionTest, TheQuestionComesOnlyForMoreThanHalfAndTwentyAndNoChangesNothing) {
     struct Case {
         const char* what;
@@ -103,7 +99,7 @@ TEST_F(LargeDeletionTest, TheQuestionComesOnlyForMoreThanHalfAndTwentyAndNoChang
             EXPECT_EQ(result.refusal.local_files, c.asked->local_files);
             EXPECT_EQ(TakeSnapshot(local), before) << "a no changes nothing";
             ASSERT_EQ(no.asked().size(), 1u);
-            EXPECT_TRUE(no.asked()[0] == *c.asked);
+            EXPECT_EQ(no.asked()[0], *c.asked);
         } else {
             EXPECT_EQ(Sync(), Clean());
             EXPECT_TRUE(no.asked().empty());
