@@ -1,7 +1,7 @@
 // How many display writes per second a worker thread can make through the control-property layer,
 // with the headless toolkit's UI thread applying them as it would on screen.
 // usage: control_writes [WRITES]   (default 2,000,000)
-#include "app/main_window.h"
+#include "app/window/main_window.h"
 #include "controls/control_properties.h"
 #include "controls/headless_toolkit.h"
 
@@ -36,7 +36,7 @@ int main(int argc, char** argv) {
     worker.join();
     toolkit.RunPending();
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    std::printf("%ld worker writes in %.3f s: %.0f writes/s (%.0f ns each)\n", writes, seconds, writes / seconds,
-                seconds * 1e9 / writes);
+    std::printf("%ld worker writes in %.3f s: %.0f writes/s (%.0f ns each)\n", writes, seconds,
+                writes / seconds, seconds * 1e9 / writes);
     return 0;
 }

@@ -2,12 +2,12 @@
 // the boxes, the start button is clicked, and the program ends as soon as the status label shows
 // an end text. Timed from outside against brenvale-sync --quiet (bench/run-benchmarks.sh).
 // usage: bench_window_run REMOTE LOCAL   (on the display in DISPLAY, or QT_QPA_PLATFORM=offscreen)
-#include "app/commands.h"
-#include "app/main_window.h"
-#include "app/window_front_end.h"
+#include "app/window/commands.h"
+#include "app/window/main_window.h"
+#include "app/window/sync_job.h"
+#include "app/window/window_front_end.h"
 #include "controls/control_properties.h"
 #include "settings/settings.h"
-#include "sync/sync_job.h"
 
 #include <QApplication>
 #include <QPushButton>

@@ -6,6 +6,23 @@ namespace platform {
 
 std::size_t FindLastSeparator(std::string_view path) { return path.rfind(kSeparator); }
 
+std::string WithoutTrailingSeparators(std::string path) {
+    // A drive's root ("C:\\") is a root as "/" is.
+    while (path.size() > 1 && path.back() == kSeparator && path[path.size() - 2] != ':')
+        path.pop_back();
+    return path;
+}
+
+std::string FolderAbove(std::string path) {
+    while (path.size() > 1 && path.back() == kSeparator)
+        path.pop_back();
+    const std::size_t separator = FindLastSeparator(path);
+    if (separator == std::string::npos)
+        return {};
+    std::string parent = path.substr(0, separator + 1);
+    return parent == path ? std::string() : parent;
+}
+
 std::vector<std::string> SplitPath(std::string_view path) {
     std::vector<std::string> names;
     std::string name;

@@ -2,8 +2,8 @@
 // progress told to the run's listener.
 #include "platform/paths.h"
 #include "sync/file_ops.h"
-#include "sync/number_text.h"
 #include "sync/passes.h"
+#include "sync/progress_numbers.h"
 
 namespace brenvale {
 

@@ -10,6 +10,7 @@
 #include "platform/held_folder.h"
 #include "sync/in_flight.h"
 #include "sync/local_tree.h"
+#include "sync/run_request.h"
 
 #include <atomic>
 #include <chrono>
@@ -50,15 +51,6 @@ struct CopyOutcome {
 // any of them takes its name, at least this often and at most this many at once.
 constexpr auto kLandingInterval = std::chrono::milliseconds(200);
 constexpr std::size_t kLandingBatch = 128;
-
-// The number of copies in flight a pass begins with: enough to hide a near share's round trips behind
-// one another, few enough not to thrash a local disk (see the README for the measurements). Unless
-// the run fixes the number, it climbs from there while the copies' rate grows with it, up to
-// kMaxTransfers (sync/in_flight.h).
-constexpr std::int32_t kDefaultTransfers = 8;
-constexpr std::int32_t kMaxTransfers = 64;
-// RunOptions::transfers when the number is learned, not fixed.
-constexpr std::int32_t kAdaptiveTransfers = 0;
 
 class CopyPool {
   public:

@@ -7,8 +7,8 @@
 #include "platform/trash.h"
 #include "sync/file_ops.h"
 #include "sync/folder_chain.h"
+#include "sync/overlap.h"
 #include "sync/refusals.h"
-#include "sync/start_checks.h"
 
 #include <cerrno>
 
@@ -112,43 +112,35 @@ class ToBackup final : public Disposal {
     FolderChain chain_;
 };
 
-// The backup folder a run may use, held; null with the reason when it may not be used.
+// The backup folder a run may use, held; null with the refusal when it may not be used.
 std::shared_ptr<platform::HeldFolder> HoldBackupFolder(const std::string& directory,
                                                        const platform::HeldFolder& local,
                                                        const std::string& local_path,
-                                                       const std::string& remote, std::string& reason) {
+                                                       const std::string& remote, RefusalParts& refusal) {
+    const auto unusable = [&](ProgramReason why) {
+        refusal = RefusalOf(Refusal::kBackupUnusable, directory, why);
+        return nullptr;
+    };
     const std::string path = directory.empty() ? std::string() : platform::CanonicalPath(directory);
-    if (path.empty()) {
-        reason = InUserLanguage("备份目录为空", "the backup folder is empty");
-        return nullptr;
-    }
+    if (path.empty())
+        return unusable(ProgramReason::kBackupEmpty);
     // Checked before it is made: nothing is made inside the remote tree.
-    if (DirectoriesOverlap(path, remote)) {
-        reason =
-            InUserLanguage("备份目录和远程目录相同或互相包含",
-                           "the backup folder and the remote folder are the same or one holds the other");
-        return nullptr;
-    }
-    if (FolderHolds(path, local_path)) {
-        reason = InUserLanguage("备份目录是本地目录或包含本地目录",
-                                "the backup folder is the local folder or holds it");
-        return nullptr;
-    }
+    if (DirectoriesOverlap(path, remote))
+        return unusable(ProgramReason::kBackupOverlapsRemote);
+    if (FolderHolds(path, local_path))
+        return unusable(ProgramReason::kBackupHoldsLocal);
     platform::CreateOneDirectory(path); // the last level, as for the local folder
     platform::ReadStatus status;
     std::shared_ptr<platform::HeldFolder> held = platform::HeldFolder::Open(path, true, status);
     if (!held) {
-        reason = platform::LastErrorText();
+        refusal = RefusalOf(Refusal::kBackupUnusable, directory, platform::LastErrorText());
         return nullptr;
     }
     platform::EntryIdentity backup_identity, local_identity;
     if (held->Identity(backup_identity) != platform::ReadStatus::kRead ||
         local.Identity(local_identity) != platform::ReadStatus::kRead ||
-        backup_identity.volume != local_identity.volume) {
-        reason = InUserLanguage("备份目录和本地目录不在同一个文件系统上",
-                                "the backup folder is not on the local folder's file system");
-        return nullptr;
-    }
+        backup_identity.volume != local_identity.volume)
+        return unusable(ProgramReason::kBackupOnOtherVolume);
     return held;
 }
 
@@ -168,13 +160,38 @@ std::unique_ptr<Disposal> Disposal::Make(const DeletionSetting& setting, const p
         return nullptr;
     case DeletionMode::kBackup:
         if (std::shared_ptr<platform::HeldFolder> held =
-                HoldBackupFolder(setting.backup_directory, local, local_path, remote, reason))
+                HoldBackupFolder(setting.backup_directory, local, local_path, remote, refusal))
             return std::make_unique<ToBackup>(std::move(held));
-        refusal = RefusalOf(Refusal::kBackupUnusable, setting.backup_directory, reason);
         return nullptr;
     default:
         return PermanentDisposal();
     }
+}
+
+std::unique_ptr<Disposal> MakeDisposal(const DeletionSetting& setting, const std::string& remote,
+                                       const std::string& local, const platform::HeldFolder* held,
+                                       RefusalParts& refusal) {
+    const std::string local_path = platform::CanonicalPath(local);
+    std::shared_ptr<platform::HeldFolder> opened;
+    if (held == nullptr && setting.mode != DeletionMode::kPermanent) {
+        platform::ReadStatus status;
+        opened = platform::HeldFolder::Open(local_path, true, status);
+        if (!opened && status == platform::ReadStatus::kMissing)
+            opened = platform::HeldFolder::Open(platform::FolderAbove(local_path), true, status);
+        if (!opened)
+            return PermanentDisposal(); // nothing can be deleted where nothing can be reached
+        held = opened.get();
+    }
+    if (setting.mode == DeletionMode::kPermanent)
+        return PermanentDisposal();
+    return Disposal::Make(setting, *held, local_path, platform::CanonicalPath(remote), refusal);
+}
+
+RefusalParts DeletionRefusal(const DeletionSetting& setting, const std::string& remote,
+                             const std::string& local) {
+    RefusalParts refusal;
+    MakeDisposal(setting, remote, local, nullptr, refusal);
+    return refusal;
 }
 
 bool IsTrashFolderName(std::string_view name) {

@@ -42,7 +42,7 @@ class Disposal {
     // The disposal a run of the setting uses. local: the local folder held, or the folder above it
     // when it does not exist yet; local_path: its path as the user gave it, made absolute; remote:
     // the remote folder's. Null when the setting cannot be used there: refusal is then the run's
-    // (kNoTrash, kBackupUnusable), with the why in the user's language as its reason.
+    // (kNoTrash, kBackupUnusable), with its reason.
     static std::unique_ptr<Disposal> Make(const DeletionSetting& setting, const platform::HeldFolder& local,
                                           const std::string& local_path, const std::string& remote,
                                           RefusalParts& refusal);
@@ -56,6 +56,17 @@ class Disposal {
 
 // Today's deletion, for good; also what a plan's tree stands on.
 std::unique_ptr<Disposal> PermanentDisposal();
+
+// Where the run's deletions go, for the local folder held or, before it exists, the folder above
+// it; null with the refusal when they cannot go there.
+std::unique_ptr<Disposal> MakeDisposal(const DeletionSetting& setting, const std::string& remote,
+                                       const std::string& local, const platform::HeldFolder* held,
+                                       RefusalParts& refusal);
+
+// Why deletions of a run of the two paths cannot go where the setting says, as the refusal the run
+// would end with (kNoTrash, kBackupUnusable, with the reason); kNone when they can.
+RefusalParts DeletionRefusal(const DeletionSetting& setting, const std::string& remote,
+                             const std::string& local);
 
 // Trash folders of both systems directly in the local or remote folder: never copied, never
 // deleted (.Trash, .Trash-UID, $RECYCLE.BIN, RECYCLER, System Volume Information, lost+found,

@@ -6,7 +6,8 @@
 #include "sync/copy_pool.h"
 #include "sync/local_tree.h"
 #include "sync/remote_snapshot.h"
-#include "sync/run.h"
+#include "sync/run_events.h"
+#include "sync/run_request.h"
 
 #include <cstdint>
 #include <optional>

@@ -204,12 +204,11 @@ RunResult RunToEnd(RunRequest& job, SyncRun& run, RemoteSnapshot& snapshot) {
         job.RemoteDir + platform::kSeparator, kAdaptiveReaders, [&run] { return run.StopRequested(); },
         &exclusions);
     if (snapshot.Root().status() == RemoteDirectory::Status::kUnreadable)
-        return Refused(RefusalOf(Refusal::kRemoteUnreadable, job.RemoteDir,
-                                 RemoteUnreadableReason(job.RemoteDir, snapshot.Root().Reason())));
+        return Refused(RemoteUnreadable(job.RemoteDir, snapshot.Root().Reason()));
     // A share that is not mounted shows its mount point, an ordinary folder, in its place: asked
     // after the read, so the folder that was read is the one judged.
     if (platform::InsideUnmountedMountPoint(job.RemoteDir))
-        return Refused(RefusalOf(Refusal::kRemoteUnreadable, job.RemoteDir, NotMountedReason()));
+        return Refused(RefusalOf(Refusal::kRemoteUnreadable, job.RemoteDir, ProgramReason::kShareNotMounted));
     if (!snapshot.complete())
         return Stopped();
     if (!local_exists) {

@@ -4,6 +4,8 @@
 The table under "Where things are" lists the folders in layer order: a file may include files of
 its own folder and of the folders listed above it. tests/ and bench/ may include everything. A
 source file in a folder the table does not list is an error too, so a new folder cannot slip by.
+Inside a folder the includes run one way too: taking a header and the source files of its name as
+one unit (run.h, run.cpp), no unit reaches itself again through the units it includes.
 
 Usage: layers_test.py SOURCE_DIR
 """
@@ -66,6 +68,32 @@ def included_path(root, source, include):
     return None  # a generated or system header
 
 
+def unit_of(path):
+    """A header and its source files as one unit: "sync/run.h" and "sync/run.cpp" give "sync/run"."""
+    return os.path.splitext(path)[0]
+
+
+def cycles_within_folders(graph):
+    """Each cycle of units inside one folder, as "a -> b -> a", found by a depth-first walk."""
+    cycles, state, path = [], {}, []
+
+    def visit(unit):
+        state[unit] = "open"
+        path.append(unit)
+        for other in sorted(graph.get(unit, ())):
+            if state.get(other) == "open":
+                cycles.append(" -> ".join(path[path.index(other) :] + [other]))
+            elif other not in state:
+                visit(other)
+        path.pop()
+        state[unit] = "done"
+
+    for unit in sorted(graph):
+        if unit not in state:
+            visit(unit)
+    return cycles
+
+
 def main():
     if len(sys.argv) != 2:
         sys.exit(__doc__)
@@ -74,6 +102,7 @@ def main():
     rank = {layer: index for index, layer in enumerate(layers)}
     errors = []
     checked = 0
+    units = {}  # unit -> the units of its own folder it includes
     for source in sorted(source_files(root)):
         own = layer_of(source, layers)
         if own is None:
@@ -93,6 +122,10 @@ def main():
                 errors.append(f'{source}: includes "{include}", which is in no layer of the table')
             elif other != own and rank[other] > rank[own]:
                 errors.append(f'{source}: includes "{include}" of {other}, listed below its own {own}')
+            elif os.path.dirname(target) == os.path.dirname(source) and unit_of(target) != unit_of(source):
+                units.setdefault(unit_of(source), set()).add(unit_of(target))
+    for cycle in cycles_within_folders(units):
+        errors.append(f"includes run back up inside a folder: {cycle}")
     if checked == 0:
         errors.append("no project include found: is SOURCE_DIR the project's top folder?")
     for error in errors:

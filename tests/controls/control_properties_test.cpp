@@ -2,7 +2,7 @@
 // timer rules, edit boxes, events, writes from another thread, and the window's end.
 #include "controls/control_properties.h"
 
-#include "app/main_window.h"
+#include "app/window/main_window.h"
 #include "controls/headless_toolkit.h"
 
 #include <gmock/gmock.h>
@@ -67,8 +67,7 @@ TEST_F(ControlPropertiesTest, WindowOpensWithTheDefinitionsValues) {
     EXPECT_EQ(GetControlInteger(kTimer, kTimerPeriod), 0);
     EXPECT_EQ(GetControlText(kStatus, kLabelCaption), "");
     EXPECT_EQ(GetControlText(kStart, kButtonCaption), std::string("开始对比"));
-    EXPECT_EQ(GetControlText(MainWindowControl(kLabel4), kLabelCaption),
-              std::string("单个文件进度"));
+    EXPECT_EQ(GetControlText(MainWindowControl(kLabel4), kLabelCaption), std::string("单个文件进度"));
     EXPECT_EQ(toolkit.ScreenOf(kLabel1).text, std::string("远程目录"));
 }
 

@@ -1,7 +1,7 @@
 // Where the settings file lives, the file itself, and the window's created event that loads it.
 #include "settings/settings.h"
 
-#include "app/main_window.h"
+#include "app/window/main_window.h"
 #include "controls/control_properties.h"
 #include "controls/headless_toolkit.h"
 #include "platform/file_system.h"

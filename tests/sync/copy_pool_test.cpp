@@ -1,8 +1,8 @@
 // Several copies at once, on both systems: the tree a run leaves and the display it ends with are
 // those of one copy at a time, a failure counts once, and no more copies run than were asked for.
+#include "app/report/number_text.h"
 #include "sync/copy_pool.h"
 #include "sync/file_ops.h"
-#include "sync/number_text.h"
 #include "tests/sync/engine_fixture.h"
 
 #include <gmock/gmock.h>

@@ -3,7 +3,9 @@
 // after each test that the remote tree and the outside directory are exactly as they were.
 #pragma once
 
-#include "app/main_window.h"
+#include "app/report/end_texts.h"
+#include "app/window/main_window.h"
+#include "app/window/sync_job.h"
 #include "controls/control_properties.h"
 #include "controls/headless_toolkit.h"
 #include "platform/held_folder.h"
@@ -11,9 +13,8 @@
 #include "platform/paths.h"
 #include "platform/test_seams.h"
 #include "sync/changes.h"
-#include "sync/end_texts.h"
+#include "sync/overlap.h"
 #include "sync/start_checks.h"
-#include "sync/sync_job.h"
 #include "tests/support/scratch.h"
 #include "tests/support/tree.h"
 
@@ -211,7 +212,7 @@ class EngineTest : public testing::Test {
         options.confirm_deletions = confirm_deletions;
         StartSyncJob(remote_path, local_path, MainWindowControl(kOverallBar), MainWindowControl(kFileBar),
                      MainWindowControl(kCountLabel), MainWindowControl(kFilePercentLabel),
-                     MainWindowControl(kStatusLabel), MainWindowControl(kFileNameLabel), kNoControl, options);
+                     MainWindowControl(kStatusLabel), MainWindowControl(kFileNameLabel), options);
     }
 
     std::string Status() {

@@ -1,7 +1,7 @@
 // What guards the local folder on Linux, shown with real mounts and real processes: a bind mount
 // that gives one folder a second name is seen as overlap, and the lock of a run held by another
 // process refuses a run until that process is killed.
-#include "sync/sync_job.h"
+#include "app/window/sync_job.h"
 
 #include "tests/sync/engine_fixture.h"
 

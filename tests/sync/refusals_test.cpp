@@ -1,6 +1,7 @@
 // Each way a run is refused, as a table: the text names the path it is about and, where there is
 // one, the reason (the system's words, or the program's where the system has none), the front ends
 // and the job say the same, and nothing in the local tree changes. Then the texts read back.
+#include "app/report/refusal_texts.h"
 #include "sync/refusals.h"
 #include "tests/platform/system_errors.h"
 #include "tests/sync/engine_fixture.h"
@@ -65,7 +66,7 @@ TEST_F(RefusalsTest, EachNamesItsPathAndReasonAndChangesNothing) {
     Build({{"a", "a"}, {"sub/b", "b"}}, {{"extra", "x"}}, {{"a file", "f"}});
     const std::string file = outside + sep + "a file";
     const std::string missing = scratch / "missing";
-    const std::string not_a_folder = NotAFolderReason();
+    const std::string not_a_folder = ProgramReasonText(ProgramReason::kNotAFolder);
     std::unique_ptr<platform::FolderLock> lock;
     const std::vector<Case> cases = {
         {"a remote that is missing", missing, local, Refusal::kRemoteUnreadable, missing, MissingReasons()},
@@ -199,18 +200,19 @@ TEST_F(RefusalsTest, EachNamesItsPathAndReasonAndChangesNothing) {
         EXPECT_EQ(ending.end, RunEnd::kRefused) << text;
         EXPECT_EQ(parts.kind, c.kind) << text;
         EXPECT_EQ(parts.path, c.path) << text;
+        const std::string reason = ReasonText(parts);
         if (c.reasons.empty()) {
-            EXPECT_EQ(parts.reason, "") << text;
+            EXPECT_EQ(reason, "") << text;
         } else if (c.reasons[0] == kAnyReason) {
-            EXPECT_NE(parts.reason, "") << text;
+            EXPECT_NE(reason, "") << text;
         } else {
-            EXPECT_THAT(c.reasons, testing::Contains(parts.reason)) << text;
+            EXPECT_THAT(c.reasons, testing::Contains(reason)) << text;
         }
         // The window's style: the path after a full-width colon, the reason in full-width brackets,
         // and nothing changed said at the end.
         EXPECT_NE(text.find(T("：") + c.path), std::string::npos) << text;
-        if (!parts.reason.empty()) {
-            EXPECT_NE(text.find(T("（") + parts.reason + T("）")), std::string::npos) << text;
+        if (!reason.empty()) {
+            EXPECT_NE(text.find(T("（") + reason + T("）")), std::string::npos) << text;
         }
         EXPECT_EQ(text.substr(text.size() - std::min(text.size(), T("，未做任何更改!").size())),
                   T("，未做任何更改!"));

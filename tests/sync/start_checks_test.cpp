@@ -4,6 +4,7 @@
 // local_guard_posix_test.cpp, which needs a mount namespace of its own.
 #include "sync/start_checks.h"
 
+#include "app/report/refusal_texts.h"
 #include "tests/sync/engine_fixture.h"
 
 #include <gtest/gtest.h>

@@ -3,8 +3,9 @@
 // before anything is touched; a mounted one, or a folder the table does not list, runs as always.
 // The tables are read from files of the test's own (the test seam), and once for real: a private
 // mount namespace with its own /etc/fstab.
+#include "app/report/refusal_texts.h"
+#include "app/window/sync_job.h"
 #include "platform/mounts.h"
-#include "sync/sync_job.h"
 
 #include "tests/sync/engine_fixture.h"
 
@@ -124,11 +125,11 @@ TEST_F(UnmountedShareTest, AnUnmountedMountPointAtOrAboveTheRemoteIsRefused) {
         EXPECT_EQ(platform::InsideUnmountedMountPoint(c.remote), c.refused);
         const RefusalParts refusal = RemoteRefusal(c.remote);
         EXPECT_EQ(refusal.kind, c.refused ? Refusal::kRemoteUnreadable : Refusal::kNone);
-        EXPECT_EQ(refusal.reason, c.refused ? NotMountedReason() : "");
+        EXPECT_EQ(refusal.why, c.refused ? ProgramReason::kShareNotMounted : ProgramReason::kNone);
         Start(c.remote, local);
         if (c.refused) {
             EXPECT_EQ(WaitForEnd(), Refused(Refusal::kRemoteUnreadable, c.remote));
-            EXPECT_EQ(result.refusal.reason, NotMountedReason());
+            EXPECT_EQ(result.refusal.why, ProgramReason::kShareNotMounted);
             EXPECT_EQ(TakeSnapshot(local), local_before) << "the local tree was touched";
         } else {
             EXPECT_EQ(WaitForEnd(), Clean());
@@ -173,10 +174,10 @@ TEST_F(UnmountedShareTest, ThePrivateFstabOfAMountNamespace) {
     const int unmounted = in_namespace([&] {
         if (!platform::InsideUnmountedMountPoint(remote))
             return 1;
-        if (RemoteRefusal(remote).reason != NotMountedReason())
+        if (RemoteRefusal(remote).why != ProgramReason::kShareNotMounted)
             return 2;
         return Sync() == Refused(Refusal::kRemoteUnreadable, remote) &&
-                       result.refusal.reason == NotMountedReason()
+                       result.refusal.why == ProgramReason::kShareNotMounted
                    ? kPassed
                    : 3;
     });

@@ -9,7 +9,7 @@
 // changes it. All state lives in the toolkit object.
 #include "ui/qt/qt_toolkit.h"
 
-#include "app/window_front_end.h"
+#include "app/window/window_front_end.h"
 #include "controls/toolkit_support.h"
 #include "platform/file_system.h"
 #include "platform/text.h"

@@ -16,7 +16,7 @@
 // at the matching size; WM_DPICHANGED lays the window out again for its new screen. At 96 DPI the
 // window is exactly the definition's.
 #include "ui/win32/win32_toolkit.h"
-#include "app/window_front_end.h"
+#include "app/window/window_front_end.h"
 #include "controls/toolkit_support.h"
 #include "platform/win32/wide.h"
 

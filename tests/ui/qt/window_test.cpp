@@ -1,14 +1,15 @@
 // The Qt window, in process on Qt's offscreen platform: geometry, kinds and texts of the widgets,
 // the keyboard, moving by a label, label drawing, the message boxes, whole runs through clicks,
 // the folder dialog, closing during a sync, names that are not UTF-8, and posted work.
-#include "app/commands.h"
-#include "app/main_window.h"
-#include "app/window_front_end.h"
+#include "app/report/end_texts.h"
+#include "app/report/refusal_texts.h"
+#include "app/window/commands.h"
+#include "app/window/main_window.h"
+#include "app/window/sync_job.h"
+#include "app/window/window_front_end.h"
 #include "controls/control_properties.h"
 #include "platform/test_seams.h"
 #include "settings/settings.h"
-#include "sync/end_texts.h"
-#include "sync/sync_job.h"
 #include "tests/support/hold.h"
 #include "tests/support/scratch.h"
 #include "tests/support/tree.h"

@@ -2,15 +2,16 @@
 // calls, the keyboard, moving by a label, the message boxes, whole runs through clicks, the folder
 // browser and closing during a sync; the wide-text cases show that Chinese texts and paths beyond
 // any code page pass exactly, whatever the system's ANSI code page. Needs a display (Xvfb under Wine).
-#include "app/commands.h"
-#include "app/main_window.h"
-#include "app/window_front_end.h"
+#include "app/report/end_texts.h"
+#include "app/report/refusal_texts.h"
+#include "app/window/commands.h"
+#include "app/window/main_window.h"
+#include "app/window/sync_job.h"
+#include "app/window/window_front_end.h"
 #include "controls/control_properties.h"
 #include "platform/file_system.h"
 #include "platform/test_seams.h"
 #include "settings/settings.h"
-#include "sync/end_texts.h"
-#include "sync/sync_job.h"
 #include "tests/support/hold.h"
 #include "tests/support/scratch.h"
 #include "tests/support/tree.h"
@@ -314,7 +315,8 @@ TEST_F(WindowTest, ARunThroughClicksEndsIdleAndStartsAgain) {
     EXPECT_NE(TextOf(Item(kStatusLabel)), CompletionText()) << "the old end text was cleared";
     Click(kStartButton);
     EXPECT_EQ(TextOf(Item(kStartButton)), "开始对比");
-    EXPECT_TRUE(PumpUntil([&] { return SyncJobEnded() && TextOf(Item(kStatusLabel)) == EndText(*SyncJobEnded()); }));
+    EXPECT_TRUE(
+        PumpUntil([&] { return SyncJobEnded() && TextOf(Item(kStatusLabel)) == EndText(*SyncJobEnded()); }));
 }
 
 TEST_F(WindowTest, ClosingDuringASyncClosesAtOnce) {
@@ -520,7 +522,8 @@ TEST_F(WideTextTest, PathsBeyondTheCodePageReadBackExactlyAndARunUsesThem) {
     SetWindowTextW(Item(kRemoteBox), wide_remote.c_str());
     SetWindowTextW(Item(kLocalBox), wide_local.c_str());
     Click(kStartButton);
-    ASSERT_TRUE(PumpUntil([&] { return SyncJobEnded() && TextOf(Item(kStatusLabel)) == EndText(*SyncJobEnded()); }));
+    ASSERT_TRUE(
+        PumpUntil([&] { return SyncJobEnded() && TextOf(Item(kStatusLabel)) == EndText(*SyncJobEnded()); }));
     EXPECT_EQ(TextOf(Item(kStatusLabel)), CompletionText());
     EXPECT_EQ(ReadWideFile(wide_local + L"\\😀.txt"), "smile");
     EXPECT_EQ(ReadWideFile(wide_local + L"\\한국\\ü.txt"), "umlaut");

@@ -1,0 +1,334 @@
+// brenvale-sync: the sync engine from a terminal. It runs the engine on a worker thread, listens to
+// the run's events for its live line and to every change so that it can list them (--verbose,
+// --log), and sums the run up from its result, which also decides the exit status: 0 for a clean
+// run, 1 for a run that did not finish, 2 for a run refused before it began.
+#include "app/console/console_view.h"
+#include "app/console/sync_texts.h"
+#include "app/console/terminal_lines.h"
+#include "app/report/end_texts.h"
+#include "app/report/sync_report.h"
+#include "platform/append_file.h"
+#include "platform/errors.h"
+#include "platform/language.h"
+#include "platform/terminal.h"
+#include "platform/text.h"
+#include "platform/text_file.h"
+#include "sync/exclusions.h"
+#include "sync/start_checks.h"
+#include "sync/sync_worker.h"
+
+#include <chrono>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#ifndef BRENVALE_VERSION
+#define BRENVALE_VERSION "unknown"
+#endif
+
+namespace brenvale {
+namespace {
+
+constexpr int kClean = 0, kUnfinished = 1, kRefused = 2;
+constexpr std::size_t kMostPatternBytes = 1 << 20; // a pattern file is a list, not a data file
+// How often the main thread shows what came; the run's end wakes it at once.
+constexpr auto kShowPeriod = std::chrono::milliseconds(10);
+using Clock = std::chrono::steady_clock;
+
+struct CommandLine {
+    std::string remote, local, log;
+    bool quiet = false, verbose = false, plan = false, compare_times = false;
+    ExclusionSetting exclusions;
+    std::vector<std::string> exclusion_files;    // --exclude-from, read once the line is parsed
+    std::int32_t transfers = kAdaptiveTransfers; // unless --transfers fixes it
+    std::int32_t max_delete = -1;
+    std::int32_t max_delete_percent = -1;
+    DeletionSetting deletion; // for good unless --trash or --backup-dir
+};
+
+enum class Parsed { kRun, kHelp, kVersion, kRefused };
+
+// A whole number from low to high, digits only; -1 when the text is anything else.
+std::int64_t WholeNumber(const std::string& text, std::int64_t low, std::int64_t high) {
+    if (text.empty() || text.size() > 9 || text.find_first_not_of("0123456789") != std::string::npos)
+        return -1;
+    const std::int64_t value = std::stoll(text);
+    return value >= low && value <= high ? value : -1;
+}
+
+Parsed ParseCommandLine(const std::vector<std::string>& arguments, bool chinese, CommandLine& line,
+                        std::string& reason) {
+    std::vector<std::string> paths;
+    bool options_ended = false;
+    for (std::size_t i = 0; i < arguments.size(); ++i) {
+        const std::string& argument = arguments[i];
+        if (options_ended || argument.size() < 2 || argument[0] != '-') {
+            paths.push_back(argument);
+            continue;
+        }
+        if (argument == "--") {
+            options_ended = true;
+            continue;
+        }
+        // Options with a value: "--name VALUE" or "--name=VALUE".
+        const std::size_t equals = argument.find('=');
+        const std::string name = argument.substr(0, equals);
+        if (name == "--transfers" || name == "--max-delete" || name == "--max-delete-percent" ||
+            name == "--log" || name == "--backup-dir" || name == "--exclude" || name == "--exclude-from") {
+            std::string value;
+            if (equals != std::string::npos) {
+                value = argument.substr(equals + 1);
+            } else if (i + 1 < arguments.size()) {
+                value = arguments[++i];
+            } else {
+                reason = MissingValueText(chinese, name);
+                return Parsed::kRefused;
+            }
+            if (name == "--exclude") {
+                if (!Exclusions(false).Add(value)) {
+                    reason = BadPatternText(chinese, name, value);
+                    return Parsed::kRefused;
+                }
+                line.exclusions.patterns.push_back(value);
+                continue;
+            }
+            if (name == "--log" || name == "--backup-dir" || name == "--exclude-from") {
+                if (value.empty()) {
+                    reason = MissingValueText(chinese, name);
+                    return Parsed::kRefused;
+                }
+                if (name == "--log")
+                    line.log = value;
+                else if (name == "--exclude-from")
+                    line.exclusion_files.push_back(value);
+                else
+                    line.deletion = {DeletionMode::kBackup, value};
+                continue;
+            }
+            const std::int64_t low = name == "--transfers" ? 1 : 0;
+            const std::int64_t high = name == "--transfers"            ? kMaxTransfers
+                                      : name == "--max-delete-percent" ? 100
+                                                                       : 999999999;
+            const std::int64_t number = WholeNumber(value, low, high);
+            if (number < 0) {
+                reason = BadNumberText(chinese, name, value, low, high);
+                return Parsed::kRefused;
+            }
+            (name == "--transfers"    ? line.transfers
+             : name == "--max-delete" ? line.max_delete
+                                      : line.max_delete_percent) = static_cast<std::int32_t>(number);
+            continue;
+        }
+        if (argument == "--help")
+            return Parsed::kHelp;
+        if (argument == "--version")
+            return Parsed::kVersion;
+        if (argument == "--trash") {
+            line.deletion = {DeletionMode::kTrash, {}};
+            continue;
+        }
+        if (argument == "--no-default-excludes") {
+            line.exclusions.built_in = false;
+            continue;
+        }
+        if (argument == "--compare-times") {
+            line.compare_times = true;
+            continue;
+        }
+        if (argument == "--quiet" || argument == "--verbose" || argument == "--dry-run") {
+            (argument == "--quiet" ? line.quiet : argument == "--verbose" ? line.verbose : line.plan) = true;
+            continue;
+        }
+        // Short options, alone or together ("-nv").
+        if (argument[1] != '-') {
+            for (const char letter : argument.substr(1)) {
+                if (letter == 'h')
+                    return Parsed::kHelp;
+                if (letter == 'q' || letter == 'v' || letter == 'n') {
+                    (letter == 'q' ? line.quiet : letter == 'v' ? line.verbose : line.plan) = true;
+                    continue;
+                }
+                reason = UnknownOptionText(chinese, "-" + std::string(1, letter));
+                return Parsed::kRefused;
+            }
+            continue;
+        }
+        reason = UnknownOptionText(chinese, argument);
+        return Parsed::kRefused;
+    }
+    if (paths.size() != 2) {
+        reason = TwoFoldersText(chinese);
+        return Parsed::kRefused;
+    }
+    line.remote = paths[0];
+    line.local = paths[1];
+    return Parsed::kRun;
+}
+
+// What the main thread shows while the run goes.
+struct FrontEnd {
+    const CommandLine& line;
+    const bool chinese;
+    ConsoleView& view;
+    SyncReport& report;
+    TerminalLines& terminal;
+};
+
+// The change lines that came since the last time, on stdout with --verbose.
+void ShowChangeLines(FrontEnd& front) {
+    for (const std::string& line : front.report.TakeLines())
+        front.terminal.WriteLine(platform::Stream::kOut, line);
+}
+
+// The status texts that came, one stdout line each when there is no live line.
+void ShowStatusLines(FrontEnd& front) {
+    for (const std::string& line : front.view.TakeStatusLines())
+        front.terminal.WriteLine(platform::Stream::kOut, line);
+}
+
+// The live line's rate and time left, from the bytes the copies have moved.
+void ShowTransfer(FrontEnd& front) {
+    const std::int64_t planned = front.report.planned_bytes();
+    if (planned < 0)
+        return; // the copies have not begun
+    const double seconds = std::chrono::duration<double>(Clock::now() - front.report.copies_began()).count();
+    const std::int64_t moved = front.report.bytes_moved();
+    if (seconds < 0.5 || moved <= 0)
+        return;
+    const double rate = static_cast<double>(moved) / seconds;
+    std::string text = SizeText(rate) + "/s";
+    if (seconds >= 1 && planned > moved)
+        text += " " + TimeLeftText(front.chinese, static_cast<double>(planned - moved) / rate);
+    front.view.SetTransfer(text);
+}
+
+// A local folder its file system could not lock is said once, on stderr: another run could change
+// it meanwhile. "not locked:" is a fixed tag, as the change lines' are.
+void ShowNotLocked(FrontEnd& front) {
+    const std::string reason = front.report.TakeNotLocked();
+    if (!reason.empty())
+        front.terminal.WriteLine(platform::Stream::kErr,
+                                 "brenvale-sync: " + NotLockedLine(front.line.local, reason));
+}
+
+// Everything that came since the last time, in the order a reader needs it, and the live line.
+void Show(FrontEnd& front) {
+    ShowNotLocked(front);
+    ShowStatusLines(front);
+    ShowChangeLines(front);
+    ShowTransfer(front);
+    // The copies ended and planned, as the engine counts them.
+    front.view.SetFileCounts(front.report.copies_ended(), front.report.copies_planned());
+    front.terminal.SetLiveLine(front.view.LiveLine());
+    front.terminal.Redraw();
+}
+
+void AskToStop() { StopFlag.store(1); } // in a signal handler: a lock-free store only
+
+int Refuse(const std::string& reason) {
+    platform::WriteText(platform::Stream::kErr, "brenvale-sync: " + reason + "\n");
+    return kRefused;
+}
+
+int Run(const std::vector<std::string>& arguments) {
+    const bool chinese = platform::UserPrefersChinese();
+    CommandLine line;
+    std::string reason;
+    switch (ParseCommandLine(arguments, chinese, line, reason)) {
+    case Parsed::kHelp:
+        platform::WriteText(platform::Stream::kOut, HelpText(chinese));
+        return kClean;
+    case Parsed::kVersion:
+        platform::WriteText(platform::Stream::kOut, "brenvale-sync " BRENVALE_VERSION "\n");
+        return kClean;
+    case Parsed::kRefused:
+        return Refuse(reason);
+    case Parsed::kRun:
+        break;
+    }
+    // The pattern files, each read whole: a line that cannot be used refuses the run.
+    for (const std::string& file : line.exclusion_files) {
+        std::string text;
+        if (!platform::ReadTextFile(file, text, kMostPatternBytes))
+            return Refuse(ListNotReadText(chinese, file, platform::LastErrorText()));
+        if (const std::vector<std::size_t> refused = Exclusions(false).AddLines(text); !refused.empty())
+            return Refuse(BadPatternText(chinese, file + ":" + std::to_string(refused.front()),
+                                         ListLine(text, refused.front())));
+        line.exclusions.lists.push_back(std::move(text));
+    }
+    if (const RefusalParts refused = PathRefusal(line.remote, line.local); refused.refused())
+        return Refuse(RefusalReasonText(chinese, refused));
+    if (const RefusalParts refused = RemoteRefusal(line.remote); refused.refused())
+        return Refuse(RefusalReasonText(chinese, refused));
+    // Deletions that could not go where the user asked are never made for good instead.
+    if (const RefusalParts refused = DeletionRefusal(line.deletion, line.remote, line.local);
+        refused.refused())
+        return Refuse(RefusalReasonText(chinese, refused));
+    std::unique_ptr<platform::AppendFile> log;
+    if (!line.log.empty()) {
+        log = platform::AppendFile::Open(line.log);
+        if (!log)
+            return Refuse(LogNotOpenedText(chinese, line.log, platform::LastErrorText()));
+        log->Write(LogHeader("brenvale-sync", std::chrono::system_clock::now(), line.plan, line.remote,
+                             line.local, line.exclusions));
+    }
+
+    const Clock::time_point began = Clock::now();
+    ConsoleOptions options;
+    options.quiet = line.quiet;
+    options.verbose = line.verbose;
+    options.live = platform::IsTerminal(platform::Stream::kErr);
+    options.chinese = chinese;
+    platform::OnInterrupt(AskToStop);
+    const auto view = std::make_shared<ConsoleView>(options);
+    SyncReport report(line.verbose, log.get(), chinese, line.deletion.mode);
+    TerminalLines terminal(options.live && !options.quiet);
+    FrontEnd front{line, chinese, *view, report, terminal};
+    {
+        SyncWorker worker;
+        RunOptions run_options{line.transfers, &report,         line.plan,         line.max_delete,
+                               line.deletion,  line.exclusions, line.compare_times};
+        run_options.max_delete_percent = line.max_delete_percent;
+        if (!worker.Start(RunRequest{line.remote, line.local, run_options}, view))
+            return Refuse(platform::LastErrorText());
+        while (!view->WaitForEnd(kShowPeriod))
+            Show(front);
+        worker.WaitForEnd(std::chrono::minutes(1)); // its last change is told
+    }
+    terminal.ClearLiveLine();
+    ShowNotLocked(front);
+    ShowStatusLines(front);
+    ShowChangeLines(front);
+    const double seconds = std::chrono::duration<double>(Clock::now() - began).count();
+
+    const RunResult result = *view->result();
+    const std::string end = EndText(result);
+    if (result.end == RunEnd::kRefused) {
+        if (log)
+            log->Write(end + "\n");
+        return Refuse(RefusalReasonText(chinese, result.refusal));
+    }
+    std::string summary;
+    for (const std::string& summary_line :
+         SummaryLines(result.totals, line.deletion.mode, seconds, line.plan, chinese))
+        summary += summary_line + "\n";
+    if (log && (!log->Write(summary + end + "\n") || report.log_failed()))
+        platform::WriteText(platform::Stream::kErr,
+                            "brenvale-sync: " + LogNotWrittenText(chinese, line.log) + "\n");
+    if (!line.quiet)
+        platform::WriteText(platform::Stream::kOut, summary);
+    if (result.end == RunEnd::kClean) {
+        if (!line.quiet)
+            platform::WriteText(platform::Stream::kOut, end + "\n");
+        return kClean;
+    }
+    platform::WriteText(platform::Stream::kErr, end + "\n");
+    return kUnfinished;
+}
+
+} // namespace
+} // namespace brenvale
+
+int main(int argc, char** argv) { return brenvale::Run(platform::CommandLineArguments(argc, argv)); }

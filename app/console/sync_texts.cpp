@@ -1,0 +1,225 @@
+// brenvale-sync's texts in its two languages.
+#include "app/console/sync_texts.h"
+
+#include "app/report/refusal_texts.h"
+#include "app/report/sync_report.h"
+#include "sync/copy_pool.h"
+#include "sync/refusals.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <string_view>
+#include <utility>
+
+namespace brenvale {
+
+std::string HelpText(bool chinese) {
+    const std::string transfers = std::to_string(kDefaultTransfers);
+    const std::string most = std::to_string(kMaxTransfers);
+    if (chinese)
+        return "用法: brenvale-sync [选项]... 远程目录 本地目录\n"
+               "让本地目录与远程目录保持一致: 删除大小不同或远程没有的本地文件, 删除远程没有的本地目录,\n"
+               "新建缺少的目录, 复制缺少或大小不同的文件. 远程目录只读不写.\n"
+               "\n"
+               "选项:\n"
+               "  -n, --dry-run        预演: 不做任何更改, 只显示同步将做什么 (加 -v 逐行列出)\n"
+               "  -v, --verbose        每个更改在标准输出上写一行 (格式见下)\n"
+               "  -q, --quiet          只输出错误: 不显示状态和摘要\n"
+               "      --log 文件       把各更改行和摘要追加到文件 (UTF-8)\n"
+               "      --max-delete N   若将删除的文件和目录多于 N 个, 拒绝同步, 不做任何更改\n"
+               "      --max-delete-percent P 若将删除或覆盖的本地文件多于 P%, 拒绝同步, 不做任何更改\n"
+               "      --trash          删除和覆盖的本地文件移入回收站 (桌面的回收站), 不永久删除\n"
+               "      --backup-dir 目录 删除和覆盖的本地文件按原路径移入该目录 (须与本地目录在同一文件系统)\n"
+               "      --exclude 模式   不处理与模式相符的条目 (两边都不复制, 不删除, 不替换; 可重复)\n"
+               "      --exclude-from 文件 从文件读取模式, 每行一个 (UTF-8, # 开头的行为注释)\n"
+               "      --no-default-excludes 不用内置的排除 (System Volume Information, $RECYCLE.BIN,\n"
+               "                       Thumbs.db, desktop.ini, .DS_Store, ~$* 等)\n"
+               "      --compare-times  大小相同但修改时间相差超过 2 秒的文件也算不同, 重新复制\n"
+               "      --transfers N    同时复制 N 个文件 (1 到 " +
+               most + "; 默认从 " + transfers + " 开始, 按远程目录的往返时间自动增加, 最多 " + most +
+               ")\n"
+               "  -h, --help           显示本帮助\n"
+               "      --version        显示版本\n"
+               "\n"
+               "更改行:\n"
+               "  标记 空格 路径. 路径相对于本地目录, 名字之间和目录末尾用 \"/\". 标记为 deleted "
+               "(删除文件;\n"
+               "  用 --trash 时为 trashed, 用 --backup-dir 时为 backed-up),\n"
+               "  removed (删除目录), created (新建目录), copied (复制新文件), replaced (覆盖文件),\n"
+               "  failed (失败, 其后是制表符和原因), skipped (跳过指向远程目录之外的链接).\n"
+               "  路径中不是 UTF-8 的字节, 控制字符和 \"\\\" 写作 \\xHH.\n"
+               "\n"
+               "退出状态:\n"
+               "  0    同步完成\n"
+               "  1    未能全部同步 (有失败) 或已停止\n"
+               "  2    未开始, 未做任何更改 (参数错误, 本地目录不可用或正被另一个程序同步, 目录重叠,\n"
+               "       远程目录无法访问, 将删除的多于 --max-delete\n"
+               "       或 --max-delete-percent, 没有回收站, 备份目录不可用)\n"
+               "  130  再按一次 Ctrl-C 立即退出\n"
+               "Ctrl-C 停止同步.\n";
+    return "Usage: brenvale-sync [OPTION]... REMOTE LOCAL\n"
+           "Make the folder LOCAL follow REMOTE: delete local files whose size differs from the remote\n"
+           "file of the same name or that REMOTE lacks, remove local folders that REMOTE lacks, make the\n"
+           "missing folders and copy what is missing or differs in size. REMOTE is only read.\n"
+           "\n"
+           "Options:\n"
+           "  -n, --dry-run        change nothing: show what a run would do (with -v, line by line)\n"
+           "  -v, --verbose        one line per change on standard output (see below)\n"
+           "  -q, --quiet          print nothing but errors: no status, no summary\n"
+           "      --log FILE       append the change lines and the summary to FILE (UTF-8)\n"
+           "      --max-delete N   refuse the run, changing nothing, when it would delete more than N\n"
+           "                       files and folders\n"
+           "      --max-delete-percent P refuse the run, changing nothing, when it would delete or\n"
+           "                       replace more than P % of the local files\n"
+           "      --trash          move the local files and folders a run deletes or replaces to the\n"
+           "                       desktop's trash (the Recycle Bin on Windows) instead of deleting them\n"
+           "      --backup-dir DIR move them into DIR under their paths relative to LOCAL (DIR must be\n"
+           "                       on LOCAL's file system; an older one there gets a numbered name)\n"
+           "      --exclude PATTERN leave alone the entries PATTERN names, on both sides: never copied,\n"
+           "                       deleted or replaced (repeatable; * ? [...] within a name, ** across\n"
+           "                       folders, a leading / anchors at the top, a trailing / means folders)\n"
+           "      --exclude-from FILE read patterns from FILE, one a line (UTF-8; # starts a comment)\n"
+           "      --no-default-excludes do without the built-in exclusions (System Volume Information,\n"
+           "                       $RECYCLE.BIN, Thumbs.db, desktop.ini, .DS_Store, ~$* and others)\n"
+           "      --compare-times  a file of the same size whose modification time differs by more than\n"
+           "                       2 seconds differs too, and is copied again\n"
+           "      --transfers N    copy N files at once (1 to " +
+           most + "; by default " + transfers +
+           " at first, more as the remote's round trips call for,\n"
+           "                       up to " +
+           most +
+           ")\n"
+           "  -h, --help           show this help\n"
+           "      --version        show the version\n"
+           "\n"
+           "Change lines:\n"
+           "  TAG, a space, PATH. PATH is relative to LOCAL, with \"/\" between names and after a\n"
+           "  folder's name. TAG is deleted (a file; trashed with --trash, backed-up with --backup-dir),\n"
+           "  removed (a folder), created (a folder), copied (a new file), replaced (a file of another\n"
+           "  size), failed (then a tab and the reason) or skipped (a link whose target leaves REMOTE).\n"
+           "  Bytes of PATH that are not UTF-8, control characters and \"\\\" are written as \\xHH.\n"
+           "\n"
+           "Exit status:\n"
+           "  0    the run is complete\n"
+           "  1    the run did not do everything (failures) or was stopped\n"
+           "  2    the run was refused and changed nothing (bad arguments, a LOCAL that cannot be used\n"
+           "       or that another run holds, nested folders, an unreadable REMOTE, more deletions than\n"
+           "       --max-delete or --max-delete-percent allow, no trash on LOCAL's file system, a backup\n"
+           "       folder that cannot be used)\n"
+           "  130  a second Ctrl-C ended the program at once\n"
+           "Ctrl-C stops the run.\n";
+}
+
+std::string UnknownOptionText(bool chinese, const std::string& option) {
+    return chinese ? "未知选项 " + option + " (见 --help)" : "unknown option " + option + " (see --help)";
+}
+
+std::string MissingValueText(bool chinese, const std::string& option) {
+    return chinese ? option + " 需要一个值 (见 --help)" : option + " needs a value (see --help)";
+}
+
+std::string BadNumberText(bool chinese, const std::string& option, const std::string& value, std::int64_t low,
+                          std::int64_t high) {
+    const std::string range = std::to_string(low) + (chinese ? " 到 " : " to ") + std::to_string(high);
+    return chinese ? option + " 需要 " + range + " 之间的整数, 而不是 \"" + value + "\""
+                   : option + " needs a whole number from " + range + ", not \"" + value + "\"";
+}
+
+std::string BadPatternText(bool chinese, const std::string& where, const std::string& pattern) {
+    return chinese
+               ? where + ": 无法使用的模式 \"" + pattern + "\" (空的, 只有 /, 或以 ! 开头)"
+               : where + ": cannot use the pattern \"" + pattern + "\" (empty, only /, or starting with !)";
+}
+
+std::string ListNotReadText(bool chinese, const std::string& file, const std::string& reason) {
+    return chinese ? "无法读取模式文件 " + file + ": " + reason
+                   : "cannot read the pattern file " + file + ": " + reason;
+}
+
+std::string TwoFoldersText(bool chinese) {
+    return chinese ? "需要两个目录: 远程目录 本地目录 (见 --help)"
+                   : "two folders are needed: REMOTE LOCAL (see --help)";
+}
+
+std::string LogNotOpenedText(bool chinese, const std::string& file, const std::string& reason) {
+    return chinese ? "无法打开日志文件 " + file + ": " + reason
+                   : "cannot open the log file " + file + ": " + reason;
+}
+
+std::string LogNotWrittenText(bool chinese, const std::string& file) {
+    return chinese ? "日志文件 " + file + " 未能写全"
+                   : "the log file " + file + " could not be written in full";
+}
+
+namespace {
+
+// The words of the refusals about deletions, with their numbers.
+std::string DeletionRefusalWords(const RefusalParts& parts) {
+    const std::string of_local_files =
+        std::to_string(parts.planned) + " of the " + std::to_string(parts.local_files) + " local files";
+    switch (parts.kind) {
+    case Refusal::kTooLargeAShare:
+        return "the run would delete " + of_local_files + ", more than --max-delete-percent " +
+               std::to_string(parts.limit) + " %";
+    case Refusal::kDeletionsDeclined:
+        return "the user chose not to delete " + of_local_files;
+    default:
+        return "the run would delete " + std::to_string(parts.planned) +
+               " files and folders, more than --max-delete " + std::to_string(parts.limit);
+    }
+}
+
+} // namespace
+
+std::string RefusalReasonText(bool chinese, RefusalParts parts) {
+    // The path as a line can hold it, whatever bytes it has; its "\" stays, as Windows writes paths.
+    std::string shown;
+    for (std::size_t begin = 0, end; begin <= parts.path.size(); begin = end + 1) {
+        end = std::min(parts.path.find('\\', begin), parts.path.size());
+        shown += EscapedText(std::string_view(parts.path).substr(begin, end - begin));
+        if (end < parts.path.size())
+            shown += '\\';
+    }
+    parts.path = std::move(shown);
+    if (chinese)
+        return RefusalText(parts);
+    static const std::pair<Refusal, const char*> kWords[] = {
+        {Refusal::kEmptyRemote, "the remote folder is not given"},
+        {Refusal::kEmptyLocal, "the local folder is not given"},
+        {Refusal::kOverlap, "the remote and local folders are the same, or one is inside the other"},
+        {Refusal::kRemoteUnreadable, "the remote folder cannot be read"},
+        {Refusal::kLocalNotFolder, "the local path is not a folder"},
+        {Refusal::kLocalParentMissing, "the folder above the local folder does not exist"},
+        {Refusal::kLocalLinkBroken, "the local path is a link that cannot be followed"},
+        {Refusal::kLocalBusy, "the local folder is being synced by another program"},
+        {Refusal::kLocalReplaced, "the local folder was replaced by another after it was checked"},
+        {Refusal::kNoTrash, "the local folder's file system has no trash"},
+        {Refusal::kBackupUnusable, "the backup folder cannot be used"},
+    };
+    std::string words = DeletionRefusalWords(parts);
+    for (const auto& [kind, english] : kWords)
+        if (kind == parts.kind)
+            words = english;
+    // The three without a path say only what they are.
+    if (parts.kind == Refusal::kEmptyRemote || parts.kind == Refusal::kEmptyLocal ||
+        parts.kind == Refusal::kOverlap)
+        return words;
+    return words + ": " + parts.path + (ReasonText(parts).empty() ? "" : " (" + ReasonText(parts) + ")") +
+           "; nothing was changed";
+}
+
+std::string TimeLeftText(bool chinese, double seconds) {
+    const auto whole = static_cast<long long>(seconds + 0.5);
+    char text[48];
+    if (whole >= 3600)
+        std::snprintf(text, sizeof text, "%lld:%02lld:%02lld", whole / 3600, whole / 60 % 60, whole % 60);
+    else
+        std::snprintf(text, sizeof text, "%lld:%02lld", whole / 60, whole % 60);
+    return chinese ? std::string("剩余 ") + text : std::string(text) + " left";
+}
+
+std::string FilesLabel(bool chinese) { return chinese ? "文件" : "files"; }
+
+std::string ThisFileLabel(bool chinese) { return chinese ? "当前文件" : "this file"; }
+
+} // namespace brenvale

@@ -1,0 +1,66 @@
+// What a run is asked to do: the two directories and how to run them, the question it asks before
+// a large deletion, and the process's stop request.
+#pragma once
+
+#include "sync/changes.h"
+#include "sync/deletion_plan.h"
+#include "sync/disposal.h"
+#include "sync/exclusions.h"
+
+#include <atomic>
+#include <cstdint>
+#include <future>
+#include <string>
+
+namespace brenvale {
+
+// The number of copies in flight a pass begins with: enough to hide a near share's round trips behind
+// one another, few enough not to thrash a local disk (see the README for the measurements). Unless
+// the run fixes the number, it climbs from there while the copies' rate grows with it, up to
+// kMaxTransfers (the pool, sync/copy_pool.h; the limit, sync/in_flight.h).
+constexpr std::int32_t kDefaultTransfers = 8;
+constexpr std::int32_t kMaxTransfers = 64;
+// RunOptions::transfers when the number is learned, not fixed.
+constexpr std::int32_t kAdaptiveTransfers = 0;
+
+// Asked before a run deletes or replaces most of the local files (IsLargeDeletion), once the run
+// has planned its deletions and before it changes anything. The answer (true: go on) comes through
+// the promise, from any thread, whenever the user gives it; a promise dropped unanswered is "no".
+// The run waits for it, and a stop while it waits ends the run, nothing changed.
+class DeletionQuestion {
+  public:
+    virtual ~DeletionQuestion() = default;
+    // On the run's thread; must not wait for the answer. deletion: where the deleted files go.
+    virtual void Ask(const DeletionPlan& plan, const DeletionSetting& deletion,
+                     std::promise<bool> answer) = 0;
+};
+
+// How a run goes, beyond its two paths.
+struct RunOptions {
+    std::int32_t transfers = kAdaptiveTransfers; // copies in flight: 1 to kMaxTransfers, or learned
+    ChangeObserver* changes = nullptr;           // told every change, if given; outlives the run
+    bool plan = false;                           // change nothing: tell what a run would do
+    std::int32_t max_delete = -1;  // when 0 or more: refuse a run that would delete more entries
+    DeletionSetting deletion;      // where deleted and replaced local entries go
+    ExclusionSetting exclusions{}; // what is left alone
+    bool compare_times = false;    // files of one size also differ when their times are over 2 s apart
+    // When 0 to 100: refuse a run that would delete or replace more than this share of the local files.
+    std::int32_t max_delete_percent = -1;
+    DeletionQuestion* confirm_deletions =
+        nullptr; // asked before a large deletion, if given; outlives the run
+};
+
+// What the engine is given: the two directories and how to run. The passes append their
+// separators to the two texts in place.
+struct RunRequest {
+    std::string RemoteDir;
+    std::string LocalDir;
+    RunOptions Options;
+};
+
+// The process's stop request: 1 asks a running run to end its file loops and end as stopped; 0 is
+// the normal state. The window's stop button and brenvale-sync's interrupt set it; only a window
+// start clears it.
+extern std::atomic<std::int32_t> StopFlag;
+
+} // namespace brenvale

@@ -1,0 +1,471 @@
+// The window's handlers on the headless toolkit: the start/stop command with its messages, the
+// completion watcher after clean and other ends, and the folder pickers with the settings file.
+#include "app/report/refusal_texts.h"
+#include "app/window/commands.h"
+#include "app/window/run_log.h"
+
+#include "app/report/end_texts.h"
+#include "app/window/sync_job.h"
+#include "controls/control_properties.h"
+#include "controls/headless_toolkit.h"
+#include "platform/paths.h"
+#include "platform/settings_file.h"
+#include "platform/test_seams.h"
+#include "settings/run_choices.h"
+#include "settings/settings.h"
+#include "tests/support/scratch.h"
+#include "tests/support/tree.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <thread>
+
+namespace brenvale {
+namespace {
+
+using namespace main_window;
+using std::chrono::seconds;
+using testing_support::ReadFile;
+using testing_support::TakeSnapshot;
+
+std::string T(const char* utf8) { return utf8; }
+
+std::atomic<bool> g_hold_worker{false};
+std::thread::id g_ui_thread;
+
+// Holds the worker at its first file operation; the UI thread's own checks before a start pass.
+bool HoldWorker(platform::FileOperation, const std::string&, void*) {
+    for (int i = 0; i < 10000 && g_hold_worker && std::this_thread::get_id() != g_ui_thread; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return false;
+}
+
+class CommandsTest : public testing::Test {
+  protected:
+    void SetUp() override {
+        g_ui_thread = std::this_thread::get_id();
+        SetRunDirectoryForTesting(scratch.path());
+        testing_support::BuildTree(remote, {{"a", "a"}, {"sub/b", "bb"}});
+        LoadWindow(MainWindowDefinition(WindowHandlers()), toolkit);
+    }
+    void TearDown() override {
+        g_hold_worker = false;
+        EXPECT_TRUE(WaitForSyncWorkers(seconds(60)));
+        platform::SetFileOperationHook(nullptr, nullptr);
+        SetRunDirectoryForTesting("");
+    }
+
+    std::string Text(std::uint32_t control, std::uint32_t property = kLabelCaption) {
+        return GetControlText(MainWindowControl(control), property);
+    }
+    std::int32_t Integer(std::uint32_t control, std::uint32_t property) {
+        return GetControlInteger(MainWindowControl(control), property);
+    }
+    void Type(const std::string& remote_text, const std::string& local_text) {
+        toolkit.TypeText(kRemoteBox, remote_text);
+        toolkit.TypeText(kLocalBox, local_text);
+    }
+    // Runs the UI thread until the worker has written its end text and ended.
+    void WaitForTheWorker() {
+        EXPECT_TRUE(toolkit.RunUntil([&] { return SyncJobEnded().has_value(); }, seconds(60)));
+        EXPECT_TRUE(WaitForSyncWorkers(seconds(60)));
+        toolkit.RunPending();
+    }
+    void ExpectIdleAfterACleanRun() {
+        EXPECT_EQ(Text(kStartButton, kButtonCaption), T("开始对比"));
+        EXPECT_EQ(Integer(kOverallBar, kBarPosition), 0);
+        EXPECT_EQ(Integer(kFileBar, kBarPosition), 0);
+        EXPECT_EQ(Text(kCountLabel), "100%");
+        EXPECT_EQ(Text(kFilePercentLabel), "100%");
+        EXPECT_EQ(Text(kFileNameLabel), "");
+        EXPECT_EQ(Text(kStatusLabel), CompletionText());
+    }
+
+    testing_support::ScratchDir scratch;
+    const std::string remote = scratch / "remote";
+    const std::string local = scratch / "local";
+    HeadlessToolkit toolkit;
+};
+
+TEST_F(CommandsTest, EmptyOrOverlappingPathsOnlyShowAMessage) {
+    const std::string file = scratch / "a file";
+    testing_support::WriteFile(file, "not a folder");
+    const std::string s(1, platform::kSeparator);
+    struct Case {
+        std::string remote, local, message;
+        std::string after_reason = {}; // when given, message is the text up to a reason, this after it
+    } const cases[] = {
+        {"", "", T("远程目录不能为空！")},
+        {"", local, T("远程目录不能为空！")},
+        {remote, "", T("本地目录不能为空！")},
+        {remote, remote + s + "sub", OverlapText()},
+        {remote, file, T("本地目录不是文件夹：") + file + T("，未做任何更改!")},
+        // The system's reason between the brackets.
+        {remote, local + s + "missing" + s + "new",
+         T("本地目录的上级目录不存在：") + platform::CanonicalPath(local + s + "missing") + T("（"),
+         T("），未做任何更改!")},
+    };
+    for (const Case& c : cases) {
+        toolkit.messages.clear();
+        Type(c.remote, c.local);
+        toolkit.Click(kStartButton);
+        ASSERT_EQ(toolkit.messages.size(), 1u);
+        EXPECT_EQ(toolkit.messages[0].second, T("信息："));
+        const std::string& shown = toolkit.messages[0].first;
+        if (c.after_reason.empty()) {
+            EXPECT_EQ(shown, c.message);
+        } else {
+            EXPECT_EQ(shown.rfind(c.message, 0), 0u) << shown;
+            EXPECT_GT(shown.size(), c.message.size() + c.after_reason.size()) << "a reason: " << shown;
+            EXPECT_EQ(shown.substr(shown.size() - std::min(shown.size(), c.after_reason.size())),
+                      c.after_reason);
+        }
+        EXPECT_EQ(Text(kStartButton, kButtonCaption), T("开始对比"));
+        EXPECT_EQ(GetControlInteger(MainWindowControl(kWatchTimer), kTimerPeriod), 0);
+    }
+    EXPECT_FALSE(testing_support::Exists(local));
+    EXPECT_EQ(testing_support::ReadFile(file), "not a folder");
+}
+
+TEST_F(CommandsTest, ARunEndsWithTheWindowIdleWithinATick) {
+    Type(remote, local);
+    toolkit.Click(kStartButton);
+    EXPECT_EQ(Text(kStartButton, kButtonCaption), T("停止对比"));
+    EXPECT_EQ(GetControlInteger(MainWindowControl(kWatchTimer), kTimerPeriod), 1000);
+    WaitForTheWorker();
+    toolkit.AdvanceTime(1000);
+    ExpectIdleAfterACleanRun();
+    EXPECT_EQ(TakeSnapshot(local), TakeSnapshot(remote));
+
+    // A second start keeps the timer's rhythm, and an old end text cannot end the new run early.
+    g_hold_worker = true;
+    platform::SetFileOperationHook(HoldWorker, nullptr);
+    toolkit.Click(kStartButton);
+    toolkit.AdvanceTime(1000);
+    EXPECT_EQ(Text(kStartButton, kButtonCaption), T("停止对比")) << "a running job looked idle";
+    g_hold_worker = false;
+    WaitForTheWorker();
+    toolkit.AdvanceTime(1000);
+    ExpectIdleAfterACleanRun();
+    EXPECT_EQ(std::count(toolkit.applied.begin(), toolkit.applied.end(),
+                         "start " + std::to_string(kWatchTimer) + " 1000"),
+              1);
+}
+
+TEST_F(CommandsTest, StopRestoresTheCaptionAtOnce) {
+    g_hold_worker = true;
+    platform::SetFileOperationHook(HoldWorker, nullptr);
+    Type(remote, local);
+    toolkit.Click(kStartButton);
+    toolkit.Click(kStartButton);
+    EXPECT_EQ(Text(kStartButton, kButtonCaption), T("开始对比"));
+    EXPECT_EQ(StopFlag.load(), 1);
+    g_hold_worker = false;
+    WaitForTheWorker();
+    toolkit.AdvanceTime(1000);
+    EXPECT_EQ(Text(kStartButton, kButtonCaption), T("开始对比"));
+    EXPECT_EQ(Integer(kOverallBar, kBarPosition), 0);
+}
+
+TEST_F(CommandsTest, AnEndThatIsNotCleanKeepsItsNumbers) {
+    testing_support::BuildTree(remote, {{"blocked", "x"}});
+    testing_support::BuildTree(local, {{"blocked/.keep", ""}});
+    Type(remote, local);
+    toolkit.Click(kStartButton);
+    WaitForTheWorker();
+    const std::string count = Text(kCountLabel);
+    toolkit.AdvanceTime(1000);
+    EXPECT_EQ(Text(kStatusLabel), FailuresText(1));
+    EXPECT_EQ(Text(kStartButton, kButtonCaption), T("开始对比"));
+    EXPECT_EQ(Integer(kOverallBar, kBarPosition), 0);
+    EXPECT_EQ(Integer(kFileBar, kBarPosition), 0);
+    EXPECT_EQ(Text(kFileNameLabel), "");
+    EXPECT_EQ(Text(kCountLabel), count);
+    EXPECT_NE(Text(kCountLabel), "100%");
+}
+
+// The names of the run logs in the log folder, oldest first.
+std::vector<std::string> RunLogs() {
+    std::vector<std::string> logs;
+    for (const std::string& name : testing_support::Names(RunLogFolder()))
+        if (name.size() > 4 && name.substr(name.size() - 4) == ".log")
+            logs.push_back(RunLogFolder() + platform::kSeparator + name);
+    return logs;
+}
+
+TEST_F(CommandsTest, FailuresAreListedOnceTheWindowIsIdleAndYesOpensTheRunsLog) {
+    Type(remote, local);
+    toolkit.Click(kStartButton); // a clean run: a log, and no box
+    WaitForTheWorker();
+    toolkit.AdvanceTime(2000);
+    EXPECT_TRUE(toolkit.questions.empty());
+    EXPECT_TRUE(toolkit.messages.empty());
+    ASSERT_EQ(RunLogs().size(), 1u);
+
+    testing_support::BuildTree(remote, {{"blocked", "x"}});
+    testing_support::BuildTree(local, {{"blocked/.keep", ""}});
+    toolkit.yes_no_answers = {true};
+    toolkit.Click(kStartButton);
+    WaitForTheWorker();
+    EXPECT_TRUE(toolkit.questions.empty()) << "nothing before the watcher has made the window idle";
+    toolkit.AdvanceTime(1000);
+    ASSERT_EQ(toolkit.questions.size(), 1u);
+    EXPECT_EQ(Text(kStartButton, kButtonCaption), T("开始对比")) << "the box comes after the idle look";
+    const std::vector<std::string> logs = RunLogs();
+    ASSERT_EQ(logs.size(), 2u);
+    const std::string box = toolkit.questions[0].first;
+    EXPECT_EQ(toolkit.questions[0].second, T("信息："));
+    EXPECT_EQ(box.rfind(FailuresText(1) + "\n\nblocked" + T("（"), 0), 0u) << box;
+    EXPECT_EQ(box.substr(box.size() - T("\n\n是否打开本次同步的日志？").size()),
+              T("\n\n是否打开本次同步的日志？"));
+    EXPECT_EQ(toolkit.opened_files, std::vector<std::string>{logs[1]});
+    const std::string log = ReadFile(logs[1]).value_or("");
+    EXPECT_NE(log.find("\nfailed blocked\t"), std::string::npos) << log;
+    EXPECT_EQ(log.substr(log.size() - FailuresText(1).size() - 1), FailuresText(1) + "\n");
+
+    toolkit.AdvanceTime(3000); // the watcher goes on ticking: the box came once
+    EXPECT_EQ(toolkit.questions.size(), 1u);
+
+    // 否 closes the box; a viewer that cannot be started is told.
+    toolkit.yes_no_answers = {false};
+    toolkit.Click(kStartButton);
+    WaitForTheWorker();
+    toolkit.AdvanceTime(1000);
+    EXPECT_EQ(toolkit.questions.size(), 2u);
+    EXPECT_EQ(toolkit.opened_files.size(), 1u);
+    toolkit.yes_no_answers = {true};
+    toolkit.opening_succeeds = false;
+    toolkit.Click(kStartButton);
+    WaitForTheWorker();
+    toolkit.AdvanceTime(1000);
+    ASSERT_EQ(toolkit.messages.size(), 1u);
+    EXPECT_EQ(toolkit.messages[0].first, T("无法打开日志：") + RunLogs().back());
+}
+
+TEST_F(CommandsTest, ARunWhoseLogCannotBeMadeStillRunsAndItsFailuresAreToldWithoutTheOffer) {
+    testing_support::WriteFile(RunLogFolder(), "a file where the log folder would be");
+    testing_support::BuildTree(remote, {{"blocked", "x"}});
+    testing_support::BuildTree(local, {{"blocked/.keep", ""}});
+    Type(remote, local);
+    toolkit.Click(kStartButton);
+    WaitForTheWorker();
+    toolkit.AdvanceTime(1000);
+    EXPECT_EQ(Text(kStatusLabel), FailuresText(1));
+    EXPECT_EQ(ReadFile(local + platform::kSeparator + "a"), "a") << "the run ran";
+    EXPECT_TRUE(toolkit.questions.empty());
+    ASSERT_EQ(toolkit.messages.size(), 1u);
+    const std::string& box = toolkit.messages[0].first;
+    EXPECT_NE(box.find(T("\n\n本次同步的日志无法写入（")), std::string::npos) << box;
+    EXPECT_TRUE(toolkit.opened_files.empty());
+}
+
+TEST_F(CommandsTest, PickersFillTheBoxAndStoreOnlyARealChoice) {
+    const std::string settings = SettingsFilePath();
+    ASSERT_TRUE(ReadFile(settings)) << "the created event made the settings file";
+    toolkit.folder_answers = {remote, ""};
+    toolkit.Click(kBrowseRemote);
+    EXPECT_EQ(Text(kRemoteBox, kEditContent), remote);
+    EXPECT_EQ(ReadSetting(RemoteDirectoryKey()), remote);
+    toolkit.Click(kBrowseRemote); // cancelled
+    EXPECT_EQ(Text(kRemoteBox, kEditContent), "");
+    EXPECT_EQ(ReadSetting(RemoteDirectoryKey()), remote) << "a cancel stores nothing";
+    toolkit.folder_answers = {local};
+    toolkit.Click(kBrowseLocal);
+    EXPECT_EQ(ReadSetting(LocalDirectoryKey()), local);
+    EXPECT_THAT(toolkit.folder_prompts,
+                testing::ElementsAre(T("请选择远程目录"), T("请选择远程目录"), T("请选择本地目录")));
+}
+
+TEST_F(CommandsTest, AChoiceTheSettingsFileCannotHoldIsUsedButNotStored) {
+    // Emoji, Korean and an accented capital with a look-alike in GBK: the file must not get "?" or "é".
+    const std::string unusual = remote + platform::kSeparator + "😀 한국 CAFÉ";
+    toolkit.folder_answers = {remote, unusual};
+    toolkit.Click(kBrowseRemote);
+    const std::optional<std::string> before = ReadFile(SettingsFilePath());
+    toolkit.Click(kBrowseRemote);
+    EXPECT_EQ(Text(kRemoteBox, kEditContent), unusual) << "shown and used";
+    if (platform::IniFileCanHold(unusual)) {
+        EXPECT_EQ(ReadSetting(RemoteDirectoryKey()), unusual); // Linux: the file is UTF-8
+    } else {
+        EXPECT_EQ(ReadFile(SettingsFilePath()), before) << "the file's bytes are unchanged";
+        EXPECT_EQ(ReadSetting(RemoteDirectoryKey()), remote);
+    }
+}
+
+// What the window's runs leave alone: the patterns of "排除.txt" beside the settings file, and the
+// built-in list; a line that cannot be used is told and nothing starts.
+TEST_F(CommandsTest, TheExclusionListBesideTheSettingsIsHonouredAndABadLineStopsTheStart) {
+    const std::string sep(1, platform::kSeparator);
+    testing_support::BuildTree(local, {{"mine.txt", "m"}, {"Thumbs.db", "t"}, {"extra", "x"}});
+    Type(remote, local);
+    WriteSetting(DeletionKey(), T("永久删除"));
+    testing_support::WriteFile(ExclusionListPath(), T("# 我的文件\r\nmine.txt\r\n"));
+    toolkit.Click(kStartButton);
+    WaitForTheWorker();
+    EXPECT_EQ(Text(kStatusLabel), CompletionText());
+    EXPECT_EQ(ReadFile(local + sep + "mine.txt"), "m") << "the list's pattern";
+    EXPECT_EQ(ReadFile(local + sep + "Thumbs.db"), "t") << "the built-in list";
+    EXPECT_FALSE(testing_support::Exists(local + sep + "extra"));
+    EXPECT_EQ(ReadFile(local + sep + "a"), "a");
+    toolkit.AdvanceTime(1000); // idle again
+
+    testing_support::WriteFile(ExclusionListPath(), "ok\n!no\n");
+    testing_support::BuildTree(local, {{"extra", "x"}});
+    toolkit.Click(kStartButton);
+    ASSERT_EQ(toolkit.messages.size(), 1u);
+    EXPECT_NE(toolkit.messages[0].first.find(T(" 第 2 行")), std::string::npos) << toolkit.messages[0].first;
+    EXPECT_EQ(toolkit.messages[0].second, T("信息："));
+    EXPECT_EQ(Text(kStartButton, kButtonCaption), T("开始对比"));
+    EXPECT_EQ(ReadFile(local + sep + "extra"), "x") << "nothing started";
+}
+
+// "比较时间=1": a local file of the remote's size but another time is replaced; without the key,
+// sizes alone decide, as they always did.
+TEST_F(CommandsTest, TheTimeComparisonKeyDecidesWhetherTimesCount) {
+    const std::string sep(1, platform::kSeparator);
+    const std::string same_size = local + sep + "a";
+    testing_support::BuildTree(local, {{"a", "b"}, {"sub/b", "bb"}});
+    std::filesystem::last_write_time(
+        testing_support::Fs(same_size),
+        std::filesystem::last_write_time(testing_support::Fs(remote + sep + "a")) - std::chrono::hours(1));
+    Type(remote, local);
+    WriteSetting(DeletionKey(), T("永久删除"));
+    for (const bool compare : {false, true}) {
+        WriteSetting(CompareTimesKey(), compare ? "1" : "");
+        toolkit.Click(kStartButton);
+        WaitForTheWorker();
+        toolkit.AdvanceTime(1000); // idle again
+        EXPECT_EQ(ReadFile(same_size), compare ? "a" : "b") << "compare " << compare;
+    }
+}
+
+// Where the window's runs put what they delete, from "删除方式": the trash unless the user says
+// otherwise; a disk without one is asked about, and only 是 deletes for good.
+class DeletionTest : public CommandsTest {
+  protected:
+    void SetUp() override {
+        CommandsTest::SetUp();
+        platform::SetEnvironmentForTesting("XDG_DATA_HOME", data_home);
+        testing_support::BuildTree(local, {{"extra", "x"}});
+        Type(remote, local);
+    }
+    void TearDown() override {
+        CommandsTest::TearDown();
+        platform::SetEnvironmentForTesting("XDG_DATA_HOME", data_home + "-unused");
+    }
+    bool OnLinux() const { return platform::kSeparator == '/'; }
+    const std::string data_home = scratch / "data";
+    const std::string trashed = scratch / "data/Trash/files/extra";
+};
+
+bool RefuseTrash(platform::FileOperation operation, const std::string&, void*) {
+    return operation == platform::FileOperation::kFindTrash;
+}
+
+TEST_F(DeletionTest, TheTrashByDefaultAndForGoodOnlyWhenTheSettingSaysSo) {
+    toolkit.Click(kStartButton);
+    WaitForTheWorker();
+    toolkit.AdvanceTime(1000); // the watcher makes the window idle again
+    EXPECT_EQ(Text(kStatusLabel), CompletionText());
+    EXPECT_FALSE(testing_support::Exists(local + platform::kSeparator + "extra"));
+    if (OnLinux()) {
+        EXPECT_EQ(ReadFile(trashed), "x");
+    }
+    EXPECT_TRUE(toolkit.questions.empty());
+
+    testing_support::BuildTree(local, {{"extra", "y"}});
+    WriteSetting(DeletionKey(), T("永久删除"));
+    toolkit.Click(kStartButton);
+    WaitForTheWorker();
+    toolkit.AdvanceTime(1000); // the watcher makes the window idle again
+    EXPECT_FALSE(testing_support::Exists(local + platform::kSeparator + "extra"));
+    if (OnLinux()) {
+        EXPECT_EQ(ReadFile(trashed), "x") << "the second went for good";
+    }
+
+    testing_support::BuildTree(local, {{"extra", "z"}});
+    WriteSetting(DeletionKey(), scratch / "backup");
+    toolkit.Click(kStartButton);
+    WaitForTheWorker();
+    toolkit.AdvanceTime(1000); // the watcher makes the window idle again
+    EXPECT_EQ(ReadFile(scratch / "backup/extra"), "z");
+}
+
+TEST_F(DeletionTest, ADiskWithoutATrashIsAskedAboutOnceAndNoChangesNothing) {
+    platform::SetFileOperationHook(RefuseTrash, nullptr);
+    toolkit.yes_no_answers = {false};
+    toolkit.Click(kStartButton);
+    ASSERT_EQ(toolkit.questions.size(), 1u);
+    EXPECT_EQ(toolkit.questions[0].second, T("信息："));
+    EXPECT_EQ(toolkit.questions[0].first.rfind(T("本地目录所在的磁盘没有回收站"), 0), 0u);
+    WaitForTheWorker();
+    ASSERT_TRUE(SyncJobEnded().has_value());
+    const RefusalParts refusal = SyncJobEnded()->refusal;
+    EXPECT_EQ(refusal.kind, Refusal::kNoTrash) << Text(kStatusLabel);
+    EXPECT_EQ(refusal.path, platform::CanonicalPath(local));
+    EXPECT_NE(refusal.reason, "");
+    EXPECT_EQ(Text(kStatusLabel), RefusalText(refusal));
+    EXPECT_EQ(ReadFile(local + platform::kSeparator + "extra"), "x");
+    EXPECT_FALSE(testing_support::Exists(local + platform::kSeparator + "a"));
+    toolkit.AdvanceTime(1000);
+    EXPECT_EQ(Text(kStartButton, kButtonCaption), T("开始对比"));
+
+    toolkit.yes_no_answers = {true};
+    toolkit.Click(kStartButton);
+    WaitForTheWorker();
+    EXPECT_EQ(toolkit.questions.size(), 2u);
+    EXPECT_EQ(Text(kStatusLabel), CompletionText());
+    EXPECT_FALSE(testing_support::Exists(local + platform::kSeparator + "extra")) << "deleted for good";
+}
+
+TEST_F(DeletionTest, ARunThatWouldDeleteMostLocalFilesAsksFirstAndNoChangesNothing) {
+    for (int i = 0; i < 24; ++i)
+        testing_support::WriteFile(local + platform::kSeparator + "old" + std::to_string(i), "o");
+    const testing_support::Snapshot before = TakeSnapshot(local);
+    const std::string question =
+        T("本次同步将删除 25 个本地文件（共 25 个），是否继续？\n删除的文件将移入回收站，可以从那里恢复。");
+    toolkit.yes_no_answers = {false};
+    toolkit.Click(kStartButton);
+    WaitForTheWorker(); // the worker waits for the answer while the UI thread asks
+    ASSERT_EQ(toolkit.questions.size(), 1u);
+    EXPECT_EQ(toolkit.questions[0].first, question);
+    EXPECT_EQ(toolkit.questions[0].second, T("信息："));
+    EXPECT_EQ(SyncJobEnded()->refusal.kind, Refusal::kDeletionsDeclined);
+    EXPECT_EQ(Text(kStatusLabel), T("同步已取消，将删除 25 个本地文件（共 25 个）：") +
+                                      platform::CanonicalPath(local) + T("，未做任何更改!"));
+    EXPECT_EQ(TakeSnapshot(local), before) << "a no changes nothing";
+    toolkit.AdvanceTime(1000);
+    EXPECT_EQ(Text(kStartButton, kButtonCaption), T("开始对比"));
+
+    WriteSetting(DeletionKey(), scratch / "backup");
+    toolkit.yes_no_answers = {true};
+    toolkit.Click(kStartButton);
+    WaitForTheWorker();
+    ASSERT_EQ(toolkit.questions.size(), 2u);
+    EXPECT_EQ(toolkit.questions[1].first,
+              T("本次同步将删除 25 个本地文件（共 25 个），是否继续？\n删除的文件将移入备份目录：") +
+                  (scratch / "backup"));
+    EXPECT_EQ(Text(kStatusLabel), CompletionText());
+    EXPECT_EQ(ReadFile(scratch / "backup/old7"), "o");
+    EXPECT_EQ(TakeSnapshot(local), TakeSnapshot(remote));
+}
+
+TEST_F(DeletionTest, ABackupFolderThatCannotBeUsedIsToldAndNothingStarts) {
+    WriteSetting(DeletionKey(), remote + platform::kSeparator + "bk");
+    toolkit.Click(kStartButton);
+    ASSERT_EQ(toolkit.messages.size(), 1u);
+    const std::string& message = toolkit.messages[0].first;
+    const std::string head = T("备份目录不可用：") + remote + platform::kSeparator + "bk" + T("（");
+    EXPECT_EQ(message.rfind(head, 0), 0u) << message;
+    EXPECT_GT(message.size(), head.size() + T("），未做任何更改!").size()) << "the reason is in the message";
+    EXPECT_EQ(Text(kStartButton, kButtonCaption), T("开始对比"));
+    EXPECT_EQ(ReadFile(local + platform::kSeparator + "extra"), "x");
+}
+
+} // namespace
+} // namespace brenvale
