@@ -194,24 +194,4 @@ RefusalParts DeletionRefusal(const DeletionSetting& setting, const std::string& 
     return refusal;
 }
 
-bool IsTrashFolderName(std::string_view name) {
-    const auto same = [](std::string_view a, std::string_view b) {
-        if (a.size() != b.size())
-            return false;
-        for (std::size_t i = 0; i < a.size(); ++i) {
-            const auto lower = [](char c) {
-                return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-            };
-            if (lower(a[i]) != lower(b[i]))
-                return false;
-        }
-        return true;
-    };
-    for (const std::string_view trash :
-         {".Trash", "$RECYCLE.BIN", "RECYCLER", "System Volume Information", "lost+found"})
-        if (same(name, trash))
-            return true;
-    return name.size() > 7 && same(name.substr(0, 7), ".Trash-");
-}
-
 } // namespace brenvale

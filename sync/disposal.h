@@ -68,9 +68,4 @@ std::unique_ptr<Disposal> MakeDisposal(const DeletionSetting& setting, const std
 RefusalParts DeletionRefusal(const DeletionSetting& setting, const std::string& remote,
                              const std::string& local);
 
-// Trash folders of both systems directly in the local or remote folder: never copied, never
-// deleted (.Trash, .Trash-UID, $RECYCLE.BIN, RECYCLER, System Volume Information, lost+found,
-// letter case aside).
-bool IsTrashFolderName(std::string_view name);
-
 } // namespace brenvale

@@ -144,17 +144,43 @@ class Exclusions::PathNames {
     std::size_t size_ = 0;
 };
 
+const std::vector<std::string_view>& TrashFolderNames() {
+    static const std::vector<std::string_view> names = {
+        ".Trash",    ".Trashes", ".Trash-*", "$RECYCLE.BIN", "RECYCLER", "System Volume Information",
+        "lost+found"};
+    return names;
+}
+
+bool IsTrashFolderName(std::string_view name) {
+    // Letter case aside whatever the file system: these names are the systems' own.
+    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+    const auto same = [&lower](std::string_view a, std::string_view b) {
+        if (a.size() != b.size())
+            return false;
+        for (std::size_t i = 0; i < a.size(); ++i)
+            if (lower(a[i]) != lower(b[i]))
+                return false;
+        return true;
+    };
+    for (const std::string_view trash : TrashFolderNames()) {
+        if (trash.back() == '*') {
+            const std::string_view prefix = trash.substr(0, trash.size() - 1);
+            if (name.size() >= prefix.size() && same(name.substr(0, prefix.size()), prefix))
+                return true;
+        } else if (same(name, trash)) {
+            return true;
+        }
+    }
+    return false;
+}
+
 std::vector<std::string> BuiltInExclusions() {
-    return {"/System Volume Information/",
-            "/$RECYCLE.BIN/",
-            "/RECYCLER/",
-            "/.Trash-*/",
-            "/.Trashes/",
-            "/lost+found/",
-            "Thumbs.db",
-            "desktop.ini",
-            ".DS_Store",
-            "~$*"};
+    std::vector<std::string> patterns;
+    for (const std::string_view trash : TrashFolderNames())
+        patterns.push_back("/" + std::string(trash) + "/");
+    for (const char* file : {"Thumbs.db", "desktop.ini", ".DS_Store", "~$*"})
+        patterns.emplace_back(file);
+    return patterns;
 }
 
 Exclusions::Glob Exclusions::Glob::Compile(std::string_view text) {

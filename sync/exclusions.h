@@ -39,11 +39,16 @@
 
 namespace brenvale {
 
-// The built-in patterns, always in force unless the user turns them off: the system's and the
-// desktops' folders at the top of a volume, and the files Windows, macOS and Office leave beside
-// the user's own.
-//   /System Volume Information/  /$RECYCLE.BIN/  /RECYCLER/  /.Trash-*/  /.Trashes/  /lost+found/
-//   Thumbs.db  desktop.ini  .DS_Store  ~$*
+// The systems' and the desktops' trash and recovery folders at the top of a volume, letter case
+// aside: .Trash, .Trashes, .Trash-*, $RECYCLE.BIN, RECYCLER,
+// System Volume Information, lost+found. Directly in the local or remote folder they are never
+// read, copied or deleted, in every mode (IsTrashFolderName), and they lead the built-in patterns.
+const std::vector<std::string_view>& TrashFolderNames();
+bool IsTrashFolderName(std::string_view name);
+
+// The built-in patterns, always in force unless the user turns them off: the trash folders above
+// at the top of the trees, and the files Windows, macOS and Office leave beside the user's own:
+// Thumbs.db  desktop.ini  .DS_Store  ~$*
 std::vector<std::string> BuiltInExclusions();
 
 // What a run leaves alone on both sides (sync/exclusions.h has the syntax): the user's patterns one

@@ -195,6 +195,46 @@ TEST(Exclusions, FoldsCaseAsTheFileSystemComparesNames) {
     }
 }
 
+// One list of trash folder names: the names a run never touches are the ones the built-in
+// patterns exclude at the top, and nothing else.
+TEST(TrashFolderNames, AreNeverTouchedAndExcludedByTheBuiltInList) {
+    struct Case {
+        const char* name;
+        bool trash;
+    } const cases[] = {
+        {".Trash", true},
+        {".TRASH", true},
+        {".Trashes", true},
+        {".Trash-1000", true},
+        {".trash-0", true},
+        {"$Recycle.Bin", true},
+        {"RECYCLER", true},
+        {"lost+found", true},
+        {"System Volume Information", true},
+        {".Trash-", true},
+        {".Trash1", false},
+        {"Trash", false},
+        {"lost+found2", false},
+        {"$RECYCLE.BIN.old", false},
+        {"", false},
+    };
+    Exclusions built_in(false);
+    built_in.AddBuiltIn();
+    for (const Case& c : cases) {
+        EXPECT_EQ(IsTrashFolderName(c.name), c.trash) << c.name;
+        if (*c.name != '\0') {
+            EXPECT_EQ(built_in.Excludes("", c.name, true), c.trash) << c.name;
+        }
+    }
+    for (const std::string_view name : TrashFolderNames()) {
+        const std::string example =
+            name.back() == '*' ? std::string(name.substr(0, name.size() - 1)) + "1000" : std::string(name);
+        EXPECT_TRUE(IsTrashFolderName(example)) << example;
+        EXPECT_TRUE(built_in.Excludes("", example, true)) << example;
+        EXPECT_FALSE(built_in.Excludes("sub", example, true)) << "only at the top: " << example;
+    }
+}
+
 TEST(Exclusions, TellsTheLinesRefusedAndKeepsThePatternsAsGiven) {
     Exclusions exclusions(false);
     EXPECT_TRUE(exclusions.empty());
