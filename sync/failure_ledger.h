@@ -19,9 +19,9 @@ class FailureLedger {
     // An entry that could not be synced: failure.path is relative to the local folder, as the
     // observer is told it ("/" after a folder's name for a failure about its own level, which is
     // still the same entry). An entry that fails again stays one failure, listed as told first.
-    // replaced_at: where a copy lands that would take the entry's place, when that path is not
-    // failure.path (a local name in other letters' case than its remote namesake's, on a file
-    // system that takes them for one).
+    // replaced_at: where the copy lands that would take the entry's place, relative as failure.path,
+    // when there is one; it names the same entry in other letters' case where the local file system
+    // takes them for one, and the entry is then known by it.
     void Failed(Change failure, std::string_view replaced_at = {});
     // A copy landed at the path: the entry there is the remote one after all, and whatever failed
     // about it before (its deletion, say) came right.

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <mutex>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -175,6 +176,8 @@ struct LedgerCase {
     std::vector<std::pair<FileOperation, std::string>> refused;
     std::vector<std::string> listed;
 };
+
+void PrintTo(const LedgerCase& c, std::ostream* out) { *out << c.name; }
 
 class FailureLedgerTest : public EngineTest, public testing::WithParamInterface<LedgerCase> {};
 
