@@ -185,10 +185,12 @@ TEST_P(FailureLedgerTest, CountsEachEntryThatStayedUnsyncedOnce) {
     const LedgerCase& c = GetParam();
     Build(c.remote, c.local);
     hooks.on_operation = [&](FileOperation operation, const std::string& path) {
-        for (const auto& [refused, below] : c.refused)
+        for (auto [refused, below] : c.refused) {
+            std::replace(below.begin(), below.end(), '/', platform::kSeparator);
             if (operation == refused &&
                 (SamePath(path, local + sep + below) || SamePath(path, remote + sep + below)))
                 return true;
+        }
         return false;
     };
     RecordingObserver told;
