@@ -61,7 +61,6 @@ void TellCopyLanded(SyncRun& run, const CopyOutcome& outcome) {
                          outcome.destination, outcome.size);
         return;
     }
-    ++run.failed_copies;
     run.local.Report(ChangeKind::kFailed, outcome.destination, 0, outcome.reason);
 }
 

@@ -81,12 +81,11 @@ std::int32_t CountMissingFiles(std::string& remote, std::string& local,
     // A directory made just now is empty: every remote file of this level is missing from it.
     std::string reason;
     const bool made_empty = tree.MakeDirectory(local, &reason);
-    if (!made_empty && !tree.IsDirectory(local)) {
-        ++run.unmade_directories; // its files cannot arrive either; each failed copy is counted too
+    // Its files cannot arrive either; each failed copy is a failure of its own.
+    if (!made_empty && !tree.IsDirectory(local))
         tree.Report(ChangeKind::kFailed, local, 0, std::move(reason));
-    }
     if (remote_directory.status() != RemoteDirectory::Status::kListed) {
-        // Its files cannot be synced; the snapshot counted the failure.
+        // Its files cannot be synced: each place the snapshot could not read is a failure.
         if (remote_directory.status() == RemoteDirectory::Status::kUnreadable)
             tree.Report(ChangeKind::kRemoteUnreadable, local, 0, remote_directory.Reason());
         return 0;
@@ -97,7 +96,6 @@ std::int32_t CountMissingFiles(std::string& remote, std::string& local,
     const FoldedNames folded(remote_directory, tree.FoldsCase());
     for (const RemoteEntry& entry : remote_directory.entries()) {
         if (const RemoteEntry* first = folded.CollidesWith(entry)) {
-            ++run.name_collisions;
             tree.Report(ChangeKind::kFailed, local + std::string(remote_directory.Name(entry)), 0,
                         FoldedNames::CollisionReason(remote_directory.Name(*first)));
             continue;

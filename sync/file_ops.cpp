@@ -21,18 +21,13 @@ platform::FoundEntry FolderNamed(const std::string& name) {
     return entry;
 }
 
-// What one removal of a tree counts, obeys and uses to take entries away.
+// What one removal of a tree obeys and uses to take entries away.
 struct TreeRemoval {
-    std::int32_t* failed;
     const std::function<bool()>& stop_requested;
     EntryRemover& remover;
     bool Stopped() const { return stop_requested && stop_requested(); }
     // Tells the remover of an entry that should have gone and stayed; the last error says why.
-    void Stayed(const std::string& path, bool folder) const {
-        remover.Stayed(path, folder);
-        if (failed != nullptr)
-            ++*failed;
-    }
+    void Stayed(const std::string& path, bool folder) const { remover.Stayed(path, folder); }
     // Removes the entry itself, never what a link points to, and tells the remover how it went.
     bool Remove(const platform::HeldFolder& folder, const platform::FoundEntry& entry) const {
         const bool is_folder = entry.kind == EntryKind::kFolder;
@@ -299,8 +294,7 @@ bool EntryRemover::Keeps(const platform::HeldFolder&, const platform::FoundEntry
     return !entry.name.empty() && entry.name[0] == '.'; // never deleted, at any depth
 }
 
-bool RemoveDirectoryTree(const std::string& path, std::int32_t* failed,
-                         const std::function<bool()>& stop_requested) {
+bool RemoveDirectoryTree(const std::string& path, const std::function<bool()>& stop_requested) {
     if (path.empty() || IsRootOrBareDrive(path))
         return false;
     std::string name;
@@ -308,12 +302,12 @@ bool RemoveDirectoryTree(const std::string& path, std::int32_t* failed,
     if (!parent)
         return false;
     EntryRemover remover;
-    return RemoveDirectoryTree(*parent, name, failed, stop_requested, remover);
+    return RemoveDirectoryTree(*parent, name, stop_requested, remover);
 }
 
-bool RemoveDirectoryTree(const platform::HeldFolder& parent, const std::string& name, std::int32_t* failed,
+bool RemoveDirectoryTree(const platform::HeldFolder& parent, const std::string& name,
                          const std::function<bool()>& stop_requested, EntryRemover& remover) {
-    const TreeRemoval removal{failed, stop_requested, remover};
+    const TreeRemoval removal{stop_requested, remover};
     platform::FoundEntry self;
     if (!parent.LookUp(name, self))
         return removal.Remove(parent, FolderNamed(name)); // fails as the system says why

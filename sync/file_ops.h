@@ -90,12 +90,9 @@ bool RemoveFile(const std::string& path);
 // parent, so a link inside the tree, or the path itself when it is a link, is removed as a link and its
 // target never touched, even when a folder is swapped for a link meanwhile. Refuses a bare drive ("D:",
 // "D:\\") or a root
-// ("/"), touching nothing. When failed is given, every entry that should have gone and could not
-// adds 1: a file or link the system refused, a folder that stayed though nothing the rule keeps was
-// left in it (a folder that stays only because something inside failed is not counted again). When
-// stop_requested is given and answers true, nothing more is deleted and the result is false.
-bool RemoveDirectoryTree(const std::string& path, std::int32_t* failed = nullptr,
-                         const std::function<bool()>& stop_requested = {});
+// ("/"), touching nothing. When stop_requested is given and answers true, nothing more is deleted and
+// the result is false.
+bool RemoveDirectoryTree(const std::string& path, const std::function<bool()>& stop_requested = {});
 
 // Deletes one entry of a held folder for good: a file or link, or an empty folder (a link to a
 // folder as a link). folder_entry: the system keeps it among its folders (platform::IsFolderEntry),
@@ -116,12 +113,14 @@ class EntryRemover {
     // with ".", at any depth.
     virtual bool Keeps(const platform::HeldFolder& folder, const platform::FoundEntry& entry);
     // Told after each entry that went, and right after each one that should have gone and stayed
-    // (the system's reason for it is still the last error then), with the entry's path.
+    // (the system's reason for it is still the last error then), with the entry's path: a file or
+    // link the system refused, a folder that stayed though nothing the rule keeps was left in it (a
+    // folder that stays only because something inside failed is not told again).
     virtual void Removed(const std::string&, bool /*folder*/) {}
     virtual void Stayed(const std::string&, bool /*folder*/) {}
 };
 // The tree name inside a held folder.
-bool RemoveDirectoryTree(const platform::HeldFolder& parent, const std::string& name, std::int32_t* failed,
+bool RemoveDirectoryTree(const platform::HeldFolder& parent, const std::string& name,
                          const std::function<bool()>& stop_requested, EntryRemover& remover);
 // True for the paths RemoveDirectoryTree refuses: only separators, or a drive with at most one.
 bool IsRootOrBareDrive(std::string_view path);

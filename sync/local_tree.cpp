@@ -345,20 +345,16 @@ bool LocalTree::RemoveFile(const std::string& path, std::string* reason) {
     return removed;
 }
 
-bool LocalTree::RemoveDirectoryTree(const std::string& path, std::int32_t* failed,
-                                    const std::function<bool()>& stop_requested) {
+bool LocalTree::RemoveDirectoryTree(const std::string& path, const std::function<bool()>& stop_requested) {
     Remover remover(*this);
     const Parent parent = ParentOf(path);
     if (parent.root)
         return false; // never the local folder itself
     if (!parent.folder) {
         remover.Stayed(path, true);
-        if (failed != nullptr)
-            ++*failed;
         return false;
     }
-    const bool removed =
-        brenvale::RemoveDirectoryTree(*parent.folder, parent.name, failed, stop_requested, remover);
+    const bool removed = brenvale::RemoveDirectoryTree(*parent.folder, parent.name, stop_requested, remover);
     Changed(RelativeComponents(path));
     return removed;
 }
@@ -426,12 +422,7 @@ std::unique_ptr<platform::WrittenCopy> LocalTree::WriteCopy(const std::string& s
     return written;
 }
 
-void LocalTree::Report(ChangeKind kind, const std::string& path, std::int64_t bytes, std::string reason) {
-    const bool failure = kind == ChangeKind::kFailed || kind == ChangeKind::kRemoteUnreadable;
-    const bool copy = kind == ChangeKind::kCopiedNew || kind == ChangeKind::kCopiedReplacing;
-    Count(kind, bytes);
-    if (observer_ == nullptr && !failure && !(copy && !failed_paths_.empty()))
-        return;
+std::string LocalTree::ToldPath(const std::string& path, bool failure) const {
     std::string relative = RelativePath(path);
     // A failure about a folder's own level (its path as the passes write it, with its separator)
     // ends with "/": the line says a folder could not be made, listed or read.
@@ -439,24 +430,30 @@ void LocalTree::Report(ChangeKind kind, const std::string& path, std::int64_t by
         relative += '/';
     if (relative.empty())
         relative.push_back('.'); // the local folder itself
-    // A file whose deletion failed and that the copy pass then replaced ended right after all.
-    if (failure && failed_paths_.emplace(relative, failures_.size()).second)
-        failures_.push_back(Change{kind, relative, bytes, reason});
+    return relative;
+}
+
+void LocalTree::Report(ChangeKind kind, const std::string& path, std::int64_t bytes, std::string reason,
+                       const std::string& replaced_at) {
+    const bool failure = kind == ChangeKind::kFailed || kind == ChangeKind::kRemoteUnreadable;
+    const bool copy = kind == ChangeKind::kCopiedNew || kind == ChangeKind::kCopiedReplacing;
+    Count(kind, bytes);
+    if (observer_ == nullptr && !failure && !(copy && !failures_.empty()))
+        return;
+    std::string relative = ToldPath(path, failure);
+    if (failure)
+        failures_.Failed(Change{kind, relative, bytes, reason},
+                         replaced_at.empty() ? std::string() : ToldPath(replaced_at, false));
     else if (copy)
-        failed_paths_.erase(relative);
-    totals_.failed = static_cast<std::int32_t>(failed_paths_.size());
+        failures_.Replaced(relative);
     if (observer_ != nullptr)
         observer_->OnChange(Change{kind, std::move(relative), bytes, std::move(reason)});
 }
 
-std::vector<Change> LocalTree::FirstFailures(std::size_t most) const {
-    std::vector<Change> first;
-    for (std::size_t i = 0; i < failures_.size() && first.size() < most; ++i) {
-        const auto stayed = failed_paths_.find(failures_[i].path);
-        if (stayed != failed_paths_.end() && stayed->second == i)
-            first.push_back(failures_[i]);
-    }
-    return first;
+ChangeTotals LocalTree::totals() const {
+    ChangeTotals totals = totals_;
+    totals.failed = failures_.count();
+    return totals;
 }
 
 void LocalTree::Count(ChangeKind kind, std::int64_t bytes) {

@@ -9,6 +9,7 @@
 
 #include "sync/changes.h"
 #include "sync/disposal.h"
+#include "sync/failure_ledger.h"
 #include "sync/file_ops.h"
 #include "sync/folder_chain.h"
 #include "sync/run_events.h"
@@ -95,8 +96,7 @@ class LocalTree {
     bool RemoveFile(const std::string& path, std::string* reason);
     // As RemoveDirectoryTree; each entry that goes is told, and each that should have gone and
     // could not is told as a failure.
-    bool RemoveDirectoryTree(const std::string& path, std::int32_t* failed,
-                             const std::function<bool()>& stop_requested);
+    bool RemoveDirectoryTree(const std::string& path, const std::function<bool()>& stop_requested);
 
     // ---- A copy, on any thread (in a plan, on the worker thread only), to the place PlaceOf gave
     // for destination: its data written, to be flushed and given its name by the caller. Null on
@@ -108,14 +108,16 @@ class LocalTree {
                                                      EntryKind source_kind, std::int64_t size,
                                                      std::int64_t modified, std::string* reason);
 
-    // Counts the change and tells the observer, with the path made relative to the local folder
-    // ("/" after a folder's name in a failure whose path ends with a separator); on the worker thread.
-    void Report(ChangeKind kind, const std::string& path, std::int64_t bytes = 0, std::string reason = {});
+    // Counts the change (a failure in the run's ledger) and tells the observer, with the path made
+    // relative to the local folder ("/" after a folder's name in a failure whose path ends with a
+    // separator); on the worker thread. replaced_at: for a failure, as FailureLedger::Failed's, the
+    // path the passes built.
+    void Report(ChangeKind kind, const std::string& path, std::int64_t bytes = 0, std::string reason = {},
+                const std::string& replaced_at = {});
     ChangeObserver* observer() const { return observer_; }
-    // What Report was told so far.
-    const ChangeTotals& totals() const { return totals_; }
-    // The first `most` paths that failed and stayed so, each as it was told first.
-    std::vector<Change> FirstFailures(std::size_t most) const;
+    // What Report was told so far, the failures as the ledger counts them.
+    ChangeTotals totals() const;
+    const FailureLedger& failures() const { return failures_; }
 
   private:
     using Components = std::vector<std::string>;
@@ -127,6 +129,8 @@ class LocalTree {
 
     Components RelativeComponents(const std::string& path) const;
     void Count(ChangeKind kind, std::int64_t bytes); // into totals_, but for failures
+    // The path Report tells for a path the passes built.
+    std::string ToldPath(const std::string& path, bool failure) const;
     // The held folder at a place below the root, opened one name at a time from the nearest folder
     // already held on the way; null (and the last error says why) when one cannot be opened.
     std::shared_ptr<platform::HeldFolder> FolderAt(const Components& relative) const;
@@ -182,11 +186,7 @@ class LocalTree {
     std::map<Components, PlannedFile, ComponentsLess> copied_;
     ChangeTotals totals_;
     const Exclusions* exclusions_ = nullptr;
-    // Each path's first failure, in order, and the paths that failed and stayed so, with the place
-    // of their first failure: a path that failed twice (a deletion, then its copy) is one failure;
-    // one copied after all is none.
-    std::vector<Change> failures_;
-    std::map<std::string, std::size_t> failed_paths_;
+    FailureLedger failures_;
 };
 
 } // namespace brenvale

@@ -28,19 +28,14 @@ struct SyncRun {
     std::int64_t missing_bytes = 0; // the size of the files the count pass counted
     std::int32_t copies_ended = 0;  // by the copy pass, as the overall bar steps
 
-    std::int32_t failed_copies = 0;
-    std::int32_t undeleted_extras = 0;   // local files and folders without a remote counterpart that stayed
-    std::int32_t unmade_directories = 0; // local folders for remote ones that could not be made
-    std::int32_t name_collisions = 0;    // remote entries whose names the local side takes for another's
-    std::int32_t unlistable_local = 0;   // local folders that could not be listed, so not pruned
-    std::int32_t undeleted_changed = 0;  // local files that differ from the remote one and stayed
-    std::int32_t local_files_kept = 0;   // local files (and links) the prune pass found the same or left
-    bool cut_short = false;              // a stop request, or a refusal, left something undone
-    bool deletions_judged = false;       // the run's deletions were planned and allowed (MayDelete)
-    RefusalParts refusal{};              // the run was refused before its first deletion
+    // Failures are not counted here: each is told to the local tree (LocalTree::Report), whose
+    // ledger counts them.
+    std::int32_t local_files_kept = 0; // local files (and links) the prune pass found the same or left
+    bool cut_short = false;            // a stop request, or a refusal, left something undone
+    bool deletions_judged = false;     // the run's deletions were planned and allowed (MayDelete)
+    RefusalParts refusal{};            // the run was refused before its first deletion
     // The two paths as the request gave them, before the passes appended their separators.
     std::string remote_root = job.RemoteDir, local_root = job.LocalDir;
-    bool copy_pass_ran = false;
     // Remote links left out because their targets leave the remote tree; they are not failures.
     std::int32_t SkippedLinks() const { return snapshot.unsafe_links(); }
 
@@ -105,6 +100,8 @@ class FoldedNames {
     const RemoteEntry* Find(std::string_view local_name) const;
     // The entry this one collides with, or null.
     const RemoteEntry* CollidesWith(const RemoteEntry& entry) const; // never for an excluded one
+    // The entry's name as the remote listing gave it.
+    std::string_view NameOf(const RemoteEntry& entry) const { return directory_.Name(entry); }
     // Why a colliding entry is not synced, for its failure.
     static std::string CollisionReason(std::string_view first_name);
 
@@ -130,7 +127,7 @@ std::uint32_t OnCopyProgress(std::int64_t total_size, std::int64_t transferred, 
 // observer and the listener, unless a stop has come. On the pass's thread only, as every event of
 // the copy pass.
 void ShowCopyEnded(SyncRun& run);
-// A copy landed or failed: it is told to the observer, and a failure is counted.
+// A copy landed or failed: it is told to the local tree, which counts a failure.
 void TellCopyLanded(SyncRun& run, const CopyOutcome& outcome);
 
 } // namespace brenvale

@@ -23,10 +23,12 @@ void PruneEntry(const std::string& local, const std::string& name, const FoldedN
     if (!MayDelete(run))
         return;
     std::string reason;
-    if (!tree.RemoveFile(local + name, &reason)) {
-        ++(remote_entry == nullptr ? run.undeleted_extras : run.undeleted_changed);
-        tree.Report(ChangeKind::kFailed, local + name, 0, std::move(reason));
-    }
+    if (tree.RemoveFile(local + name, &reason))
+        return;
+    // A copy of the remote namesake that lands takes its place, and so makes it right after all.
+    const std::string replaced_at =
+        remote_entry == nullptr ? std::string() : local + std::string(remote_names.NameOf(*remote_entry));
+    tree.Report(ChangeKind::kFailed, local + name, 0, std::move(reason), replaced_at);
 }
 
 // Whether a local entry is excluded, and so left alone. It is counted unless its remote namesake is
@@ -59,10 +61,8 @@ void PruneLocalTree(std::string& remote, std::string& local, const RemoteDirecto
     SearchHandle handle;
     std::string name = tree.ListEntries(local, Listing::kNonFolders, handle);
     // Nothing listed: no files, or a folder that cannot be listed, whose extras then stay.
-    if (name.empty() && tree.IsDirectory(local) && !tree.IsListableDirectory(local)) {
-        ++run.unlistable_local;
+    if (name.empty() && tree.IsDirectory(local) && !tree.IsListableDirectory(local))
         tree.Report(ChangeKind::kFailed, local, 0, platform::LastErrorText());
-    }
     for (; !name.empty(); name = tree.ListEntries("", Listing::kNonFolders, handle)) {
         if (run.Halt())
             return;
@@ -100,17 +100,16 @@ void PruneLocalTree(std::string& remote, std::string& local, const RemoteDirecto
             if (!MayDelete(run))
                 return;
             // A stop ends the removal before its next deletion.
-            const bool removed = tree.RemoveDirectoryTree(local + name, &run.undeleted_extras,
-                                                          [&run] { return run.StopRequested(); });
+            const bool removed =
+                tree.RemoveDirectoryTree(local + name, [&run] { return run.StopRequested(); });
             if (run.Halt())
                 return; // the removal may have been cut short
             // A folder that stays (for what the dot rule keeps in it, or what could not go) where the
             // remote side has a file keeps that file out: a local entry that differs and stayed.
             const RemoteEntry* remote_file = remote_names.Find(name);
-            if (!removed && remote_file != nullptr && IsFileLoopEntry(*remote_file)) {
-                ++run.undeleted_changed;
-                tree.Report(ChangeKind::kFailed, local + name);
-            }
+            if (!removed && remote_file != nullptr && IsFileLoopEntry(*remote_file))
+                tree.Report(ChangeKind::kFailed, local + name, 0, {},
+                            local + std::string(remote_names.NameOf(*remote_file)));
         }
     }
 }

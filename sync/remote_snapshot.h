@@ -123,7 +123,8 @@ class RemoteSnapshot {
 
     // False when a stop ended the reading before everything was read.
     bool complete() const { return complete_; }
-    // Directories that could not be listed and entries that could not be read.
+    // Directories that could not be listed and entries that could not be read. (A run counts its
+    // failures in its own ledger, each of these as the count pass meets it.)
     std::int32_t unreadable_places() const { return unreadable_places_; }
     // Links left out because their targets leave the remote tree.
     std::int32_t unsafe_links() const { return unsafe_links_; }

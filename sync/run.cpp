@@ -40,7 +40,6 @@ void RunPasses(RunRequest& job, SyncRun& run) {
         CopyChangedFiles(job.RemoteDir, job.LocalDir, run.snapshot.Root(), run);
         copies.Finish(); // every copy has ended before the run's end is shown
         run.copies = nullptr;
-        run.copy_pass_ran = true;
     }
 }
 
@@ -157,22 +156,19 @@ RunResult Stopped() {
 }
 
 // How a run that went through its passes ended: stopped when it was cut short, else with the
-// failures it counted, else clean.
+// failures its ledger holds, else clean.
 RunResult ResultOf(const SyncRun& run) {
     if (run.refusal.refused())
         return Refused(run.refusal);
     RunResult result;
     result.totals = run.local.totals();
     result.totals.excluded += run.snapshot.excluded_entries();
-    result.first_failures = run.local.FirstFailures(kFailuresListed);
+    result.first_failures = run.local.failures().First(kFailuresListed);
     if (run.cut_short) {
         result.end = RunEnd::kStopped;
         return result;
     }
-    result.failures = run.failed_copies + run.undeleted_extras + run.unmade_directories +
-                      run.unlistable_local + run.name_collisions + run.snapshot.unreadable_places();
-    if (!run.copy_pass_ran)
-        result.failures += run.undeleted_changed; // otherwise the copy pass tried them again and counted them
+    result.failures = result.totals.failed;
     result.end = result.failures > 0 ? RunEnd::kFailures : RunEnd::kClean;
     return result;
 }

@@ -19,8 +19,8 @@ enum class RunEnd : std::uint8_t {
     kRefused,  // refused before anything changed
 };
 
-// What a run changed (in a plan: would change), counted as the change observer is told it. A path
-// that failed twice (its deletion, then its copy) is one failure.
+// What a run changed (in a plan: would change), counted as the change observer is told it; failed
+// as the run's failure ledger counts (sync/failure_ledger.h).
 struct ChangeTotals {
     std::int32_t files_copied = 0, files_deleted = 0, folders_created = 0, folders_removed = 0;
     std::int32_t failed = 0, skipped = 0, excluded = 0;
@@ -33,10 +33,9 @@ inline constexpr std::size_t kFailuresListed = 10;
 struct RunResult {
     RunEnd end = RunEnd::kClean;
     RefusalParts refusal;      // which refusal, with its path and reason, when refused
-    std::int32_t failures = 0; // the entries that could not be synced, when the run ended with failures
+    std::int32_t failures = 0; // totals.failed, when the run ended with failures
     ChangeTotals totals;
-    // The first kFailuresListed paths that failed and stayed so, each as told first (its reason); a
-    // file whose deletion failed and that the copy pass then replaced is none.
+    // The first kFailuresListed entries that failed and stayed so, each as told first (its reason).
     std::vector<Change> first_failures;
 };
 

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <mutex>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -167,21 +168,108 @@ TEST_F(EngineTest, EachFailureIsToldWithTheSystemsReason) {
     }
 }
 
-TEST_F(EngineTest, AFileWhoseDeletionFailedButThatTheCopyReplacedIsNoFailure) {
-    // "new" makes the copy pass run.
-    Build({{"changed", "new"}, {"new", "n"}}, {{"changed", "old!"}, {"extra", "x"}});
-    hooks.on_operation = [&](FileOperation operation, const std::string&) {
-        return operation == FileOperation::kDeleteFile;
+// One whole run whose failures the run's ledger counts: the operations refused (by the path below
+// the local or the remote folder they act on), the failures listed at the end, in their order.
+struct LedgerCase {
+    const char* name;
+    TreeSpec remote, local;
+    std::vector<std::pair<FileOperation, std::string>> refused;
+    std::vector<std::string> listed;
+};
+
+void PrintTo(const LedgerCase& c, std::ostream* out) { *out << c.name; }
+
+class FailureLedgerTest : public EngineTest, public testing::WithParamInterface<LedgerCase> {};
+
+TEST_P(FailureLedgerTest, CountsEachEntryThatStayedUnsyncedOnce) {
+    const LedgerCase& c = GetParam();
+    Build(c.remote, c.local);
+    hooks.on_operation = [&](FileOperation operation, const std::string& path) {
+        for (auto [refused, below] : c.refused) {
+            std::replace(below.begin(), below.end(), '/', platform::kSeparator);
+            if (operation == refused &&
+                (SamePath(path, local + sep + below) || SamePath(path, remote + sep + below)))
+                return true;
+        }
+        return false;
     };
     RecordingObserver told;
     changes = &told;
-    // "changed" is replaced in the end; "extra" stays, a failure.
+    const auto count = static_cast<std::int32_t>(c.listed.size());
+    EXPECT_EQ(Sync(), count == 0 ? Clean() : Failures(count)) << testing::PrintToString(told.lines());
+    EXPECT_EQ(result.totals.failed, count) << "the summary counts what the end text counts";
+    std::vector<std::string> listed;
+    for (const Change& failure : result.first_failures)
+        listed.push_back(failure.path);
+    EXPECT_THAT(listed, UnorderedElementsAreArray(c.listed)) << "and lists exactly those";
+}
+
+// "new" is missing locally, so the copy pass runs and tries every file that differs again.
+const LedgerCase kLedgerCases[] = {
+    {"AFileThatCanBeNeitherDeletedNorReplacedFailsOnce",
+     {{"refused", "new"}, {"new", "n"}},
+     {{"refused", "old!"}},
+     {{FileOperation::kDeleteFile, "refused"}, {FileOperation::kReplace, "refused"}},
+     {"refused"}},
+    {"AFailedDeletionThatTheCopyThenReplacedIsNone",
+     {{"changed", "new"}, {"new", "n"}},
+     {{"changed", "old!"}, {"extra", "x"}},
+     {{FileOperation::kDeleteFile, "changed"}, {FileOperation::kDeleteFile, "extra"}},
+     {"extra"}},
+    {"AFailedDeletionNoCopyTriedAgainStays",
+     {{"changed", "new"}},
+     {{"changed", "old!"}},
+     {{FileOperation::kDeleteFile, "changed"}},
+     {"changed"}},
+    {"AnUnreadableRemoteFolderCounts",
+     {{"a", "a"}, {"sub/b", "b"}},
+     {},
+     {{FileOperation::kListDirectory, "sub"}},
+     {"sub/"}},
+    // The local file stays where the remote folder would be made: the folder is the same entry.
+    {"AFileInTheWayOfAFolderIsOneEntryAndEachFileThatCannotArriveAnother",
+     {{"d/f", "f"}, {"d/g", "g"}},
+     {{"d", "a file"}},
+     {{FileOperation::kDeleteFile, "d"}},
+     {"d", "d/f", "d/g"}},
+    {"AnEntryThatFailsThreeWaysIsOne",
+     {{"sub/b", "b"}},
+     {{"sub", "a file"}},
+     {{FileOperation::kDeleteFile, "sub"}, {FileOperation::kListDirectory, "sub"}},
+     {"sub"}},
+    {"WhatAFolderRemovalLeftIsCountedPerEntry",
+     {{"a", "a"}},
+     {{"gone/x", "x"}, {"gone/y", "y"}, {"gone/sub/z", "z"}},
+     {{FileOperation::kDeleteFile, "gone/x"}, {FileOperation::kDeleteFile, "gone/sub/z"}},
+     {"gone/x", "gone/sub/z"}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Runs, FailureLedgerTest, testing::ValuesIn(kLedgerCases),
+                         [](const testing::TestParamInfo<LedgerCase>& info) { return info.param.name; });
+
+// Where the local file system takes names equal but for letter case for one entry (Windows), a
+// local file named in other letters' case than its remote namesake is the entry that namesake's
+// copy replaces: its failed deletion comes right when the copy lands, and is the same failure when
+// the copy fails too.
+TEST_F(EngineTest, ALocalNameInOtherLettersCaseIsTheEntryItsNamesakesCopyReplaces) {
+    // "new" is missing locally, so the copy pass runs.
+    Build({{"a.txt", "new"}, {"sub/b.txt", "new"}, {"new", "n"}}, {{"A.TXT", "old!"}, {"sub/B.TXT", "old!"}});
+    platform::ReadStatus status;
+    const auto held = platform::HeldFolder::Open(local, true, status);
+    ASSERT_TRUE(held);
+    if (!held->FoldsCase())
+        GTEST_SKIP() << "the local file system tells letters' case apart";
+    // Neither local file can be deleted; "a.txt" then lands over its namesake, "sub/b.txt" cannot.
+    hooks.on_operation = [&](FileOperation operation, const std::string& path) {
+        return (operation == FileOperation::kDeleteFile &&
+                (SamePath(path, local + sep + "A.TXT") ||
+                 SamePath(path, local + sep + "sub" + sep + "B.TXT"))) ||
+               (operation == FileOperation::kCopy && SamePath(path, remote + sep + "sub" + sep + "b.txt"));
+    };
     EXPECT_EQ(Sync(), Failures(1));
-    EXPECT_THAT(told.lines(), testing::IsSupersetOf({"failed changed", "replaced changed", "failed extra"}));
-    EXPECT_EQ(result.totals.failed, 1) << "the summary counts what stayed undone, as the end does";
-    ASSERT_EQ(result.first_failures.size(), 1u) << "and the failures listed are those";
-    EXPECT_EQ(result.first_failures[0].path, "extra");
-    EXPECT_EQ(testing_support::ReadFile(local + sep + "changed"), "new");
+    ASSERT_EQ(result.first_failures.size(), 1u);
+    EXPECT_EQ(result.first_failures[0].path, "sub/B.TXT") << "as its deletion told it first";
+    EXPECT_EQ(testing_support::ReadFile(local + sep + "a.txt"), "new");
 }
 
 } // namespace
