@@ -17,11 +17,11 @@ bool HeldFolder::RefusedAt(FileOperation operation, const std::string& name) con
     return HookIsSet() && HookRefuses(operation, ChildPath(name));
 }
 
-bool HeldFolder::CopyInto(const std::string& source, const std::string& name, const std::string& temporary,
-                          CopyProgressRoutine routine, void* data,
-                          std::optional<EntryKind> source_kind) const {
+bool HeldFolder::CopyInto(const OpenDirectory& source_folder, const std::string& source_name,
+                          const std::string& name, const std::string& temporary, CopyProgressRoutine routine,
+                          void* data, std::optional<EntryKind> source_kind) const {
     const std::unique_ptr<WrittenCopy> written =
-        WriteCopy(source, name, temporary, routine, data, source_kind);
+        WriteCopy(source_folder, source_name, name, temporary, routine, data, source_kind);
     return written && written->Flush() && written->Place();
 }
 

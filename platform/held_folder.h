@@ -27,6 +27,7 @@ using CopyProgressRoutine = std::uint32_t (*)(std::int64_t total_size, std::int6
 // trimming of spaces or dots, no device names). Methods may run on several threads at once. The test
 // seam is asked with the entry's path (Path() and the name).
 enum class FileOperation; // the test seam's (platform/test_seams.h)
+class OpenDirectory;      // platform/tree_reading.h
 
 // A copy whose data is all written and that has no name yet (HeldFolder::WriteCopy): until Place,
 // nothing shows under the name, and one dropped unplaced leaves nothing behind. Flush puts its data
@@ -81,29 +82,31 @@ class HeldFolder {
     // not.
     bool RemoveFolder(const std::string& name) const;
 
-    // Copies source (a path of the remote tree) into this folder as name, so that the entry there is
-    // either as it was or the whole new copy: the data goes to an unnamed file (POSIX, where the file
-    // system allows) or to the file `temporary` made in this folder, which then takes name's place in
-    // one step (renameat / a rename relative to this folder's handle; kReplace). On failure nothing
-    // is left under the temporary name. Carries modification time and permissions (Windows: times and
-    // attributes). A link is copied as a link (Windows: a symbolic link, where the system lets links
-    // be made); on POSIX any other entry that is not a regular file fails at once without being
-    // opened in a way that could block. A sparse source gives a sparse copy: only its data is
-    // written, its holes stay holes, and the routine is told the bytes passed, holes included.
-    // source_kind, when known from a listing of the source's directory, spares the copy a lookup
-    // of its own: the entry is opened as the kind the listing saw, and the copy still fails safely
-    // should it have become something else since. The entry there is replaced even when read-only,
-    // and the copy is made read-only (Windows) only once it is in place. The seam is asked kCopy
-    // with the source.
-    bool CopyInto(const std::string& source, const std::string& name, const std::string& temporary,
-                  CopyProgressRoutine routine, void* data,
+    // Copies the entry source_name of source_folder (a folder of the remote tree, held open) into
+    // this folder as name, so that the entry there is either as it was or the whole new copy: the
+    // source is opened relative to its folder (openat / NtCreateFile with RootDirectory), never by a
+    // path and never through a link, so a folder swapped for a link after it was opened leads nowhere
+    // else; the data goes to an unnamed file (POSIX, where the file system allows) or to the file
+    // `temporary` made in this folder, which then takes name's place in one step (renameat / a rename
+    // relative to this folder's handle; kReplace). On failure nothing is left under the temporary
+    // name. Carries modification time and permissions (Windows: times and attributes). A link is
+    // copied as a link (Windows: a symbolic link, where the system lets links be made); on POSIX any
+    // other entry that is not a regular file fails at once without being opened in a way that could
+    // block. A sparse source gives a sparse copy: only its data is written, its holes stay holes, and
+    // the routine is told the bytes passed, holes included. source_kind, when known from a listing of
+    // the source's directory, spares the copy a lookup of its own: the entry is opened as the kind the
+    // listing saw, and the copy still fails safely should it have become something else since. The
+    // entry there is replaced even when read-only, and the copy is made read-only (Windows) only once
+    // it is in place. The seam is asked kCopy with the source's path (source_folder.ChildPath).
+    bool CopyInto(const OpenDirectory& source_folder, const std::string& source_name, const std::string& name,
+                  const std::string& temporary, CopyProgressRoutine routine, void* data,
                   std::optional<EntryKind> source_kind = std::nullopt) const;
     // CopyInto up to the moment the copy would take its name: its data all written, not yet on
     // the disk for sure, and nothing under the name yet. Null on failure (the last error says why).
-    // The folder must outlive what it returns.
-    std::unique_ptr<WrittenCopy> WriteCopy(const std::string& source, const std::string& name,
-                                           const std::string& temporary, CopyProgressRoutine routine,
-                                           void* data,
+    // The folder must outlive what it returns; the source folder need not.
+    std::unique_ptr<WrittenCopy> WriteCopy(const OpenDirectory& source_folder, const std::string& source_name,
+                                           const std::string& name, const std::string& temporary,
+                                           CopyProgressRoutine routine, void* data,
                                            std::optional<EntryKind> source_kind = std::nullopt) const;
 
     // Moves the entry name (a file, a link as a link, or a folder with all it holds) into the held

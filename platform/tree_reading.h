@@ -11,9 +11,10 @@
 
 namespace platform {
 
-// A directory held open for reading: its entries, the details of each, and its subdirectories,
-// which are opened relative to it so that no path length limits a walk (POSIX: a descriptor and
-// openat; Windows: the path). Its methods may run on several threads at once.
+// A directory held open for reading: its entries, the details of each, its subdirectories, which
+// are opened relative to it so that no path length limits a walk, and the files a copy reads
+// (HeldFolder::WriteCopy), opened relative to it too (POSIX: a descriptor and openat; Windows: a
+// handle and NtCreateFile with RootDirectory). Its methods may run on several threads at once.
 class OpenDirectory {
   public:
     ~OpenDirectory();
@@ -40,11 +41,15 @@ class OpenDirectory {
     // is, kFailed when the listing fails.
     ReadStatus StillLists(const std::string& name) const;
 
-    // The path it was opened by, for messages and the test seam.
+    // The path it was opened by, for messages and the test seam; never used to act.
     const std::string& Path() const { return path_; }
+    // The path of an entry of this directory, for messages and the test seam.
+    std::string ChildPath(const std::string& name) const;
+
+    struct Handle; // the system's handle of the directory; platform/ only
+    const Handle& handle() const { return *handle_; }
 
   private:
-    struct Handle;
     OpenDirectory(std::string path, std::unique_ptr<Handle> handle);
     std::string path_;
     std::unique_ptr<Handle> handle_;

@@ -1,5 +1,6 @@
 // The copy pass: every remote file whose local size differs is copied, subdirectories first, its
-// progress told to the run's listener.
+// progress told to the run's listener. Each copy reads its source through the remote folder that
+// holds it, reopened from the snapshot's root one name at a time.
 #include "platform/paths.h"
 #include "sync/file_ops.h"
 #include "sync/passes.h"
@@ -7,9 +8,11 @@
 
 namespace brenvale {
 
-void CopyChangedFiles(std::string& remote, std::string& local, const RemoteDirectory& remote_directory,
-                      SyncRun& run) {
-    remote += platform::kSeparator;
+namespace {
+
+// remote_folder is remote_directory's, opened only once a file in it is copied (a plan opens none).
+void CopyChangedFilesIn(std::string& local, const RemoteDirectory& remote_directory,
+                        RemoteFolderOnTheWay& remote_folder, SyncRun& run) {
     if (run.Halt())
         return;
     run.local.MakeDirectory(local);
@@ -24,10 +27,11 @@ void CopyChangedFiles(std::string& remote, std::string& local, const RemoteDirec
             continue;
         if (run.Halt())
             return;
-        const std::string name(remote_directory.Name(entry));
-        std::string remote_child = remote + name;
-        std::string local_child = local + name;
-        CopyChangedFiles(remote_child, local_child, run.snapshot.Child(entry), run);
+        const std::string_view name = remote_directory.Name(entry);
+        RemoteFolderOnTheWay remote_child(remote_folder, name);
+        std::string local_child = local;
+        local_child += name;
+        CopyChangedFilesIn(local_child, run.snapshot.Child(entry), remote_child, run);
     }
 
     for (const RemoteEntry& entry : remote_directory.entries()) {
@@ -41,9 +45,19 @@ void CopyChangedFiles(std::string& remote, std::string& local, const RemoteDirec
         if (SameEntry(run, entry, local_entry))
             continue;
         // The source is copied as it is when its copy starts: should it have changed since the
-        // snapshot, the copy holds what is there, or fails and is counted.
-        run.copies->Copy(local, name, remote + name, local + name, entry, local_entry.has_value());
+        // snapshot, the copy holds what is there, or fails and is counted. It is read through the
+        // remote folders held on the way, never by its path.
+        RemoteSource source =
+            run.local.planned() ? RemoteSource{nullptr, name, {}} : remote_folder.SourceOf(name);
+        run.copies->Copy(local, name, std::move(source), local + name, entry, local_entry.has_value());
     }
+}
+
+} // namespace
+
+void CopyChangedFiles(std::string& local, const RemoteDirectory& remote_directory, SyncRun& run) {
+    RemoteFolderOnTheWay remote_root(run.snapshot);
+    CopyChangedFilesIn(local, remote_directory, remote_root, run);
 }
 
 void ShowCopyEnded(SyncRun& run) {

@@ -36,7 +36,7 @@ CopyPool::CopyPool(SyncRun& run, std::int32_t transfers)
 
 CopyPool::~CopyPool() { Finish(); }
 
-void CopyPool::Copy(const std::string& directory, const std::string& name, std::string source,
+void CopyPool::Copy(const std::string& directory, const std::string& name, RemoteSource source,
                     std::string destination, const RemoteEntry& entry, bool replacing) {
     std::unique_lock lock(mutex_);
     ShowUntil(lock, [this] { return in_flight_ < limit_.value(); });

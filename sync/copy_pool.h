@@ -10,6 +10,7 @@
 #include "platform/held_folder.h"
 #include "sync/in_flight.h"
 #include "sync/local_tree.h"
+#include "sync/remote_snapshot.h"
 #include "sync/run_request.h"
 
 #include <atomic>
@@ -61,9 +62,10 @@ class CopyPool {
     CopyPool& operator=(const CopyPool&) = delete;
 
     // Once fewer copies than the limit are in flight, shows the copy (标签7 := directory, 标签8 := name) and
-    // starts it. The entry's kind is the remote listing's, so the copy need not look again.
-    // replacing: there is a local entry of the name.
-    void Copy(const std::string& directory, const std::string& name, std::string source,
+    // starts it, from source (found on the pass's thread, as the place it lands in). The entry's kind
+    // is the remote listing's, so the copy need not look again. replacing: there is a local entry of
+    // the name.
+    void Copy(const std::string& directory, const std::string& name, RemoteSource source,
               std::string destination, const RemoteEntry& entry, bool replacing);
     // Shows what the copies in flight did since the last call. Cheap when nothing happened.
     void ShowProgress();
@@ -73,7 +75,8 @@ class CopyPool {
   private:
     struct Pending {
         std::uint64_t id;
-        std::string source, destination;
+        RemoteSource source; // the remote folder held that the copy reads from, and the name
+        std::string destination;
         LocalTree::Place place; // the held folder the copy lands in, found on the pass's thread
         EntryKind source_kind;
         std::int64_t size;

@@ -4,6 +4,7 @@
 #include "platform/file_system.h"
 #include "platform/paths.h"
 #include "platform/process.h"
+#include "platform/tree_reading.h"
 
 #include <algorithm>
 #include <atomic>
@@ -148,12 +149,17 @@ std::string TemporaryName() {
     return kTemporaryFilePrefix + std::string(unique);
 }
 
-// The folder above a path, held, and the path's last name; null when that folder cannot be opened.
-std::shared_ptr<platform::HeldFolder> HoldParent(const std::string& path, std::string& name) {
+// The text of the folder above a path, and the path's last name.
+std::string SplitParent(const std::string& path, std::string& name) {
     const std::string entry = EntryPath(path);
     const std::size_t separator = platform::FindLastSeparator(entry);
     name = separator == std::string::npos ? entry : entry.substr(separator + 1);
-    std::string parent = separator == std::string::npos ? std::string(".") : entry.substr(0, separator + 1);
+    return separator == std::string::npos ? std::string(".") : entry.substr(0, separator + 1);
+}
+
+// The folder above a path, held, and the path's last name; null when that folder cannot be opened.
+std::shared_ptr<platform::HeldFolder> HoldParent(const std::string& path, std::string& name) {
+    const std::string parent = SplitParent(path, name);
     platform::ReadStatus status;
     return platform::HeldFolder::Open(parent, true, status);
 }
@@ -320,22 +326,22 @@ bool RemoveDirectoryTree(const platform::HeldFolder& parent, const std::string& 
 
 bool CopyFileWithProgress(const std::string& source, const std::string& destination,
                           CopyProgressRoutine routine, void* data, std::optional<EntryKind> source_kind) {
-    std::string name;
-    const std::shared_ptr<platform::HeldFolder> folder = HoldParent(destination, name);
-    return folder && CopyFileWithProgress(source, *folder, name, routine, data, source_kind);
+    std::string source_name, name;
+    platform::ReadStatus status;
+    const std::unique_ptr<platform::OpenDirectory> source_folder =
+        platform::OpenDirectory::Open(SplitParent(source, source_name), status);
+    const std::shared_ptr<platform::HeldFolder> folder =
+        source_folder ? HoldParent(destination, name) : nullptr;
+    return folder &&
+           folder->CopyInto(*source_folder, source_name, name, TemporaryName(), routine, data, source_kind);
 }
 
-bool CopyFileWithProgress(const std::string& source, const platform::HeldFolder& folder,
-                          const std::string& name, CopyProgressRoutine routine, void* data,
-                          std::optional<EntryKind> source_kind) {
-    return folder.CopyInto(source, name, TemporaryName(), routine, data, source_kind);
-}
-
-std::unique_ptr<platform::WrittenCopy> WriteCopy(const std::string& source,
+std::unique_ptr<platform::WrittenCopy> WriteCopy(const platform::OpenDirectory& source_folder,
+                                                 const std::string& source_name,
                                                  const platform::HeldFolder& folder, const std::string& name,
                                                  CopyProgressRoutine routine, void* data,
                                                  std::optional<EntryKind> source_kind) {
-    return folder.WriteCopy(source, name, TemporaryName(), routine, data, source_kind);
+    return folder.WriteCopy(source_folder, source_name, name, TemporaryName(), routine, data, source_kind);
 }
 
 } // namespace brenvale

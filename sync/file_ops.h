@@ -5,6 +5,7 @@
 
 #include "platform/entries.h"
 #include "platform/held_folder.h"
+#include "platform/tree_reading.h"
 
 #include <cstdint>
 #include <functional>
@@ -131,18 +132,17 @@ using CopyProgressRoutine = platform::CopyProgressRoutine;
 // copy, never a part: the bytes go to a temporary file in the destination's directory, which then
 // replaces the destination in one rename. On failure the temporary file is removed. The routine is
 // called on this thread with 0 transferred before data moves and after each chunk. source_kind is
-// the remote listing's, when known (see platform::HeldFolder::CopyInto).
+// the remote listing's, when known (see platform::HeldFolder::CopyInto). Both paths are taken as
+// given, links on the way followed; a run copies through WriteCopy.
 bool CopyFileWithProgress(const std::string& source, const std::string& destination,
                           CopyProgressRoutine routine, void* data,
                           std::optional<EntryKind> source_kind = std::nullopt);
-// The same into a held folder, as name.
-bool CopyFileWithProgress(const std::string& source, const platform::HeldFolder& folder,
-                          const std::string& name, CopyProgressRoutine routine, void* data,
-                          std::optional<EntryKind> source_kind = std::nullopt);
 
-// CopyFileWithProgress into a held folder up to the moment the copy would take its name (see
-// platform::WrittenCopy): null on failure, the reason then the last error.
-std::unique_ptr<platform::WrittenCopy> WriteCopy(const std::string& source,
+// The entry source_name of the remote folder held as source_folder copied into a held folder, as
+// name, up to the moment the copy would take its name (see platform::WrittenCopy): null on
+// failure, the reason then the last error.
+std::unique_ptr<platform::WrittenCopy> WriteCopy(const platform::OpenDirectory& source_folder,
+                                                 const std::string& source_name,
                                                  const platform::HeldFolder& folder, const std::string& name,
                                                  CopyProgressRoutine routine, void* data,
                                                  std::optional<EntryKind> source_kind);

@@ -398,7 +398,7 @@ class RecordedCopy final : public platform::WrittenCopy {
 
 } // namespace
 
-std::unique_ptr<platform::WrittenCopy> LocalTree::WriteCopy(const std::string& source, const Place& place,
+std::unique_ptr<platform::WrittenCopy> LocalTree::WriteCopy(const RemoteSource& source, const Place& place,
                                                             const std::string& destination,
                                                             CopyProgressRoutine routine, void* data,
                                                             EntryKind source_kind, std::int64_t size,
@@ -409,14 +409,15 @@ std::unique_ptr<platform::WrittenCopy> LocalTree::WriteCopy(const std::string& s
             return std::make_unique<RecordedCopy>();
         return nullptr;
     }
-    if (!place.folder) {
-        // Nothing is ever written through anything but a folder the run holds.
+    if (!place.folder || !source.folder) {
+        // Nothing is ever written through anything but a folder the run holds, nor read through
+        // anything but a remote folder it holds.
         if (reason != nullptr)
-            *reason = place.reason;
+            *reason = place.folder ? source.reason : place.reason;
         return nullptr;
     }
-    std::unique_ptr<platform::WrittenCopy> written =
-        brenvale::WriteCopy(source, *place.folder, place.name, routine, data, source_kind);
+    std::unique_ptr<platform::WrittenCopy> written = brenvale::WriteCopy(
+        *source.folder, source.name, *place.folder, place.name, routine, data, source_kind);
     if (!written && reason != nullptr)
         *reason = platform::LastErrorText();
     return written;

@@ -12,6 +12,7 @@
 #include "sync/failure_ledger.h"
 #include "sync/file_ops.h"
 #include "sync/folder_chain.h"
+#include "sync/remote_snapshot.h"
 #include "sync/run_events.h"
 
 #include <cstdint>
@@ -98,11 +99,11 @@ class LocalTree {
     // could not is told as a failure.
     bool RemoveDirectoryTree(const std::string& path, const std::function<bool()>& stop_requested);
 
-    // ---- A copy, on any thread (in a plan, on the worker thread only), to the place PlaceOf gave
-    // for destination: its data written, to be flushed and given its name by the caller. Null on
-    // failure, with the reason. In a plan it is recorded, and what it returns lands nothing. size
-    // and modified are the source's, as listed.
-    std::unique_ptr<platform::WrittenCopy> WriteCopy(const std::string& source, const Place& place,
+    // ---- A copy, on any thread (in a plan, on the worker thread only), of the remote file source
+    // names, to the place PlaceOf gave for destination: its data written, to be flushed and given its
+    // name by the caller. Null on failure, with the reason. In a plan it is recorded, and what it
+    // returns lands nothing. size and modified are the source's, as listed.
+    std::unique_ptr<platform::WrittenCopy> WriteCopy(const RemoteSource& source, const Place& place,
                                                      const std::string& destination,
                                                      CopyProgressRoutine routine, void* data,
                                                      EntryKind source_kind, std::int64_t size,

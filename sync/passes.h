@@ -1,5 +1,5 @@
-// The three passes of a run and what they share. Each pass appends the separator to the two paths
-// it is given, in place; below the top level each invocation works on texts built for it. They ask
+// The three passes of a run and what they share. Each pass appends the separator to the paths it
+// is given, in place; below the top level each invocation works on texts built for it. They ask
 // the remote snapshot about the remote side and the file system, afresh, about the local side.
 #pragma once
 
@@ -116,9 +116,9 @@ std::int32_t CountMissingFiles(std::string& remote, std::string& local,
                                const RemoteDirectory& remote_directory, SyncRun& run);
 
 // Copies every remote file whose local namesake is not the same (SameEntry), subdirectories first,
-// showing its progress.
-void CopyChangedFiles(std::string& remote, std::string& local, const RemoteDirectory& remote_directory,
-                      SyncRun& run);
+// showing its progress. remote_directory is the snapshot's root, whose files are read through the
+// folder the snapshot holds (RemoteSnapshot::RootFolder), not by a path.
+void CopyChangedFiles(std::string& local, const RemoteDirectory& remote_directory, SyncRun& run);
 // The copy's progress routine: the percentage told to the listener, the bytes to the observer.
 // data is the copy's CopyProgress.
 std::uint32_t OnCopyProgress(std::int64_t total_size, std::int64_t transferred, void* data);

@@ -169,6 +169,7 @@ class RemoteSnapshotReader {
     void Read(const std::string& root, int threads) {
         snapshot_.directories_.clear();
         snapshot_.link_targets_.clear();
+        snapshot_.root_folder_.reset();
         snapshot_.directories_.emplace_back();
         lists_.push_back({&snapshot_.directories_.front(), nullptr, nullptr, root, 0, {}});
         if (threads == kAdaptiveReaders)
@@ -333,6 +334,8 @@ class RemoteSnapshotReader {
         }
 
         std::shared_ptr<const platform::OpenDirectory> open = std::move(opened);
+        if (task.parent == nullptr)
+            snapshot_.root_folder_ = open; // the copies reach every remote file from it
         std::vector<std::uint32_t> subdirectories;
         for (std::uint32_t i = 0; i < directory.entries_.size(); ++i)
             if (directory.entries_[i].state == RemoteEntryState::kRead &&
@@ -470,6 +473,38 @@ class RemoteSnapshotReader {
     std::atomic<std::int32_t> excluded_entries_{0};
     const Exclusions* const exclusions_;
 };
+
+// ---- Folders reopened for reading ------------------------------------------------------------------
+
+RemoteFolderOnTheWay::RemoteFolderOnTheWay(const RemoteSnapshot& snapshot) : snapshot_(&snapshot) {}
+
+RemoteFolderOnTheWay::RemoteFolderOnTheWay(RemoteFolderOnTheWay& above, std::string_view name)
+    : above_(&above), name_(name) {}
+
+RemoteSource RemoteFolderOnTheWay::SourceOf(std::string_view name) {
+    const std::shared_ptr<const platform::OpenDirectory>& folder = Folder();
+    return {folder, std::string(name), folder ? std::string() : reason_};
+}
+
+const std::shared_ptr<const platform::OpenDirectory>& RemoteFolderOnTheWay::Folder() {
+    if (tried_)
+        return folder_;
+    tried_ = true;
+    if (above_ == nullptr) {
+        folder_ = snapshot_->RootFolder();
+        if (!folder_)
+            reason_ = snapshot_->Root().Reason();
+    } else if (const std::shared_ptr<const platform::OpenDirectory>& above = above_->Folder()) {
+        // Never through a link: one that took the listed folder's place since fails here.
+        platform::ReadStatus status;
+        folder_ = above->OpenChild(name_, status);
+        if (!folder_)
+            reason_ = platform::LastErrorText();
+    } else {
+        reason_ = above_->reason_;
+    }
+    return folder_;
+}
 
 void RemoteSnapshot::Read(const std::string& root, int threads, const std::function<bool()>& stop_requested,
                           const Exclusions* exclusions) {

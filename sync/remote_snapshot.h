@@ -9,11 +9,13 @@
 #pragma once
 
 #include "platform/entries.h"
+#include "platform/tree_reading.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -108,6 +110,9 @@ class RemoteSnapshot {
               const Exclusions* exclusions = nullptr);
 
     const RemoteDirectory& Root() const { return directories_.front(); }
+    // The root as the reading opened it, held for the run: every remote file a copy reads is
+    // reached from here, one name at a time (RemoteFolderOnTheWay). Null when it could not be listed.
+    const std::shared_ptr<const platform::OpenDirectory>& RootFolder() const { return root_folder_; }
     // The directory a walked subdirectory entry stands for.
     const RemoteDirectory& Child(const RemoteEntry& entry) const { return directories_[entry.child]; }
     // True when an entry of a listed directory is a subdirectory the snapshot holds (not a link).
@@ -141,11 +146,48 @@ class RemoteSnapshot {
   private:
     friend class RemoteSnapshotReader;
     std::deque<RemoteDirectory> directories_; // the root first
-    std::vector<std::string> link_targets_;   // of the links kept, by RemoteEntry::child
+    std::shared_ptr<const platform::OpenDirectory> root_folder_;
+    std::vector<std::string> link_targets_; // of the links kept, by RemoteEntry::child
     bool complete_ = false;
     std::int32_t unreadable_places_ = 0;
     std::int32_t unsafe_links_ = 0;
     std::int32_t excluded_entries_ = 0;
+};
+
+// Where a copy reads a remote file: the folder that holds it, held open, and its name there. The
+// folder is null when it could not be opened, and reason then says why: the copy fails untried.
+struct RemoteSource {
+    std::shared_ptr<const platform::OpenDirectory> folder;
+    std::string name;
+    std::string reason;
+};
+
+// A remote folder on the way of a depth-first walk that reads files (the copy pass), opened again
+// for the reading from the folder above it, one name at a time from the root the snapshot holds,
+// never through a link (a folder swapped for one since it was listed fails to open), and only when
+// a file in it is asked for. Each lives while the walk is in its folder, so the walk holds only the
+// folders on its way (and the copies in flight the ones they read from), each opened once, however
+// many folders the tree has. On the walk's thread only.
+class RemoteFolderOnTheWay {
+  public:
+    explicit RemoteFolderOnTheWay(const RemoteSnapshot& snapshot); // the root
+    RemoteFolderOnTheWay(RemoteFolderOnTheWay& above, std::string_view name);
+    RemoteFolderOnTheWay(const RemoteFolderOnTheWay&) = delete;
+    RemoteFolderOnTheWay& operator=(const RemoteFolderOnTheWay&) = delete;
+
+    // The entry of that name in this folder, the folder opened at the first call.
+    RemoteSource SourceOf(std::string_view name);
+
+  private:
+    // Null when it could not be opened: reason_ says why.
+    const std::shared_ptr<const platform::OpenDirectory>& Folder();
+
+    const RemoteSnapshot* snapshot_ = nullptr; // the root's only
+    RemoteFolderOnTheWay* above_ = nullptr;
+    std::string name_;
+    bool tried_ = false;
+    std::shared_ptr<const platform::OpenDirectory> folder_;
+    std::string reason_;
 };
 
 } // namespace brenvale

@@ -37,7 +37,7 @@ void RunPasses(RunRequest& job, SyncRun& run) {
         // A plan's copies are only records: one at a time, in the walk's order.
         CopyPool copies(run, run.local.planned() ? 1 : job.Options.transfers);
         run.copies = &copies;
-        CopyChangedFiles(job.RemoteDir, job.LocalDir, run.snapshot.Root(), run);
+        CopyChangedFiles(job.LocalDir, run.snapshot.Root(), run);
         copies.Finish(); // every copy has ended before the run's end is shown
         run.copies = nullptr;
     }

@@ -1,12 +1,12 @@
 // File copy on POSIX systems: copy_file_range in chunks (read/write where the kernel refuses),
 // carrying permissions and times, into an unnamed file that is linked into place when complete
-// (a named temporary file and rename where the file system cannot). A sparse file's data segments
+// (a named temporary file and rename where the file system cannot). The source is reached by its
+// name relative to its folder's descriptor, never by a path. A sparse file's data segments
 // are copied at their offsets and its holes are left unwritten, so the copy stays sparse. A link
 // is copied as a link; FIFOs, sockets and devices fail at once and are never opened for reading.
 #include "platform/entries.h"
 #include "platform/held_folder.h"
 #include "platform/last_error.h"
-#include "platform/posix/at_path.h"
 #include "platform/posix/held_folder.h"
 #include "platform/test_seams.h"
 
@@ -24,8 +24,6 @@
 namespace platform {
 namespace {
 
-using posix::AtPath;
-
 // Where a copy lands: a held folder, the name it takes there and the temporary name it is made
 // under, and the destination's path for the test seam. Every call is relative to the folder.
 struct Destination {
@@ -35,10 +33,11 @@ struct Destination {
     std::string path;
 };
 
-int OpenSourceAt(const std::string& path, int flags) {
-    const AtPath at(path);
-    return at.ok() ? openat(at.dir(), at.name(), flags) : -1;
-}
+// What a copy reads: an entry of a folder held open, reached by its name relative to the folder.
+struct Source {
+    int folder;
+    const std::string& name;
+};
 
 // Big enough for in-kernel copies to run at full speed, small enough for a live progress display.
 constexpr std::size_t kChunkSize = std::size_t{4} << 20;
@@ -53,14 +52,11 @@ bool Continue(CopyProgressRoutine routine, std::int64_t total, std::int64_t tran
 }
 
 // Makes the link again under the temporary name.
-bool CopyLink(const std::string& source, const Destination& destination, const struct stat& status,
+bool CopyLink(const Source& source, const Destination& destination, const struct stat& status,
               CopyProgressRoutine routine, void* data) {
     std::vector<char> target(static_cast<std::size_t>(status.st_size) + 1);
-    const AtPath at_source(source);
-    if (!at_source.ok())
-        return false;
     ssize_t length;
-    while ((length = readlinkat(at_source.dir(), at_source.name(), target.data(), target.size())) >= 0 &&
+    while ((length = readlinkat(source.folder, source.name.c_str(), target.data(), target.size())) >= 0 &&
            static_cast<std::size_t>(length) == target.size())
         target.resize(target.size() * 2); // the link grew since it was looked up
     if (length < 0)
@@ -300,8 +296,9 @@ std::unique_ptr<WrittenCopy> CopyRegularFile(int in, const Destination& destinat
 
 // Opens the source for reading. O_NOFOLLOW: a link fails with ELOOP instead of being followed.
 // O_NONBLOCK: should the entry have become a FIFO since it was seen, opening it must not wait.
-int OpenSource(const std::string& source) {
-    return OpenSourceAt(source, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+int OpenSource(const Source& source) {
+    return openat(source.folder, source.name.c_str(),
+                  O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
 }
 
 std::unique_ptr<WrittenCopy> CopyOpenSource(int in, const Destination& destination,
@@ -316,11 +313,12 @@ std::unique_ptr<WrittenCopy> CopyOpenSource(int in, const Destination& destinati
 
 namespace posix {
 
-std::unique_ptr<WrittenCopy> WriteCopyIntoFolder(const std::string& source, int folder_fd,
+std::unique_ptr<WrittenCopy> WriteCopyIntoFolder(int source_fd, const std::string& source_name, int folder_fd,
                                                  const std::string& name, const std::string& temporary,
                                                  const std::string& destination_path,
                                                  CopyProgressRoutine routine, void* data,
                                                  std::optional<EntryKind> source_kind) {
+    const Source source{source_fd, source_name};
     const Destination destination{folder_fd, name, temporary, destination_path};
     // A plain file as the listing saw it is opened at once, with no lookup before. Should a link
     // have taken its place, the open fails and the link is copied as below.
@@ -332,8 +330,7 @@ std::unique_ptr<WrittenCopy> WriteCopyIntoFolder(const std::string& source, int 
             return nullptr;
     }
     struct stat status;
-    const AtPath at_source(source);
-    if (!at_source.ok() || fstatat(at_source.dir(), at_source.name(), &status, AT_SYMLINK_NOFOLLOW) != 0)
+    if (fstatat(source.folder, source.name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0)
         return nullptr;
     if (S_ISLNK(status.st_mode)) {
         // The link made again under the temporary name; a failure leaves nothing there.

@@ -219,18 +219,21 @@ bool LookUpEntry(const std::string& path, FoundEntry& entry) {
     return true;
 }
 
-struct OpenDirectory::Handle {
-    int fd = -1;
-    ~Handle() {
-        if (fd >= 0)
-            close(fd);
+OpenDirectory::Handle::~Handle() {
+    if (fd >= 0) {
+        const KeepLastError keep;
+        close(fd);
     }
-};
+}
 
 OpenDirectory::OpenDirectory(std::string path, std::unique_ptr<Handle> handle)
     : path_(std::move(path)), handle_(std::move(handle)) {}
 
 OpenDirectory::~OpenDirectory() = default;
+
+std::string OpenDirectory::ChildPath(const std::string& name) const {
+    return platform::ChildPath(path_, name);
+}
 
 std::unique_ptr<OpenDirectory> OpenDirectory::Open(const std::string& path, ReadStatus& status) {
     auto handle = std::make_unique<Handle>();
@@ -252,7 +255,7 @@ std::unique_ptr<OpenDirectory> OpenDirectory::OpenChild(const std::string& name,
         return nullptr;
     }
     status = ReadStatus::kRead;
-    return std::unique_ptr<OpenDirectory>(new OpenDirectory(ChildPath(path_, name), std::move(handle)));
+    return std::unique_ptr<OpenDirectory>(new OpenDirectory(ChildPath(name), std::move(handle)));
 }
 
 ReadStatus OpenDirectory::ReadEntries(std::vector<FoundEntry>& entries) const {
@@ -272,13 +275,13 @@ ReadStatus OpenDirectory::StillLists(const std::string& name) const {
 }
 
 ReadStatus OpenDirectory::ReadDetails(FoundEntry& entry) const {
-    if (HookRefuses(FileOperation::kReadDetails, ChildPath(path_, entry.name)))
+    if (HookRefuses(FileOperation::kReadDetails, ChildPath(entry.name)))
         return ReadStatus::kFailed;
     return CompleteEntry(handle_->fd, entry);
 }
 
 ReadStatus OpenDirectory::ReadLinkTarget(const std::string& name, LinkTarget& target) const {
-    if (HookRefuses(FileOperation::kReadDetails, ChildPath(path_, name)))
+    if (HookRefuses(FileOperation::kReadDetails, ChildPath(name)))
         return ReadStatus::kFailed;
     return posix::ReadLinkAt(handle_->fd, name, target);
 }

@@ -8,6 +8,7 @@
 #include "platform/posix/at_path.h"
 #include "platform/posix/listing.h"
 #include "platform/test_seams.h"
+#include "platform/tree_reading.h"
 
 #include <cerrno>
 #include <mutex>
@@ -184,15 +185,16 @@ bool HeldFolder::MoveEntryTo(const std::string& name, const HeldFolder& target,
     return renameat(handle_->fd, name.c_str(), target.handle_->fd, target_name.c_str()) == 0;
 }
 
-std::unique_ptr<WrittenCopy> HeldFolder::WriteCopy(const std::string& source, const std::string& name,
+std::unique_ptr<WrittenCopy> HeldFolder::WriteCopy(const OpenDirectory& source_folder,
+                                                   const std::string& source_name, const std::string& name,
                                                    const std::string& temporary, CopyProgressRoutine routine,
                                                    void* data, std::optional<EntryKind> source_kind) const {
-    if (HookRefuses(FileOperation::kCopy, source))
+    if (HookIsSet() && HookRefuses(FileOperation::kCopy, source_folder.ChildPath(source_name)))
         return nullptr;
-    if (!IsPlainName(name) || !IsPlainName(temporary))
+    if (!IsPlainName(source_name) || !IsPlainName(name) || !IsPlainName(temporary))
         return nullptr;
-    return posix::WriteCopyIntoFolder(source, handle_->fd, name, temporary, ChildPath(name), routine, data,
-                                      source_kind);
+    return posix::WriteCopyIntoFolder(source_folder.handle().fd, source_name, handle_->fd, name, temporary,
+                                      ChildPath(name), routine, data, source_kind);
 }
 
 } // namespace platform

@@ -18,9 +18,10 @@ struct HeldFolder::Handle {
 
 namespace posix {
 
-// Writes a copy of source into the folder open as folder_fd, to be named name (see
-// HeldFolder::WriteCopy); destination_path names it for the test seam.
-std::unique_ptr<WrittenCopy> WriteCopyIntoFolder(const std::string& source, int folder_fd,
+// Writes a copy of the entry source_name of the folder open as source_fd into the folder open as
+// folder_fd, to be named name (see HeldFolder::WriteCopy); destination_path names it for the test
+// seam. Both names are plain names.
+std::unique_ptr<WrittenCopy> WriteCopyIntoFolder(int source_fd, const std::string& source_name, int folder_fd,
                                                  const std::string& name, const std::string& temporary,
                                                  const std::string& destination_path,
                                                  CopyProgressRoutine routine, void* data,

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "platform/entries.h"
+#include "platform/tree_reading.h"
 
 #include <string>
 #include <string_view>
@@ -10,7 +11,14 @@
 
 struct stat;
 
-namespace platform::posix {
+namespace platform {
+
+struct OpenDirectory::Handle {
+    int fd = -1; // O_RDONLY | O_DIRECTORY: listed, and every entry in it reached by openat
+    ~Handle();
+};
+
+namespace posix {
 
 bool IsDotOrDotDot(std::string_view name);
 
@@ -33,4 +41,5 @@ ReadStatus ReadLinkAt(int directory_fd, const std::string& name, LinkTarget& tar
 // Fills in what a listing left out, with one stat of the entry relative to its directory.
 ReadStatus CompleteEntry(int directory_fd, FoundEntry& entry);
 
-} // namespace platform::posix
+} // namespace posix
+} // namespace platform

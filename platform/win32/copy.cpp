@@ -1,6 +1,7 @@
-// File copy on Windows into a held folder: the data read and written in chunks into a temporary
-// file made relative to the folder's handle, which then takes the name's place by a rename of its
-// own handle, never by path. A sparse source keeps its holes; a link is made again as a link.
+// File copy on Windows into a held folder: the source opened relative to its folder's handle, the
+// data read and written in chunks into a temporary file made relative to the destination folder's
+// handle, which then takes the name's place by a rename of its own handle, never by path. A sparse
+// source keeps its holes; a link is made again as a link.
 #include "platform/held_folder.h"
 #include "platform/last_error.h"
 #include "platform/test_seams.h"
@@ -248,22 +249,19 @@ bool CopyFileData(HANDLE in, const FILE_BASIC_INFO& basic, std::int64_t total, H
     return Place(out.get(), folder, name, destination_path, ok, basic.FileAttributes);
 }
 
-HANDLE OpenSource(const std::wstring& path, bool as_itself) {
-    return CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                       FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_SEQUENTIAL_SCAN |
-                           (as_itself ? FILE_FLAG_OPEN_REPARSE_POINT : 0),
-                       nullptr);
-}
+// Access and options for reading a source: a folder opens too, so that it is refused by what it is.
+constexpr ACCESS_MASK kSourceAccess = GENERIC_READ;
+constexpr ULONG kSourceOptions = FILE_OPEN_FOR_BACKUP_INTENT | FILE_SEQUENTIAL_ONLY;
 
 } // namespace
 
-bool CopyIntoFolder(const std::string& source, HANDLE folder, const std::wstring& name,
-                    const std::wstring& temporary, const std::string& destination_path,
-                    CopyProgressRoutine routine, void* data) {
+bool CopyIntoFolder(HANDLE source_folder, const std::wstring& source_name, HANDLE folder,
+                    const std::wstring& name, const std::wstring& temporary,
+                    const std::string& destination_path, CopyProgressRoutine routine, void* data) {
     const Progress progress{routine, data};
-    const std::wstring path = FileSystemPath(source);
-    // Opened as itself, so that what is read is what was opened: a link is never followed.
-    OwnedHandle in(OpenSource(path, true));
+    // Opened as itself relative to its folder, so that what is read is what was opened: a link is
+    // never followed, and a folder swapped for one above it leads nowhere else.
+    OwnedHandle in(OpenRelative(source_folder, source_name, kSourceAccess, FILE_OPEN, kSourceOptions));
     FILE_BASIC_INFO basic{};
     std::int64_t total = 0;
     DWORD attributes = 0, tag = 0;
@@ -278,10 +276,19 @@ bool CopyIntoFolder(const std::string& source, HANDLE folder, const std::wstring
     if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0)
         return CopyFileData(in.get(), basic, total, folder, name, temporary, destination_path, progress);
     // A reparse point that holds its own data (deduplicated, cloud or compressed files) gives that
-    // data only through the system's filter: opened again, not as itself.
-    const OwnedHandle data_in(OpenSource(path, false));
-    if (!data_in.ok() || !QueryDetails(data_in.get(), basic, total) ||
-        !QueryAttributeTag(data_in.get(), attributes, tag))
+    // data only through the system's filter: opened again, not as itself, and read only when it is
+    // still the entry opened as itself (a link that took its place since would be followed).
+    const OwnedHandle data_in(
+        OpenRelativeThroughFilters(source_folder, source_name, kSourceAccess, kSourceOptions));
+    EntryIdentity opened, reopened;
+    if (!data_in.ok() || IdentityOfHandle(in.get(), opened) != ReadStatus::kRead ||
+        IdentityOfHandle(data_in.get(), reopened) != ReadStatus::kRead)
+        return false;
+    if (!reopened.SameEntry(opened)) {
+        SetLastError(ERROR_CANT_ACCESS_FILE);
+        return false;
+    }
+    if (!QueryDetails(data_in.get(), basic, total) || !QueryAttributeTag(data_in.get(), attributes, tag))
         return false;
     if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
         SetLastErrorNotSupported();

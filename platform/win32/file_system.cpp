@@ -7,6 +7,7 @@
 #include "platform/paths.h"
 #include "platform/test_seams.h"
 #include "platform/tree_reading.h"
+#include "platform/win32/held_folder.h"
 #include "platform/win32/nt_files.h"
 #include "platform/win32/reparse.h"
 #include "platform/win32/wide.h"
@@ -144,16 +145,12 @@ bool LookUpEntry(const std::string& path, FoundEntry& entry) {
 
 // A real folder handle: every read is relative to it, so a share that drops gives a network error,
 // never "path not found" for a path looked up again.
-struct OpenDirectory::Handle {
-    HANDLE folder = INVALID_HANDLE_VALUE;
-    std::mutex listing; // a listing moves the handle's place in the folder
-    ~Handle() {
-        if (folder != INVALID_HANDLE_VALUE) {
-            const KeepLastError keep;
-            CloseHandle(folder);
-        }
+OpenDirectory::Handle::~Handle() {
+    if (folder != INVALID_HANDLE_VALUE) {
+        const KeepLastError keep;
+        CloseHandle(folder);
     }
-};
+}
 
 namespace {
 
@@ -207,6 +204,10 @@ OpenDirectory::OpenDirectory(std::string path, std::unique_ptr<Handle> handle)
 
 OpenDirectory::~OpenDirectory() = default;
 
+std::string OpenDirectory::ChildPath(const std::string& name) const {
+    return platform::ChildPath(path_, name);
+}
+
 std::unique_ptr<OpenDirectory> OpenDirectory::Open(const std::string& path, ReadStatus& status) {
     const HANDLE folder = CreateFileW(FileSystemPath(path.empty() ? "." : path).c_str(), kListAccess,
                                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
@@ -238,7 +239,7 @@ std::unique_ptr<OpenDirectory> OpenDirectory::OpenChild(const std::string& name,
         return nullptr;
     auto handle = std::make_unique<Handle>();
     handle->folder = folder;
-    return std::unique_ptr<OpenDirectory>(new OpenDirectory(ChildPath(path_, name), std::move(handle)));
+    return std::unique_ptr<OpenDirectory>(new OpenDirectory(ChildPath(name), std::move(handle)));
 }
 
 ReadStatus OpenDirectory::ReadEntries(std::vector<FoundEntry>& entries) const {
@@ -259,7 +260,7 @@ ReadStatus OpenDirectory::StillLists(const std::string& name) const {
 }
 
 ReadStatus OpenDirectory::ReadDetails(FoundEntry& entry) const {
-    if (HookRefuses(FileOperation::kReadDetails, ChildPath(path_, entry.name)))
+    if (HookRefuses(FileOperation::kReadDetails, ChildPath(entry.name)))
         return ReadStatus::kFailed;
     ReadStatus status;
     const HANDLE found = OpenEntry(handle_->folder, entry.name, status);
@@ -271,7 +272,7 @@ ReadStatus OpenDirectory::ReadDetails(FoundEntry& entry) const {
 }
 
 ReadStatus OpenDirectory::ReadLinkTarget(const std::string& name, LinkTarget& target) const {
-    if (HookRefuses(FileOperation::kReadDetails, ChildPath(path_, name)))
+    if (HookRefuses(FileOperation::kReadDetails, ChildPath(name)))
         return ReadStatus::kFailed;
     return win32::ReadLinkTargetIn(handle_->folder, name, target);
 }

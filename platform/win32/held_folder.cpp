@@ -6,6 +6,7 @@
 #include "platform/identity.h"
 #include "platform/last_error.h"
 #include "platform/test_seams.h"
+#include "platform/tree_reading.h"
 #include "platform/win32/nt_files.h"
 #include "platform/win32/reparse.h"
 #include "platform/win32/wide.h"
@@ -257,17 +258,19 @@ class PlacedCopy final : public WrittenCopy {
 
 } // namespace
 
-std::unique_ptr<WrittenCopy> HeldFolder::WriteCopy(const std::string& source, const std::string& name,
+std::unique_ptr<WrittenCopy> HeldFolder::WriteCopy(const OpenDirectory& source_folder,
+                                                   const std::string& source_name, const std::string& name,
                                                    const std::string& temporary, CopyProgressRoutine routine,
                                                    void* data, std::optional<EntryKind>) const {
     // The copy opens the source as itself and asks the open entry what it is (its attributes, which
     // it carries, and its reparse tag), so the listing's kind would spare nothing.
-    if (HookRefuses(FileOperation::kCopy, source))
+    if (HookIsSet() && HookRefuses(FileOperation::kCopy, source_folder.ChildPath(source_name)))
         return nullptr;
-    std::wstring wide_name, wide_temporary;
-    if (!EntryName(name, wide_name) || !EntryName(temporary, wide_temporary) ||
-        !win32::CopyIntoFolder(source, handle_->folder, wide_name, wide_temporary, ChildPath(name), routine,
-                               data))
+    std::wstring wide_source, wide_name, wide_temporary;
+    if (!EntryName(source_name, wide_source) || !EntryName(name, wide_name) ||
+        !EntryName(temporary, wide_temporary) ||
+        !win32::CopyIntoFolder(source_folder.handle().folder, wide_source, handle_->folder, wide_name,
+                               wide_temporary, ChildPath(name), routine, data))
         return nullptr;
     return std::make_unique<PlacedCopy>();
 }

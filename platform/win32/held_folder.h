@@ -1,9 +1,11 @@
-// What a held folder is on Windows, for the files of platform/win32 that act through one.
+// What a held folder and an open directory of a tree being read are on Windows, for the files of
+// platform/win32 that act through one.
 #pragma once
 
 #include "platform/entries.h"
 #include "platform/held_folder.h"
 #include "platform/identity.h"
+#include "platform/tree_reading.h"
 
 #include <mutex>
 #include <string>
@@ -18,16 +20,22 @@ struct HeldFolder::Handle {
     ~Handle();
 };
 
+struct OpenDirectory::Handle {
+    HANDLE folder = INVALID_HANDLE_VALUE; // listed, and the root of every relative open
+    std::mutex listing;                   // a listing moves the handle's place in the folder
+    ~Handle();
+};
+
 namespace win32 {
 
 // The identity of the entry an open handle is of (GetFileInformationByHandle).
 ReadStatus IdentityOfHandle(HANDLE handle, EntryIdentity& identity);
 
-// Copies source into the folder open as folder under name (see HeldFolder::CopyInto);
-// destination_path names it for the test seam.
-bool CopyIntoFolder(const std::string& source, HANDLE folder, const std::wstring& name,
-                    const std::wstring& temporary, const std::string& destination_path,
-                    CopyProgressRoutine routine, void* data);
+// Copies the entry source_name of the folder open as source_folder into the folder open as folder
+// under name (see HeldFolder::CopyInto); destination_path names it for the test seam.
+bool CopyIntoFolder(HANDLE source_folder, const std::wstring& source_name, HANDLE folder,
+                    const std::wstring& name, const std::wstring& temporary,
+                    const std::string& destination_path, CopyProgressRoutine routine, void* data);
 
 } // namespace win32
 } // namespace platform

@@ -204,8 +204,10 @@ bool EntryName(const std::string& name, std::wstring& wide) {
     return true;
 }
 
-HANDLE OpenRelative(HANDLE folder, const std::wstring& name, ACCESS_MASK access, ULONG disposition,
-                    ULONG options) {
+namespace {
+
+HANDLE OpenByName(HANDLE folder, const std::wstring& name, ACCESS_MASK access, ULONG disposition,
+                  ULONG options) {
     if (name.size() * sizeof(wchar_t) > 0xFFFE) {
         SetLastError(ERROR_FILENAME_EXCED_RANGE);
         return INVALID_HANDLE_VALUE;
@@ -220,8 +222,20 @@ HANDLE OpenRelative(HANDLE folder, const std::wstring& name, ACCESS_MASK access,
     const NTSTATUS status =
         NtCreateFile(&handle, access | SYNCHRONIZE, &attributes, &io, nullptr, FILE_ATTRIBUTE_NORMAL,
                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, disposition,
-                     options | FILE_OPEN_REPARSE_POINT | FILE_SYNCHRONOUS_IO_NONALERT, nullptr, 0);
+                     options | FILE_SYNCHRONOUS_IO_NONALERT, nullptr, 0);
     return Succeeded(status) ? handle : INVALID_HANDLE_VALUE;
+}
+
+} // namespace
+
+HANDLE OpenRelative(HANDLE folder, const std::wstring& name, ACCESS_MASK access, ULONG disposition,
+                    ULONG options) {
+    return OpenByName(folder, name, access, disposition, options | FILE_OPEN_REPARSE_POINT);
+}
+
+HANDLE OpenRelativeThroughFilters(HANDLE folder, const std::wstring& name, ACCESS_MASK access,
+                                  ULONG options) {
+    return OpenByName(folder, name, access, FILE_OPEN, options);
 }
 
 // Relative to a held folder, "path not found" cannot mean the name is missing: that folder is open,

@@ -24,6 +24,12 @@ bool EntryName(const std::string& name, std::wstring& wide);
 HANDLE OpenRelative(HANDLE folder, const std::wstring& name, ACCESS_MASK access, ULONG disposition,
                     ULONG options);
 
+// Opens the existing entry name inside folder without FILE_OPEN_REPARSE_POINT, so that a reparse
+// point that holds its own data (deduplicated, cloud or compressed files) gives that data through
+// the system's filters. A link there would be followed: the caller opens the entry as itself first
+// and keeps this handle only when it is of that same entry.
+HANDLE OpenRelativeThroughFilters(HANDLE folder, const std::wstring& name, ACCESS_MASK access, ULONG options);
+
 // Whether a failed relative open found nothing of that name (not a failure to look).
 bool IsNameNotFound(DWORD error);
 

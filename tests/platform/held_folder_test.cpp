@@ -40,6 +40,7 @@ using testing_support::ReadFile;
 using testing_support::ScratchDir;
 using testing_support::WriteFile;
 
+using testing_support::CopyInto;
 using testing_support::Hold;
 
 std::vector<std::string> Listed(const platform::HeldFolder& folder) {
@@ -72,13 +73,13 @@ TEST(HeldFolder, UsesNamesExactlyAsGiven) {
     const auto folder = Hold(local.path());
     ASSERT_TRUE(folder);
     for (const std::string& name : files)
-        ASSERT_TRUE(folder->CopyInto(remote / "source", name, name + ".partial", nullptr, nullptr))
+        ASSERT_TRUE(CopyInto(*folder, remote / "source", name, name + ".partial", nullptr, nullptr))
             << name << ": " << platform::LastErrorText();
     ASSERT_TRUE(folder->CreateFolder("dir.")) << platform::LastErrorText();
     platform::ReadStatus status;
     auto child = folder->OpenChild("dir.", status);
     ASSERT_TRUE(child) << platform::LastErrorText();
-    ASSERT_TRUE(child->CopyInto(remote / "source", "NUL", "NUL.partial", nullptr, nullptr));
+    ASSERT_TRUE(CopyInto(*child, remote / "source", "NUL", "NUL.partial", nullptr, nullptr));
 
     std::vector<std::string> expected = files;
     expected.push_back("dir.");
@@ -212,9 +213,9 @@ TEST(HeldFolder, KeepsActingOnTheFolderHeldAfterItsPathNamesAnotherPlace) {
     if (std::getenv("WINEPREFIX") != nullptr)
         GTEST_SKIP() << "Wine renames relative to a folder handle by the folder's old path, so a copy "
                         "cannot take its name there (it fails)";
-    EXPECT_TRUE(folder->CopyInto(remote / "source", "copied", "copied.partial", nullptr, nullptr))
+    EXPECT_TRUE(CopyInto(*folder, remote / "source", "copied", "copied.partial", nullptr, nullptr))
         << platform::LastErrorText();
-    EXPECT_TRUE(made->CopyInto(remote / "source", "inner", "inner.partial", nullptr, nullptr))
+    EXPECT_TRUE(CopyInto(*made, remote / "source", "inner", "inner.partial", nullptr, nullptr))
         << platform::LastErrorText();
     EXPECT_THAT(Listed(*folder), UnorderedElementsAreArray({"made", "copied"}));
     EXPECT_THAT(Names(base / "moved"), UnorderedElementsAreArray({"made", "copied"}));
@@ -265,7 +266,7 @@ TEST(HeldFolder, CopyReplacesTheEntryWholeOrLeavesItAsItWas) {
         calls.cancel_at = c.cancel_at;
         if (c.refuse_replace)
             platform::SetFileOperationHook(RefuseReplace, nullptr);
-        const bool copied = folder->CopyInto(remote / "source", "copy", "copy.partial", Record, &calls);
+        const bool copied = CopyInto(*folder, remote / "source", "copy", "copy.partial", Record, &calls);
         const std::string error = platform::LastErrorText();
         platform::SetFileOperationHook(nullptr, nullptr);
         ASSERT_EQ(copied, c.copied) << c.what << ": " << error;
@@ -386,7 +387,7 @@ TEST(HeldFolder, CopyKeepsTheSourceModificationTime) {
                                          std::filesystem::perm_options::remove);
         const auto folder = Hold(target);
         ASSERT_TRUE(folder) << c.what;
-        ASSERT_TRUE(folder->CopyInto(source, "copy", "copy.partial", nullptr, nullptr))
+        ASSERT_TRUE(CopyInto(*folder, source, "copy", "copy.partial", nullptr, nullptr))
             << c.what << ": " << platform::LastErrorText();
         platform::FoundEntry entry;
         ASSERT_TRUE(folder->LookUp("copy", entry)) << c.what;

@@ -242,13 +242,14 @@ TEST(HeldFolderWindows, DeletesAndReplacesReadOnlyFiles) {
     ASSERT_TRUE(folder);
 
     EXPECT_TRUE(folder->DeleteEntry("deleted")) << platform::LastErrorText();
-    EXPECT_TRUE(folder->CopyInto(remote / "new", "replaced", "replaced.partial", nullptr, nullptr))
+    EXPECT_TRUE(
+        testing_support::CopyInto(*folder, remote / "new", "replaced", "replaced.partial", nullptr, nullptr))
         << platform::LastErrorText();
     // A read-only copy over a read-only file, twice: the first copy's own attribute must not stop
     // the second.
     for (int round = 0; round < 2; ++round)
-        EXPECT_TRUE(folder->CopyInto(remote / "kept read-only", "replaced again", "replaced again.partial",
-                                     nullptr, nullptr))
+        EXPECT_TRUE(testing_support::CopyInto(*folder, remote / "kept read-only", "replaced again",
+                                              "replaced again.partial", nullptr, nullptr))
             << round << ": " << platform::LastErrorText();
 
     EXPECT_THAT(Names(local.path()), ElementsAre("replaced", "replaced again"));
@@ -329,7 +330,7 @@ TEST(HeldFolderWindows, NeverReachesAnEntryByItsShortName) {
          [](const platform::HeldFolder& f, const std::string& name, const std::string&) {
              ScratchDir remote;
              WriteFile(remote / "source", "remote");
-             return !f.CopyInto(remote / "source", name, "copy.partial", nullptr, nullptr);
+             return !testing_support::CopyInto(f, remote / "source", name, "copy.partial", nullptr, nullptr);
          }},
     };
     for (const Case& c : cases)

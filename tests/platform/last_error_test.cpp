@@ -10,6 +10,7 @@
 #include "platform/test_seams.h"
 
 #include "tests/platform/system_errors.h"
+#include "tests/support/hold.h"
 #include "tests/support/scratch.h"
 
 #include <gtest/gtest.h>
@@ -61,7 +62,7 @@ bool CopyInto(const ScratchDir& dir, const std::string& source,
         ADD_FAILURE() << "the scratch folder cannot be held";
         return false;
     }
-    return folder->CopyInto(dir / source, "copy", "copy.partial", routine, nullptr, kind);
+    return testing_support::CopyInto(*folder, dir / source, "copy", "copy.partial", routine, nullptr, kind);
 }
 
 struct Case {

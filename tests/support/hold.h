@@ -6,13 +6,16 @@
 #include "platform/entries.h"
 #include "platform/errors.h"
 #include "platform/held_folder.h"
+#include "platform/paths.h"
 #include "platform/test_seams.h"
+#include "platform/tree_reading.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -23,6 +26,20 @@ inline std::shared_ptr<platform::HeldFolder> Hold(const std::string& path) {
     std::shared_ptr<platform::HeldFolder> folder = platform::HeldFolder::Open(path, false, status);
     EXPECT_EQ(status, platform::ReadStatus::kRead) << path << ": " << platform::LastErrorText();
     return folder;
+}
+
+// HeldFolder::CopyInto from a source given by its path: the folder above it opened as the remote
+// snapshot opens its root, and the source's name in it.
+inline bool CopyInto(const platform::HeldFolder& folder, const std::string& source, const std::string& name,
+                     const std::string& temporary, platform::CopyProgressRoutine routine = nullptr,
+                     void* data = nullptr, std::optional<platform::EntryKind> source_kind = std::nullopt) {
+    const std::size_t separator = platform::FindLastSeparator(source);
+    platform::ReadStatus status;
+    const std::unique_ptr<platform::OpenDirectory> source_folder =
+        platform::OpenDirectory::Open(source.substr(0, separator), status);
+    EXPECT_EQ(status, platform::ReadStatus::kRead) << source << ": " << platform::LastErrorText();
+    return source_folder && folder.CopyInto(*source_folder, source.substr(separator + 1), name, temporary,
+                                            routine, data, source_kind);
 }
 
 // While `held` is set, every file operation of a thread other than the one that made this (the UI

@@ -93,6 +93,60 @@ TEST_F(HeldFoldersTest, ASubfolderSwappedForALinkMidRunSendsNothingOutside) {
     }
 }
 
+// A remote folder swapped for a link to an outside folder after the snapshot listed it: each copy
+// reads through the remote folders the run holds, so its files come from the folder that was
+// listed while it is held, and fail (and count) once it would be opened again; the outside
+// folder's files of the same names never arrive.
+TEST_F(HeldFoldersTest, ARemoteFolderSwappedForALinkMidRunBringsNothingFromOutside) {
+    if (!CanMakeFolderLinks(scratch.path()))
+        GTEST_SKIP() << "the system makes no folder links here";
+    const struct Case {
+        const char* what;
+        FileOperation operation;
+        const char* at; // below the remote folder
+        Ending ending;
+        bool copied; // zz's files arrived, from the folder listed
+    } cases[] = {
+        {"at the first copy out of it, while the run holds it", FileOperation::kCopy, "zz/new/n.txt", Clean(),
+         true},
+        {"at an earlier copy, before the run holds it", FileOperation::kCopy, "aa/a.txt", Failures(3), false},
+        {"as the snapshot lists a folder inside it", FileOperation::kListDirectory, "zz/new", Failures(3),
+         false},
+    };
+    const std::string zz = remote + sep + "zz";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::error_code error;
+        std::filesystem::remove_all(Fs(local), error);
+        Build({{"aa/a.txt", "A"}, {"zz/r1.txt", "R1"}, {"zz/r2.txt", "R2"}, {"zz/new/n.txt", "N"}}, {},
+              {{"target/r1.txt", "mine"}, {"target/r2.txt", "mine"}, {"target/new/n.txt", "mine"}});
+        const Snapshot remote_before = TakeSnapshot(remote);
+        const Snapshot outside_before = TakeSnapshot(outside);
+        const std::string where = remote + sep + c.at;
+        bool swapped = false;
+        hooks.on_operation = [&](FileOperation operation, const std::string& path) {
+            if (!swapped && operation == c.operation && SamePath(path, where))
+                swapped = SwapForLink(zz, target);
+            return false;
+        };
+        EXPECT_EQ(Sync(), c.ending);
+        hooks.on_operation = nullptr;
+        EXPECT_TRUE(swapped);
+        std::filesystem::remove(Fs(zz), error);
+        std::filesystem::rename(Fs(zz + ".aside"), Fs(zz), error);
+        ASSERT_FALSE(error) << error.message();
+        EXPECT_EQ(TakeSnapshot(remote), remote_before);
+        EXPECT_EQ(TakeSnapshot(outside), outside_before);
+        for (const auto& [path, content] : TakeSnapshot(local))
+            EXPECT_NE(content, "file:mine") << path << " came from outside the remote tree";
+        EXPECT_EQ(testing_support::ReadFile(local + sep + "aa" + sep + "a.txt"), "A");
+        if (c.copied)
+            EXPECT_EQ(TakeSnapshot(local), remote_before);
+        else
+            EXPECT_THAT(testing_support::Names(local + sep + "zz"), testing::ElementsAre("new"));
+    }
+}
+
 TEST_F(HeldFoldersTest, TheLocalFolderSwappedForALinkAfterItIsLockedSendsNothingOutside) {
     if (!CanMakeFolderLinks(scratch.path()))
         GTEST_SKIP() << "the system makes no folder links here";

@@ -114,10 +114,11 @@ TEST_F(EngineTest, ARemoteThatGoesAwayAfterItWasReadCausesNoDeletion) {
     const std::string moved = remote + ".gone";
     bool gone = false;
     hooks.on_operation = [&](FileOperation operation, const std::string&) {
-        // The share disappears as soon as the local side is first changed.
+        // The share disappears as soon as the local side is first changed: its path names nothing
+        // more, and the folders the run holds of it answer every read with an error.
         if (operation == FileOperation::kCreateDirectory && !gone)
             gone = std::rename(remote.c_str(), moved.c_str()) == 0;
-        return false;
+        return gone && operation == FileOperation::kCopy;
     };
     const Ending end = Sync();
     ASSERT_TRUE(gone);
