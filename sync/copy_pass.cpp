@@ -2,6 +2,7 @@
 // progress told to the run's listener. Each copy reads its source through the remote folder that
 // holds it, reopened from the snapshot's root one name at a time.
 #include "platform/paths.h"
+#include "sync/copy_pool.h"
 #include "sync/file_ops.h"
 #include "sync/passes.h"
 #include "sync/progress_numbers.h"

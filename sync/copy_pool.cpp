@@ -4,8 +4,8 @@
 
 #include "platform/errors.h"
 #include "sync/file_ops.h"
-#include "sync/passes.h"
 #include "sync/progress_numbers.h"
+#include "sync/run_state.h"
 
 #include <algorithm>
 #include <chrono>

@@ -132,4 +132,15 @@ class CopyPool {
     std::chrono::steady_clock::time_point landing_since_{};
 };
 
+// The copy's progress routine: the percentage told to the listener, the bytes to the observer.
+// data is the copy's CopyProgress.
+std::uint32_t OnCopyProgress(std::int64_t total_size, std::int64_t transferred, void* data);
+
+// A copy ended (its data written, or its failure known): the count of copies ended is told to the
+// observer and the listener, unless a stop has come. On the pass's thread only, as every event of
+// the copy pass.
+void ShowCopyEnded(SyncRun& run);
+// A copy landed or failed: it is told to the local tree, which counts a failure.
+void TellCopyLanded(SyncRun& run, const CopyOutcome& outcome);
+
 } // namespace brenvale

@@ -3,11 +3,9 @@
 // the remote snapshot about the remote side and the file system, afresh, about the local side.
 #pragma once
 
-#include "sync/copy_pool.h"
 #include "sync/local_tree.h"
 #include "sync/remote_snapshot.h"
-#include "sync/run_events.h"
-#include "sync/run_request.h"
+#include "sync/run_state.h"
 
 #include <cstdint>
 #include <optional>
@@ -16,40 +14,6 @@
 #include <unordered_map>
 
 namespace brenvale {
-
-// One run of a request: who is told its progress and what the passes found out along the way.
-struct SyncRun {
-    const RunRequest& job;
-    std::stop_token give_up; // a newer start has taken over
-    RunListener& listener;
-    const RemoteSnapshot& snapshot;
-    LocalTree& local;
-    CopyPool* copies = nullptr;     // the copy pass's copies, while it runs
-    std::int64_t missing_bytes = 0; // the size of the files the count pass counted
-    std::int32_t copies_ended = 0;  // by the copy pass, as the overall bar steps
-
-    // Failures are not counted here: each is told to the local tree (LocalTree::Report), whose
-    // ledger counts them.
-    std::int32_t local_files_kept = 0; // local files (and links) the prune pass found the same or left
-    bool cut_short = false;            // a stop request, or a refusal, left something undone
-    bool deletions_judged = false;     // the run's deletions were planned and allowed (MayDelete)
-    RefusalParts refusal{};            // the run was refused before its first deletion
-    // The two paths as the request gave them, before the passes appended their separators.
-    std::string remote_root = job.RemoteDir, local_root = job.LocalDir;
-    // Remote links left out because their targets leave the remote tree; they are not failures.
-    std::int32_t SkippedLinks() const { return snapshot.unsafe_links(); }
-
-    // A newer start has taken over: end as soon as possible and show nothing more.
-    bool Superseded() const { return give_up.stop_requested(); }
-    bool StopRequested() const { return StopFlag.load(std::memory_order_relaxed) != 0 || Superseded(); }
-    // Asked before each step that may change the local tree or look at one more entry: true (and
-    // the run is cut short) once a stop has been asked, and the pass then returns at once.
-    bool Halt() {
-        if (StopRequested())
-            cut_short = true;
-        return cut_short;
-    }
-};
 
 // Asked before each deletion of the prune pass, which makes every deletion of a run: before the
 // first, the run plans all it would delete, on the snapshot, and judges the plan by the limits on
@@ -119,15 +83,4 @@ std::int32_t CountMissingFiles(std::string& remote, std::string& local,
 // showing its progress. remote_directory is the snapshot's root, whose files are read through the
 // folder the snapshot holds (RemoteSnapshot::RootFolder), not by a path.
 void CopyChangedFiles(std::string& local, const RemoteDirectory& remote_directory, SyncRun& run);
-// The copy's progress routine: the percentage told to the listener, the bytes to the observer.
-// data is the copy's CopyProgress.
-std::uint32_t OnCopyProgress(std::int64_t total_size, std::int64_t transferred, void* data);
-
-// A copy ended (its data written, or its failure known): the count of copies ended is told to the
-// observer and the listener, unless a stop has come. On the pass's thread only, as every event of
-// the copy pass.
-void ShowCopyEnded(SyncRun& run);
-// A copy landed or failed: it is told to the local tree, which counts a failure.
-void TellCopyLanded(SyncRun& run, const CopyOutcome& outcome);
-
 } // namespace brenvale
