@@ -88,7 +88,7 @@ TEST(SyncWorker, ANewerStartGivesUpTheRunningOneWhichTellsNothingMore) {
     const std::string remote = scratch / "remote", local = scratch / "local";
     BuildTree(remote, {{"1", "one"}, {"2", "two"}, {"sub/3", "three"}});
     testing_support::WorkerHold hold;
-    hold.held = true;
+    hold.Hold();
     platform::SetFileOperationHook(testing_support::HoldWorkers, &hold);
     const auto first = std::make_shared<RecordingListener>(local);
     const auto second = std::make_shared<RecordingListener>(local);
@@ -97,7 +97,7 @@ TEST(SyncWorker, ANewerStartGivesUpTheRunningOneWhichTellsNothingMore) {
         ASSERT_TRUE(worker.Start(RunRequest{remote, local, RunOptions{8, nullptr, false, -1, {}}}, first));
         ASSERT_TRUE(worker.Start(RunRequest{remote, local, RunOptions{8, nullptr, false, -1, {}}}, second));
         EXPECT_FALSE(worker.WaitForEnd(std::chrono::milliseconds(50))) << "both wait in the hold";
-        hold.held = false;
+        hold.Release();
         EXPECT_TRUE(worker.WaitForEnd(std::chrono::minutes(1)));
     }
     platform::SetFileOperationHook(nullptr, nullptr);
