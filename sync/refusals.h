@@ -49,6 +49,7 @@ struct RefusalParts {
     ProgramReason why = ProgramReason::kNone; // else the program's reason
     std::int64_t planned = 0, limit = 0, local_files = 0;
     bool refused() const { return kind != Refusal::kNone; }
+    bool operator==(const RefusalParts&) const = default;
 };
 
 // A refusal of that kind about that path, for that reason.

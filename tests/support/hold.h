@@ -12,9 +12,10 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
@@ -42,19 +43,39 @@ inline bool CopyInto(const platform::HeldFolder& folder, const std::string& sour
                                             routine, data, source_kind);
 }
 
-// While `held` is set, every file operation of a thread other than the one that made this (the UI
-// thread) waits, at most 10 s each. Installed with platform::SetFileOperationHook(HoldWorkers, &hold).
-struct WorkerHold {
-    std::atomic<bool> held{false};
-    const std::thread::id ui_thread = std::this_thread::get_id();
+// While held, every file operation of a thread other than the one that made this (the UI thread)
+// waits until the hold is released, at most 10 s each. Installed with
+// platform::SetFileOperationHook(HoldWorkers, &hold).
+class WorkerHold {
+  public:
+    void Hold() {
+        std::lock_guard lock(mutex_);
+        held_ = true;
+    }
+    void Release() {
+        {
+            std::lock_guard lock(mutex_);
+            held_ = false;
+        }
+        released_.notify_all();
+    }
+    // On the thread of a file operation.
+    void WaitWhileHeld() {
+        if (std::this_thread::get_id() == ui_thread_)
+            return;
+        std::unique_lock lock(mutex_);
+        released_.wait_for(lock, std::chrono::seconds(10), [this] { return !held_; });
+    }
+
+  private:
+    std::mutex mutex_;
+    std::condition_variable released_;
+    bool held_ = false;
+    const std::thread::id ui_thread_ = std::this_thread::get_id();
 };
 
 inline bool HoldWorkers(platform::FileOperation, const std::string&, void* context) {
-    const auto& hold = *static_cast<const WorkerHold*>(context);
-    if (std::this_thread::get_id() == hold.ui_thread)
-        return false;
-    for (int i = 0; i < 10000 && hold.held; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    static_cast<WorkerHold*>(context)->WaitWhileHeld();
     return false;
 }
 

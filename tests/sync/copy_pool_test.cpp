@@ -1,6 +1,5 @@
-// Several copies at once, on both systems: the tree a run leaves and the display it ends with are
+// Several copies at once, on both systems: the tree a run leaves and the events it tells are
 // those of one copy at a time, a failure counts once, and no more copies run than were asked for.
-#include "app/report/number_text.h"
 #include "sync/copy_pool.h"
 #include "sync/file_ops.h"
 #include "tests/sync/engine_fixture.h"
@@ -13,6 +12,7 @@
 #include <condition_variable>
 #include <map>
 #include <mutex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -40,17 +40,7 @@ const TreeSpec kLocalTree = {
 
 class TransfersTest : public EngineTest, public testing::WithParamInterface<std::int32_t> {};
 
-// The path under the local tree that a 标签7 and 标签8 pair names, "/"-separated.
-std::string ShownPath(const std::string& local, const std::string& directory, const std::string& name) {
-    const std::vector<std::string> base = platform::SplitPath(local);
-    const std::vector<std::string> parts = platform::SplitPath(directory + name);
-    std::string relative;
-    for (std::size_t i = base.size(); i < parts.size(); ++i)
-        relative += (relative.empty() ? "" : "/") + parts[i];
-    return relative;
-}
-
-TEST_P(TransfersTest, TheTreeAndTheDisplayEndAsWithOneCopyAtATime) {
+TEST_P(TransfersTest, TheTreeAndTheEventsEndAsWithOneCopyAtATime) {
     transfers = GetParam();
     Build(RemoteTree(), kLocalTree);
     const std::string refused = local + sep + "d2" + sep + "f3";
@@ -64,55 +54,54 @@ TEST_P(TransfersTest, TheTreeAndTheDisplayEndAsWithOneCopyAtATime) {
     expected["d1/f2"] = "file:" + kLocalTree[1].second; // the same size: it stays
     EXPECT_EQ(TakeSnapshot(local), expected);
 
-    // From the bar's maximum on: each copy shown once as it starts (标签7 then 标签8), the overall
-    // bar stepping by one as each ends with 标签5 after it, and the per-file display last showing
-    // the end of the copy started last.
-    const std::vector<RecordedWrite> writes = Writes();
-    const auto max_write = std::find_if(writes.begin(), writes.end(), [](const RecordedWrite& w) {
-        return w.control == "进度条1" && w.property == kBarMaximum;
+    // From the count on: each copy told once as it starts, the ends counted one by one, and the
+    // percentages last telling the end of the copy started last.
+    const std::vector<std::string> events = Events();
+    const auto counted = std::find_if(events.begin(), events.end(), [](const std::string& event) {
+        return event.rfind("copies counted ", 0) == 0;
     });
-    ASSERT_NE(max_write, writes.end());
-    ASSERT_GE(writes.end() - max_write, 4);
-    const std::int32_t copies = std::stoi(max_write->value);
+    ASSERT_NE(counted, events.end());
+    const std::int32_t copies = std::stoi(counted->substr(std::string("copies counted ").size()));
     EXPECT_EQ(copies, 33) << "every remote file but the one of the same size";
-    std::map<std::string, int> shown;
-    std::int32_t position = 0;
-    std::string last_shown, last_percent;
-    for (auto w = max_write + 1; w != writes.end() - 3; ++w) {
-        if (w->control == "标签8") {
-            ASSERT_EQ((w - 1)->control, "标签7") << w->Line();
-            last_shown = ShownPath(local, (w - 1)->value, w->value);
-            ++shown[last_shown];
+    std::map<std::string, int> started;
+    std::int32_t ended = 0;
+    std::string last_started, last_percent;
+    for (auto event = counted + 1; event != events.end() - 1; ++event) {
+        std::istringstream words(*event);
+        std::string first, second, folder, name;
+        words >> first >> second;
+        if (second == "started") {
+            words >> folder >> name;
+            last_started = (folder == "./" ? "" : folder) + name;
+            ++started[last_started];
             last_percent.clear();
-        } else if (w->control == "进度条1") {
-            EXPECT_EQ(w->value, std::to_string(++position));
-        } else if (w->control == "标签5") {
-            EXPECT_EQ(w->value, OverallPercentText(position, copies));
-        } else if (w->control == "标签6") {
-            last_percent = w->value;
+        } else if (second == "ended") {
+            EXPECT_EQ(*event, "copy ended " + std::to_string(++ended));
+        } else if (second == "percent") {
+            words >> last_percent;
         }
     }
-    EXPECT_EQ(position, copies);
-    EXPECT_EQ(shown.size(), static_cast<std::size_t>(copies));
-    for (const auto& [path, times] : shown) {
+    EXPECT_EQ(ended, copies);
+    EXPECT_EQ(started.size(), static_cast<std::size_t>(copies));
+    for (const auto& [path, times] : started) {
         EXPECT_EQ(times, 1) << path;
         EXPECT_TRUE(expected.count(path) || path == "d2/f3") << path << " is not a remote file";
     }
-    EXPECT_EQ(shown.count("d1/f2"), 0u);
-    const bool last_is_empty = expected.count(last_shown) && expected.at(last_shown) == "file:";
-    EXPECT_EQ(last_percent, last_is_empty ? "0%" : "100%") << "the end of " << last_shown;
-    EXPECT_EQ(Lines().back(), "标签7=" + FailuresText(1));
+    EXPECT_EQ(started.count("d1/f2"), 0u);
+    const bool last_is_empty = expected.count(last_started) && expected.at(last_started) == "file:";
+    EXPECT_EQ(last_percent, last_is_empty ? "0" : "100") << "the end of " << last_started;
 }
 
 // Fixed numbers, the most there may be, and the number learned as the copies go.
 INSTANTIATE_TEST_SUITE_P(FixedAndLearned, TransfersTest,
                          testing::Values(1, 2, 8, kMaxTransfers, kAdaptiveTransfers));
 
-// Copies wait for each other as they start: as many meet as run at once.
+// Copies wait for each other as they start: the first wait until as many have come as may run at
+// once, so that a pool that started more would have them meet too.
 struct Meeting {
     std::mutex mutex;
     std::condition_variable changed;
-    int waiting = 0, most = 0;
+    int waiting = 0, most = 0, allowed = 0;
     bool over = false;
 };
 
@@ -123,9 +112,8 @@ bool MeetAtCopyStart(FileOperation operation, const std::string&, void* data) {
     std::unique_lock lock(meeting.mutex);
     meeting.most = std::max(meeting.most, ++meeting.waiting);
     meeting.changed.notify_all();
-    // The first copies wait until one more than allowed has come, or a second has passed.
-    meeting.changed.wait_for(lock, std::chrono::seconds(1),
-                             [&] { return meeting.over || meeting.waiting > 4; });
+    meeting.changed.wait_for(lock, std::chrono::seconds(60),
+                             [&] { return meeting.over || meeting.waiting >= meeting.allowed; });
     meeting.over = true;
     --meeting.waiting;
     meeting.changed.notify_all();
@@ -139,6 +127,7 @@ TEST_F(EngineTest, CopiesRunTogetherUpToTheGivenNumber) {
         spec.push_back({"f" + std::to_string(i), std::string(static_cast<std::size_t>(i), 'x')});
     Build(spec);
     Meeting meeting;
+    meeting.allowed = transfers;
     platform::SetFileOperationHook(MeetAtCopyStart, &meeting);
     EXPECT_EQ(Sync(), Clean());
     EXPECT_EQ(meeting.most, 4);

@@ -1,7 +1,6 @@
 // Where a run's deletions go: for good, into the desktop's trash, or into a backup folder that keeps
 // their paths. The local tree ends the same in every mode; only where the old entries are differs.
 // A deletion that could not go where it was asked never becomes one for good.
-#include "app/report/refusal_texts.h"
 #include "sync/disposal.h"
 #include "tests/sync/engine_fixture.h"
 
@@ -223,11 +222,11 @@ TEST_F(DisposalTest, AFileSystemWithoutATrashRefusesTheRunBeforeAnythingChanges)
         return operation == FileOperation::kFindTrash;
     };
     const RefusalParts refusal = DeletionRefusal(deletion, remote, local);
-    EXPECT_FALSE(ReasonText(refusal).empty());
+    EXPECT_TRUE(HasReason(refusal)) << testing::PrintToString(refusal);
     EXPECT_EQ(refusal.kind, Refusal::kNoTrash);
     EXPECT_EQ(refusal.path, platform::CanonicalPath(local));
     EXPECT_EQ(Sync(), Refused(refusal.kind, refusal.path));
-    EXPECT_EQ(ReasonText(result.refusal), ReasonText(refusal));
+    EXPECT_EQ(result.refusal, refusal) << "the run refuses as the front ends do";
     EXPECT_EQ(TakeSnapshot(local), before);
 }
 
@@ -241,11 +240,11 @@ TEST_P(UnusableBackup, IsRefusedBeforeAnythingChanges) {
     const std::string directories[] = {remote + sep + "bk", local, scratch.path(), ""};
     deletion = {DeletionMode::kBackup, directories[static_cast<int>(GetParam())]};
     const RefusalParts refusal = DeletionRefusal(deletion, remote, local);
-    EXPECT_FALSE(ReasonText(refusal).empty());
+    EXPECT_TRUE(HasReason(refusal)) << testing::PrintToString(refusal);
     EXPECT_EQ(refusal.kind, Refusal::kBackupUnusable);
     EXPECT_EQ(refusal.path, deletion.backup_directory);
     EXPECT_EQ(Sync(), Refused(refusal.kind, refusal.path));
-    EXPECT_EQ(ReasonText(result.refusal), ReasonText(refusal));
+    EXPECT_EQ(result.refusal, refusal) << "the run refuses as the front ends do";
     EXPECT_EQ(TakeSnapshot(local), before);
 }
 

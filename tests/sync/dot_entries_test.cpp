@@ -1,8 +1,6 @@
 // Which local entries whose names begin with "." a run keeps: only those inside a folder it removes
 // because the remote side lacks it (with all they hold, and the folders above them); anywhere else
 // such a name is like any other.
-#include "app/window/sync_job.h"
-
 #include "tests/sync/engine_fixture.h"
 
 #include <gtest/gtest.h>

@@ -1,20 +1,18 @@
-// A fixture for whole runs: a remote tree, a local tree and an "outside" directory in a scratch
-// directory, the main window on the headless toolkit, every display write recorded, and a check
-// after each test that the remote tree and the outside directory are exactly as they were.
+// A fixture for whole runs of the engine alone: a remote tree, a local tree and an "outside"
+// directory in a scratch directory, each run started on a SyncWorker as a front end starts it, its
+// typed events recorded in order with the result it ends with, and a check after each test that the
+// remote tree and the outside directory are exactly as they were.
 #pragma once
 
-#include "app/report/end_texts.h"
-#include "app/window/main_window.h"
-#include "app/window/sync_job.h"
-#include "controls/control_properties.h"
-#include "controls/headless_toolkit.h"
 #include "platform/held_folder.h"
 #include "platform/identity.h"
 #include "platform/paths.h"
 #include "platform/test_seams.h"
 #include "sync/changes.h"
 #include "sync/overlap.h"
+#include "sync/run.h"
 #include "sync/start_checks.h"
+#include "sync/sync_worker.h"
 #include "tests/support/scratch.h"
 #include "tests/support/tree.h"
 
@@ -22,13 +20,25 @@
 
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <ostream>
 #include <string>
-#include <thread>
 #include <vector>
+
+namespace brenvale {
+
+// A refusal in a failed expectation: its kind, path, reason and numbers.
+inline void PrintTo(const RefusalParts& refusal, std::ostream* out) {
+    *out << "refusal " << static_cast<int>(refusal.kind) << " \"" << refusal.path << "\" reason \""
+         << refusal.reason << "\" why " << static_cast<int>(refusal.why) << " (" << refusal.planned << ", "
+         << refusal.limit << ", " << refusal.local_files << ")";
+}
+
+} // namespace brenvale
 
 namespace brenvale::engine_test {
 
@@ -63,40 +73,84 @@ inline void PrintTo(const Ending& ending, std::ostream* out) {
         *out << " kind " << static_cast<int>(ending.refusal) << " " << ending.path;
 }
 
-struct RecordedWrite {
-    std::string control; // the control's name in the definition, e.g. "标签7"
-    std::uint32_t property;
-    std::string value; // texts as written, integers in decimal
-    std::thread::id thread;
-    // "标签7=text"; bars name the property: "进度条1.max=3".
-    std::string Line() const {
-        const char* part = property == kBarMinimum    ? ".min"
-                           : property == kBarMaximum  ? ".max"
-                           : property == kBarPosition ? ".pos"
-                                                      : "";
-        return control + part + "=" + value;
-    }
-};
-
 // Whether two paths name the same place, however many separators the passes put in between.
 inline bool SamePath(const std::string& a, const std::string& b) {
     return platform::SplitPath(a) == platform::SplitPath(b);
 }
 
-inline std::mutex g_writes_mutex;
-inline std::vector<RecordedWrite> g_writes;
-inline const WindowDefinition* g_definition = nullptr;
-
-inline void RecordWrite(ControlRef ref, std::uint32_t property, const PropertyValue& value) {
-    const ControlDefinition* control = g_definition->FindControl(ref.control);
-    RecordedWrite write{control ? control->name : "?", property,
-                        std::holds_alternative<std::string>(value)
-                            ? std::get<std::string>(value)
-                            : std::to_string(std::get<std::int32_t>(value)),
-                        std::this_thread::get_id()};
-    std::lock_guard lock(g_writes_mutex);
-    g_writes.push_back(std::move(write));
+// Whether a refusal says why: the system's words or one of the program's reasons.
+inline bool HasReason(const RefusalParts& refusal) {
+    return !refusal.reason.empty() || refusal.why != ProgramReason::kNone;
 }
+
+// Every event a run tells, as a line, in order, and the result it ends with:
+//   "calculating", "copies counted 3", "copy started sub/ b.txt" (the folder relative to the local
+//   folder, "./" for the local folder itself), "copy percent 45", "copy ended 2", "run ended".
+// Told on the run's thread, read on the test's.
+class RecordingListener final : public RunListener {
+  public:
+    // local: the local folder as the run was given it.
+    explicit RecordingListener(const std::string& local) : local_(platform::SplitPath(local)) {}
+
+    void OnCalculating() override { Add("calculating"); }
+    void OnCopiesCounted(std::int32_t files) override { Add("copies counted " + std::to_string(files)); }
+    void OnCopyStarted(const std::string& directory, const std::string& name) override {
+        Add("copy started " + Relative(directory) + " " + name);
+        std::lock_guard lock(mutex_);
+        directories_.push_back(directory);
+    }
+    void OnCopyPercent(std::int32_t percent) override { Add("copy percent " + std::to_string(percent)); }
+    void OnCopyEnded(std::int32_t copies_ended) override {
+        Add("copy ended " + std::to_string(copies_ended));
+    }
+    void OnRunEnded(const RunResult& result) override {
+        std::lock_guard lock(mutex_);
+        events_.push_back("run ended");
+        result_ = result;
+        ended_.notify_all();
+    }
+
+    // Waits until the run has told its end, or the limit passes (false then).
+    bool WaitForEnd(std::chrono::milliseconds limit) {
+        std::unique_lock lock(mutex_);
+        return ended_.wait_for(lock, limit, [this] { return result_.has_value(); });
+    }
+    std::vector<std::string> events() const {
+        std::lock_guard lock(mutex_);
+        return events_;
+    }
+    // The copies' folders exactly as the passes told them.
+    std::vector<std::string> directories() const {
+        std::lock_guard lock(mutex_);
+        return directories_;
+    }
+    std::optional<RunResult> result() const {
+        std::lock_guard lock(mutex_);
+        return result_;
+    }
+
+  private:
+    void Add(std::string event) {
+        std::lock_guard lock(mutex_);
+        events_.push_back(std::move(event));
+    }
+    // "./", "sub/" or "sub/deeper/" below the local folder; anything else as told.
+    std::string Relative(const std::string& directory) const {
+        const std::vector<std::string> parts = platform::SplitPath(directory);
+        if (parts.size() < local_.size() || !std::equal(local_.begin(), local_.end(), parts.begin()))
+            return directory;
+        std::string relative;
+        for (std::size_t i = local_.size(); i < parts.size(); ++i)
+            relative += parts[i] + "/";
+        return relative.empty() ? "./" : relative;
+    }
+
+    const std::vector<std::string> local_;
+    mutable std::mutex mutex_;
+    std::condition_variable ended_;
+    std::vector<std::string> events_, directories_;
+    std::optional<RunResult> result_;
+};
 
 // Every change a run tells, as "kind path" lines, and its failures' reasons and byte counts.
 class RecordingObserver final : public ChangeObserver {
@@ -160,25 +214,18 @@ inline bool RunHook(platform::FileOperation operation, const std::string& path, 
     return g_hook_plan && g_hook_plan->on_operation && g_hook_plan->on_operation(operation, path);
 }
 
-class EngineTest : public testing::Test {
+// What every whole-run fixture shares, whoever starts the runs: the three trees in a scratch
+// directory, the hook, the options a test sets, and the checks after the test. A fixture built on
+// it waits for its runs in its TearDown before it calls this one.
+class TreesFixture : public testing::Test {
   protected:
     void SetUp() override {
-        definition_ = MainWindowDefinition({});
-        g_definition = &definition_;
-        {
-            std::lock_guard lock(g_writes_mutex);
-            g_writes.clear();
-        }
-        LoadWindow(definition_, toolkit);
-        SetPropertyWriteObserver(RecordWrite);
         g_hook_plan = &hooks;
         platform::SetFileOperationHook(RunHook, nullptr);
     }
 
     void TearDown() override {
-        EXPECT_TRUE(WaitForSyncWorkers(std::chrono::seconds(60))) << "a worker is still running";
         platform::SetFileOperationHook(nullptr, nullptr);
-        SetPropertyWriteObserver(nullptr);
         g_hook_plan = nullptr;
         if (frozen_) {
             EXPECT_EQ(TakeSnapshot(remote), remote_before_) << "the remote tree changed";
@@ -201,55 +248,12 @@ class EngineTest : public testing::Test {
         frozen_ = true;
     }
 
-    // As the start command does: the old end text goes first, so it cannot pass for this run's.
-    void Start(const std::string& remote_path, const std::string& local_path) {
-        using namespace main_window;
-        SetPropertyWriteObserver(nullptr); // the fixture's own write is not the job's
-        SetControlProperty(MainWindowControl(kStatusLabel), kLabelCaption, "");
-        SetPropertyWriteObserver(RecordWrite);
+    // The options the test set, for the next start.
+    RunOptions Options() const {
         RunOptions options{transfers, changes, plan, max_delete, deletion, exclusions, compare_times};
         options.max_delete_percent = max_delete_percent;
         options.confirm_deletions = confirm_deletions;
-        StartSyncJob(remote_path, local_path, MainWindowControl(kOverallBar), MainWindowControl(kFileBar),
-                     MainWindowControl(kCountLabel), MainWindowControl(kFilePercentLabel),
-                     MainWindowControl(kStatusLabel), MainWindowControl(kFileNameLabel), options);
-    }
-
-    std::string Status() {
-        return GetControlText(MainWindowControl(main_window::kStatusLabel), kLabelCaption);
-    }
-
-    // Waits, running the UI thread, until the run has ended; returns how. The display shows its
-    // end text by then.
-    Ending WaitForEnd() {
-        const bool ended =
-            toolkit.RunUntil([&] { return SyncJobEnded().has_value(); }, std::chrono::seconds(60));
-        EXPECT_TRUE(ended) << "the run did not end; status: " << Status();
-        EXPECT_TRUE(WaitForSyncWorkers(std::chrono::seconds(60))); // its last write is recorded
-        toolkit.RunPending();
-        if (!ended)
-            return Ending{RunEnd::kRefused, -1, Refusal::kNone, "no end"};
-        result = *SyncJobEnded();
-        EXPECT_EQ(Status(), EndText(result)) << "the display shows how the run ended";
-        return EndingOf(result);
-    }
-
-    Ending Sync() {
-        Start(remote, local);
-        return WaitForEnd();
-    }
-
-    static std::vector<RecordedWrite> Writes() {
-        std::lock_guard lock(g_writes_mutex);
-        return g_writes;
-    }
-    // The recorded writes as "name=value" lines, without those of the named controls.
-    static std::vector<std::string> Lines(const std::vector<std::string>& without = {}) {
-        std::vector<std::string> lines;
-        for (const RecordedWrite& write : Writes())
-            if (std::find(without.begin(), without.end(), write.control) == without.end())
-                lines.push_back(write.Line());
-        return lines;
+        return options;
     }
 
     static std::string T(const char* utf8) { return utf8; }
@@ -259,9 +263,8 @@ class EngineTest : public testing::Test {
     const std::string local = scratch / "local";
     const std::string outside = scratch / "outside";
     const std::string sep = std::string(1, platform::kSeparator);
-    HeadlessToolkit toolkit;
     HookPlan hooks;
-    // Copies in flight: one at a time unless a test asks for more, so that display sequences are
+    // Copies in flight: one at a time unless a test asks for more, so that event sequences are
     // exactly those of one copy after another.
     std::int32_t transfers = 1;
     ChangeObserver* changes = nullptr;
@@ -275,9 +278,63 @@ class EngineTest : public testing::Test {
     RunResult result; // of the last run waited for
 
   private:
-    WindowDefinition definition_;
     Snapshot remote_before_, outside_before_;
     bool frozen_ = false;
+};
+
+// Runs the engine as a front end does, on a worker of the test's own, and hears it through a
+// RecordingListener.
+class EngineTest : public TreesFixture {
+  protected:
+    void TearDown() override {
+        EXPECT_TRUE(worker_.WaitForEnd(std::chrono::seconds(60))) << "a run is still going";
+        TreesFixture::TearDown();
+    }
+
+    // As a front end starts a run: the stop asked for an earlier one goes first.
+    void Start(const std::string& remote_path, const std::string& local_path) {
+        StopFlag.store(0);
+        listener_ = std::make_shared<RecordingListener>(local_path);
+        ASSERT_TRUE(worker_.Start(RunRequest{remote_path, local_path, Options()}, listener_));
+    }
+
+    // Waits, at most a minute, until the run has told its end and its thread is done; returns how
+    // it ended. Every run tells "calculating" first and its end once, last.
+    Ending WaitForEnd() {
+        const bool ended = listener_ && listener_->WaitForEnd(std::chrono::seconds(60));
+        EXPECT_TRUE(ended) << "the run did not end; events: " << testing::PrintToString(Events());
+        EXPECT_TRUE(worker_.WaitForEnd(std::chrono::seconds(60)));
+        if (!ended)
+            return Ending{RunEnd::kRefused, -1, Refusal::kNone, "no end"};
+        result = *listener_->result();
+        const std::vector<std::string> events = Events();
+        EXPECT_EQ(events.front(), "calculating");
+        EXPECT_EQ(std::count(events.begin(), events.end(), "run ended"), 1);
+        EXPECT_EQ(events.back(), "run ended");
+        return EndingOf(result);
+    }
+
+    Ending Sync() {
+        Start(remote, local);
+        return WaitForEnd();
+    }
+
+    // The events of the last run started, without those that begin with one of `without` (e.g.
+    // "copy percent").
+    std::vector<std::string> Events(const std::vector<std::string>& without = {}) const {
+        std::vector<std::string> events;
+        if (!listener_)
+            return events;
+        for (const std::string& event : listener_->events())
+            if (std::none_of(without.begin(), without.end(),
+                             [&](const std::string& kind) { return event.rfind(kind, 0) == 0; }))
+                events.push_back(event);
+        return events;
+    }
+
+  private:
+    SyncWorker worker_;
+    std::shared_ptr<RecordingListener> listener_;
 };
 
 } // namespace brenvale::engine_test

@@ -1,8 +1,6 @@
 // What guards the local folder on Linux, shown with real mounts and real processes: a bind mount
 // that gives one folder a second name is seen as overlap, and the lock of a run held by another
 // process refuses a run until that process is killed.
-#include "app/window/sync_job.h"
-
 #include "tests/sync/engine_fixture.h"
 
 #include <gtest/gtest.h>
@@ -30,7 +28,7 @@ struct BindCase {
 
 class BindMountTest : public EngineTest {
   protected:
-    // Runs the check and a whole job in a child with a private mount namespace, where the source
+    // Runs the check and a whole run in a child with a private mount namespace, where the source
     // folder also shows at the target; the mount goes with the child.
     int RunInNamespace(const BindCase& c) {
         const pid_t child = fork();
@@ -42,11 +40,7 @@ class BindMountTest : public EngineTest {
             if (!DirectoriesOverlap(remote, local) || !DirectoriesOverlap(local, remote) ||
                 PathRefusal(remote, local).kind != Refusal::kOverlap)
                 _exit(kNotSeen);
-            Start(remote, local);
-            const bool ended =
-                toolkit.RunUntil([&] { return SyncJobEnded().has_value(); }, std::chrono::seconds(60));
-            WaitForSyncWorkers(std::chrono::seconds(60));
-            _exit(ended && SyncJobEnded()->refusal.kind == Refusal::kOverlap ? kRefused : kNotRefused);
+            _exit(Sync().refusal == Refusal::kOverlap ? kRefused : kNotRefused);
         }
         int status = 0;
         if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status))
@@ -55,7 +49,7 @@ class BindMountTest : public EngineTest {
     }
 };
 
-TEST_F(BindMountTest, AFolderWithASecondNameIsSeenAsOverlapAndTheJobTouchesNothing) {
+TEST_F(BindMountTest, AFolderWithASecondNameIsSeenAsOverlapAndTheRunTouchesNothing) {
     const std::string s = "/";
     const BindCase cases[] = {
         {"the local folder is a folder inside the remote one", remote + s + "sub", local},

@@ -6,6 +6,7 @@
 #include "tests/support/hold.h"
 #include "tests/support/scratch.h"
 #include "tests/support/tree.h"
+#include "tests/sync/engine_fixture.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -18,69 +19,37 @@
 namespace brenvale {
 namespace {
 
+using engine_test::RecordingListener;
 using testing::ElementsAre;
 using testing_support::BuildTree;
 using testing_support::TakeSnapshot;
 
-// Every event as a line, from whatever thread tells it.
-class RecordingListener final : public RunListener {
-  public:
-    void OnCalculating() override { Add("calculating"); }
-    void OnCopiesCounted(std::int32_t files) override { Add("counted " + std::to_string(files)); }
-    void OnCopyStarted(const std::string& directory, const std::string& name) override {
-        Add("started " + name);
-        std::lock_guard lock(mutex_);
-        directories_.push_back(directory);
-    }
-    void OnCopyPercent(std::int32_t percent) override {
-        if (percent == 100)
-            Add("100%"); // the steps between depend on the copy's chunks
-    }
-    void OnCopyEnded(std::int32_t copies_ended) override { Add("ended " + std::to_string(copies_ended)); }
-    void OnRunEnded(const RunResult& result) override {
-        Add("end " + std::to_string(static_cast<int>(result.end)));
-        std::lock_guard lock(mutex_);
-        result_ = result;
-    }
-
-    std::vector<std::string> events() const {
-        std::lock_guard lock(mutex_);
-        return events_;
-    }
-    std::vector<std::string> directories() const {
-        std::lock_guard lock(mutex_);
-        return directories_;
-    }
-
-  private:
-    void Add(std::string event) {
-        std::lock_guard lock(mutex_);
-        events_.push_back(std::move(event));
-    }
-    mutable std::mutex mutex_;
-    std::vector<std::string> events_, directories_;
-    RunResult result_;
-};
-
-const std::string kEndClean = "end " + std::to_string(static_cast<int>(RunEnd::kClean));
+// The events without the percentages between 0 and 100, which depend on the copy's chunks.
+std::vector<std::string> Steps(const RecordingListener& listener) {
+    std::vector<std::string> steps;
+    for (const std::string& event : listener.events())
+        if (event.rfind("copy percent ", 0) != 0 || event == "copy percent 100")
+            steps.push_back(event);
+    return steps;
+}
 
 TEST(RunEvents, ACopyingRunTellsEachStepInOrderAndEndsWithItsTotals) {
     testing_support::ScratchDir scratch;
     const std::string remote = scratch / "remote", local = scratch / "local";
     BuildTree(remote, {{"a", "aa"}, {"b", "bbb"}, {"sub/c", "c"}});
     BuildTree(local, {{"b", "old size, replaced"}, {"gone", "x"}});
-    RecordingListener listener;
+    RecordingListener listener(local);
     RunRequest request{remote, local, RunOptions{1, nullptr, false, -1, {}}};
     const RunResult result = RunSync(request, listener);
 
     // b of another size was deleted first, so three are missing; subfolders first, then the files
     // of the top; each copy runs to 100% before it ends.
-    EXPECT_THAT(listener.events(),
-                ElementsAre("calculating", "counted 3", "started c", "100%", "ended 1", "started a", "100%",
-                            "ended 2", "started b", "100%", "ended 3", kEndClean));
+    EXPECT_THAT(Steps(listener),
+                ElementsAre("calculating", "copies counted 3", "copy started sub/ c", "copy percent 100",
+                            "copy ended 1", "copy started ./ a", "copy percent 100", "copy ended 2",
+                            "copy started ./ b", "copy percent 100", "copy ended 3", "run ended"));
     ASSERT_EQ(listener.directories().size(), 3u);
-    EXPECT_EQ(listener.directories()[0].rfind(local, 0), 0u) << "the local folder copied into";
-    EXPECT_NE(listener.directories()[0], listener.directories()[1]);
+    EXPECT_EQ(listener.directories()[0].rfind(local, 0), 0u) << "the folder as the passes wrote it";
     EXPECT_EQ(result.end, RunEnd::kClean);
     EXPECT_EQ(result.failures, 0);
     EXPECT_EQ(result.totals.files_copied, 3);
@@ -93,19 +62,19 @@ TEST(RunEvents, ACopyingRunTellsEachStepInOrderAndEndsWithItsTotals) {
 TEST(RunEvents, ARefusedRunTellsItsRefusalAsPartsAndNothingElse) {
     testing_support::ScratchDir scratch;
     BuildTree(scratch / "remote", {{"sub/a", "a"}});
-    RecordingListener listener;
+    RecordingListener listener(scratch / "remote" + "/sub");
     RunRequest request{scratch / "remote", scratch / "remote" + "/sub", {}};
     const RunResult result = RunSync(request, listener);
     EXPECT_EQ(result.end, RunEnd::kRefused);
     EXPECT_EQ(result.refusal.kind, Refusal::kOverlap);
-    EXPECT_THAT(listener.events(),
-                ElementsAre("calculating", "end " + std::to_string(static_cast<int>(RunEnd::kRefused))));
+    EXPECT_THAT(listener.events(), ElementsAre("calculating", "run ended"));
+    EXPECT_EQ(listener.result()->end, RunEnd::kRefused) << "the end told is the one returned";
 }
 
 TEST(RunEvents, ARunGivenUpBeforeItBeginsTellsNothingAndChangesNothing) {
     testing_support::ScratchDir scratch;
     BuildTree(scratch / "remote", {{"a", "a"}});
-    RecordingListener listener;
+    RecordingListener listener(scratch / "local");
     std::stop_source give_up;
     give_up.request_stop();
     RunRequest request{scratch / "remote", scratch / "local", {}};
@@ -119,23 +88,24 @@ TEST(SyncWorker, ANewerStartGivesUpTheRunningOneWhichTellsNothingMore) {
     const std::string remote = scratch / "remote", local = scratch / "local";
     BuildTree(remote, {{"1", "one"}, {"2", "two"}, {"sub/3", "three"}});
     testing_support::WorkerHold hold;
-    hold.held = true;
+    hold.Hold();
     platform::SetFileOperationHook(testing_support::HoldWorkers, &hold);
-    const auto first = std::make_shared<RecordingListener>();
-    const auto second = std::make_shared<RecordingListener>();
+    const auto first = std::make_shared<RecordingListener>(local);
+    const auto second = std::make_shared<RecordingListener>(local);
     {
         SyncWorker worker;
         ASSERT_TRUE(worker.Start(RunRequest{remote, local, RunOptions{8, nullptr, false, -1, {}}}, first));
         ASSERT_TRUE(worker.Start(RunRequest{remote, local, RunOptions{8, nullptr, false, -1, {}}}, second));
         EXPECT_FALSE(worker.WaitForEnd(std::chrono::milliseconds(50))) << "both wait in the hold";
-        hold.held = false;
+        hold.Release();
         EXPECT_TRUE(worker.WaitForEnd(std::chrono::minutes(1)));
     }
     platform::SetFileOperationHook(nullptr, nullptr);
-    for (const std::string& event : first->events())
-        EXPECT_NE(event.rfind("end ", 0), 0u) << "the run given up told its end";
+    EXPECT_THAT(first->events(), testing::Not(testing::Contains("run ended")))
+        << "the run given up told its end";
     ASSERT_FALSE(second->events().empty());
-    EXPECT_EQ(second->events().back(), kEndClean);
+    EXPECT_EQ(second->events().back(), "run ended");
+    EXPECT_EQ(second->result()->end, RunEnd::kClean);
     EXPECT_EQ(TakeSnapshot(local), TakeSnapshot(remote));
 }
 

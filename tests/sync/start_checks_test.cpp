@@ -1,10 +1,9 @@
 // The checks before a start, as tables: which pairs of paths overlap, and which refusal (with the
-// path it names) a pair of paths gets, the job that is started anyway ending with the same text
+// path it names) a pair of paths gets, a run started anyway ending with the same refusal
 // and touching nothing. A folder with a second name through a bind mount is in
 // local_guard_posix_test.cpp, which needs a mount namespace of its own.
 #include "sync/start_checks.h"
 
-#include "app/report/refusal_texts.h"
 #include "tests/sync/engine_fixture.h"
 
 #include <gtest/gtest.h>
@@ -97,7 +96,7 @@ TEST(DirectoriesOverlap, ComparesResolvedPaths) {
 }
 
 // Each pair of paths a run cannot use, with its refusal and the path it names: the front ends show
-// it, and a job started anyway ends with it, touching nothing. The first refusal in the check's
+// it, and a run started anyway ends with it, touching nothing. The first refusal in the check's
 // order wins. Pairs a run can use are refused by nothing.
 struct RefusalCase {
     std::string remote, local;
@@ -155,14 +154,14 @@ TEST_F(EngineTest, PathsARunCannotUseAreRefusedWithTheirReasonUntouched) {
             continue;
         }
         const RefusalParts refusal = PathRefusal(c.remote, c.local);
-        EXPECT_EQ(refusal.kind, c.kind) << RefusalText(refusal);
+        EXPECT_EQ(refusal.kind, c.kind) << testing::PrintToString(refusal);
         if (c.kind == Refusal::kNone)
             continue; // and a run would go ahead and change the local folder
         EXPECT_TRUE(SamePath(refusal.path, platform::CanonicalPath(c.path)) || refusal.path == c.path)
-            << RefusalText(refusal);
+            << testing::PrintToString(refusal);
         Start(c.remote, c.local);
         EXPECT_EQ(WaitForEnd(), Refused(refusal.kind, refusal.path));
-        EXPECT_EQ(result.refusal.reason, refusal.reason) << "the run refuses as the front ends do";
+        EXPECT_EQ(result.refusal, refusal) << "the run refuses as the front ends do";
     }
     EXPECT_EQ(TakeSnapshot(local), local_before);
 }

@@ -3,8 +3,6 @@
 // before anything is touched; a mounted one, or a folder the table does not list, runs as always.
 // The tables are read from files of the test's own (the test seam), and once for real: a private
 // mount namespace with its own /etc/fstab.
-#include "app/report/refusal_texts.h"
-#include "app/window/sync_job.h"
 #include "platform/mounts.h"
 
 #include "tests/sync/engine_fixture.h"
@@ -155,7 +153,7 @@ TEST_F(UnmountedShareTest, ThePrivateFstabOfAMountNamespace) {
     // Only the test's own line: the system's entries say nothing about the scratch folder.
     WriteFile(scratch / "fstab", "# the remote folder is a share\n" + FstabLine(remote, "nfs"));
 
-    // Each child runs one whole job; what it returns is its exit status.
+    // Each child makes one whole run; what it returns is its exit status.
     const auto in_namespace = [&](const std::function<int()>& body) -> int {
         const pid_t child = fork();
         if (child == 0) {

@@ -13,6 +13,7 @@
 #include "platform/test_seams.h"
 #include "settings/run_choices.h"
 #include "settings/settings.h"
+#include "tests/support/hold.h"
 #include "tests/support/scratch.h"
 #include "tests/support/tree.h"
 
@@ -20,10 +21,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <filesystem>
-#include <thread>
 
 namespace brenvale {
 namespace {
@@ -35,26 +34,15 @@ using testing_support::TakeSnapshot;
 
 std::string T(const char* utf8) { return utf8; }
 
-std::atomic<bool> g_hold_worker{false};
-std::thread::id g_ui_thread;
-
-// Holds the worker at its first file operation; the UI thread's own checks before a start pass.
-bool HoldWorker(platform::FileOperation, const std::string&, void*) {
-    for (int i = 0; i < 10000 && g_hold_worker && std::this_thread::get_id() != g_ui_thread; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    return false;
-}
-
 class CommandsTest : public testing::Test {
   protected:
     void SetUp() override {
-        g_ui_thread = std::this_thread::get_id();
         SetRunDirectoryForTesting(scratch.path());
         testing_support::BuildTree(remote, {{"a", "a"}, {"sub/b", "bb"}});
         LoadWindow(MainWindowDefinition(WindowHandlers()), toolkit);
     }
     void TearDown() override {
-        g_hold_worker = false;
+        hold.Release();
         EXPECT_TRUE(WaitForSyncWorkers(seconds(60)));
         platform::SetFileOperationHook(nullptr, nullptr);
         SetRunDirectoryForTesting("");
@@ -90,6 +78,7 @@ class CommandsTest : public testing::Test {
     const std::string remote = scratch / "remote";
     const std::string local = scratch / "local";
     HeadlessToolkit toolkit;
+    testing_support::WorkerHold hold; // made on the UI thread
 };
 
 TEST_F(CommandsTest, EmptyOrOverlappingPathsOnlyShowAMessage) {
@@ -143,12 +132,12 @@ TEST_F(CommandsTest, ARunEndsWithTheWindowIdleWithinATick) {
     EXPECT_EQ(TakeSnapshot(local), TakeSnapshot(remote));
 
     // A second start keeps the timer's rhythm, and an old end text cannot end the new run early.
-    g_hold_worker = true;
-    platform::SetFileOperationHook(HoldWorker, nullptr);
+    hold.Hold(); // the worker waits at its first file operation; the UI thread's checks pass
+    platform::SetFileOperationHook(testing_support::HoldWorkers, &hold);
     toolkit.Click(kStartButton);
     toolkit.AdvanceTime(1000);
     EXPECT_EQ(Text(kStartButton, kButtonCaption), T("停止对比")) << "a running job looked idle";
-    g_hold_worker = false;
+    hold.Release();
     WaitForTheWorker();
     toolkit.AdvanceTime(1000);
     ExpectIdleAfterACleanRun();
@@ -158,14 +147,14 @@ TEST_F(CommandsTest, ARunEndsWithTheWindowIdleWithinATick) {
 }
 
 TEST_F(CommandsTest, StopRestoresTheCaptionAtOnce) {
-    g_hold_worker = true;
-    platform::SetFileOperationHook(HoldWorker, nullptr);
+    hold.Hold(); // the worker waits at its first file operation; the UI thread's checks pass
+    platform::SetFileOperationHook(testing_support::HoldWorkers, &hold);
     Type(remote, local);
     toolkit.Click(kStartButton);
     toolkit.Click(kStartButton);
     EXPECT_EQ(Text(kStartButton, kButtonCaption), T("开始对比"));
     EXPECT_EQ(StopFlag.load(), 1);
-    g_hold_worker = false;
+    hold.Release();
     WaitForTheWorker();
     toolkit.AdvanceTime(1000);
     EXPECT_EQ(Text(kStartButton, kButtonCaption), T("开始对比"));

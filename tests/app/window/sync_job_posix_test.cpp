@@ -4,7 +4,7 @@
 #include "app/window/sync_job.h"
 #include "sync/remote_snapshot.h"
 
-#include "tests/sync/engine_fixture.h"
+#include "tests/app/window/window_job_fixture.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -17,7 +17,7 @@
 #include <climits>
 #include <optional>
 
-namespace brenvale::engine_test {
+namespace brenvale::window_job_test {
 namespace {
 
 using platform::FileOperation;
@@ -28,7 +28,7 @@ void Link(const std::string& target, const std::string& link) {
     ASSERT_EQ(symlink(target.c_str(), link.c_str()), 0);
 }
 
-TEST_F(EngineTest, ShowsThePerFileProgressOfEveryCopy) {
+TEST_F(WindowJobTest, ShowsThePerFileProgressOfEveryCopy) {
     Build({{"a.txt", std::string(5000, 'a')}, {"empty", ""}});
     EXPECT_EQ(Sync(), Clean());
     const std::string top = local + "///";
@@ -50,7 +50,7 @@ TEST_F(EngineTest, ShowsThePerFileProgressOfEveryCopy) {
                          }));
 }
 
-TEST_F(EngineTest, HostileLinksChangeNothingOutsideTheLocalTree) {
+TEST_F(WindowJobTest, HostileLinksChangeNothingOutsideTheLocalTree) {
     Build({{"a.txt", "a"}, {"data/f", "f"}, {"dir/inner", "i"}}, {{"dir/", ""}, {"gone/", ""}},
           {{"precious", "keep"}, {"sub/also", "keep too"}});
     // Remote: a link out of both trees, a link loop, a link to itself, a link to a file, a FIFO.
@@ -85,7 +85,7 @@ TEST_F(EngineTest, HostileLinksChangeNothingOutsideTheLocalTree) {
     EXPECT_EQ(TakeSnapshot(local), after);
 }
 
-TEST_F(EngineTest, LinksAreRecreatedOnlyWhenTheirTargetsStayInsideTheRemoteTree) {
+TEST_F(WindowJobTest, LinksAreRecreatedOnlyWhenTheirTargetsStayInsideTheRemoteTree) {
     Build({{"a.txt", "a"}, {"sub/b.txt", "b"}, {"sub/deeper/c", "c"}},
           {{"in root", "old"},
            {"absolute", "mine"},
@@ -141,7 +141,7 @@ TEST_F(EngineTest, LinksAreRecreatedOnlyWhenTheirTargetsStayInsideTheRemoteTree)
     EXPECT_EQ(TakeSnapshot(local), after);
 }
 
-TEST_F(EngineTest, ALinkWhoseTargetCannotBeReadLeavesItsLocalNamesakeAndCounts) {
+TEST_F(WindowJobTest, ALinkWhoseTargetCannotBeReadLeavesItsLocalNamesakeAndCounts) {
     Build({{"a.txt", "a"}}, {{"link", "mine"}});
     Link("a.txt", remote + "/link");
     Freeze();
@@ -152,7 +152,7 @@ TEST_F(EngineTest, ALinkWhoseTargetCannotBeReadLeavesItsLocalNamesakeAndCounts) 
     EXPECT_EQ(TakeSnapshot(local).at("link"), "file:mine");
 }
 
-TEST_F(EngineTest, ASparseFileStaysSparse) {
+TEST_F(WindowJobTest, ASparseFileStaysSparse) {
     Build({});
     // 1 GiB with a few KiB of data: at the start, in the middle, and one file ending in data.
     constexpr off_t kSize = off_t{1} << 30;
@@ -196,7 +196,7 @@ TEST_F(EngineTest, ASparseFileStaysSparse) {
     }
 }
 
-TEST_F(EngineTest, OverlapSeesThroughLinks) {
+TEST_F(WindowJobTest, OverlapSeesThroughLinks) {
     Build({{"sub/x", "x"}});
     Link(remote, scratch / "remote link");
     Link(remote + "/sub", scratch / "sub link");
@@ -209,7 +209,7 @@ TEST_F(EngineTest, OverlapSeesThroughLinks) {
     EXPECT_EQ(WaitForEnd(), Refused(Refusal::kOverlap));
 }
 
-TEST_F(EngineTest, ARemoteRootThatIsALinkIsFollowed) {
+TEST_F(WindowJobTest, ARemoteRootThatIsALinkIsFollowed) {
     Build({{"a", "a"}});
     Link(remote, scratch / "share");
     Start(scratch / "share", local);
@@ -217,7 +217,7 @@ TEST_F(EngineTest, ARemoteRootThatIsALinkIsFollowed) {
     EXPECT_EQ(TakeSnapshot(local), TakeSnapshot(remote));
 }
 
-TEST_F(EngineTest, ARemoteEntryWhoseSizeCannotBeReadIsLeftAlone) {
+TEST_F(WindowJobTest, ARemoteEntryWhoseSizeCannotBeReadIsLeftAlone) {
     Build({{"f", "remote!"}, {"g", "gg"}, {"sub/h", "h"}},
           {{"f", "old"}, {"g", "g"}, {"sub/h", "h"}, {"sub/x", "x"}});
     hooks.on_operation = [&](FileOperation operation, const std::string& path) {
@@ -230,7 +230,7 @@ TEST_F(EngineTest, ARemoteEntryWhoseSizeCannotBeReadIsLeftAlone) {
     EXPECT_EQ(after.count("sub/x"), 0u);
 }
 
-TEST_F(EngineTest, AnEntryThatVanishesBeforeItsLookupCountsAsAbsent) {
+TEST_F(WindowJobTest, AnEntryThatVanishesBeforeItsLookupCountsAsAbsent) {
     Build({{"f", "remote!"}, {"g", "gg"}}, {{"f", "old"}});
     hooks.on_operation = [&](FileOperation operation, const std::string& path) {
         if (operation == FileOperation::kReadDetails && SamePath(path, remote + "/f"))
@@ -242,7 +242,7 @@ TEST_F(EngineTest, AnEntryThatVanishesBeforeItsLookupCountsAsAbsent) {
     EXPECT_EQ(TakeSnapshot(local), TakeSnapshot(remote));
 }
 
-TEST_F(EngineTest, WildcardsAreOrdinaryCharactersOfAName) {
+TEST_F(WindowJobTest, WildcardsAreOrdinaryCharactersOfAName) {
     Build({{"*.*", "star dot star"}, {"?", "q"}, {"*", "s"}, {"a", "a"}, {"sub/*.txt", "t"}},
           {{"*.*", "old"}, {"b?", "x"}, {"sub/a.txt", "not *.txt"}});
     EXPECT_EQ(Sync(), Clean());
@@ -291,7 +291,7 @@ void RemoveDeepTree(int parent, const char* name) {
     unlinkat(parent, name, AT_REMOVEDIR);
 }
 
-TEST_F(EngineTest, ARemoteTreeBeyondThePathLimitIsReadWhole) {
+TEST_F(WindowJobTest, ARemoteTreeBeyondThePathLimitIsReadWhole) {
     // The remote root lies just within the limit; what is below it lies beyond, the local side not.
     const std::string long_name(250, 'n');
     std::vector<std::string> prefix;
@@ -373,7 +373,7 @@ void MakeThreeHundredLevels(const std::string& root) {
     }
 }
 
-TEST_F(EngineTest, ThreeHundredLevelsAreRemovedAndSyncedWhole) {
+TEST_F(WindowJobTest, ThreeHundredLevelsAreRemovedAndSyncedWhole) {
     Build({});
     const std::string deep_local = scratch / "deep local";
     MakeThreeHundredLevels(deep_local);
@@ -396,4 +396,4 @@ TEST_F(EngineTest, ThreeHundredLevelsAreRemovedAndSyncedWhole) {
 }
 
 } // namespace
-} // namespace brenvale::engine_test
+} // namespace brenvale::window_job_test

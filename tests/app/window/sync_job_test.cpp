@@ -2,24 +2,25 @@
 #include "app/window/sync_job.h"
 
 #include "sync/file_ops.h"
-#include "tests/sync/engine_fixture.h"
+#include "tests/app/window/window_job_fixture.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <cstdio>
+#include <future>
 #include <memory>
 #include <vector>
 
-namespace brenvale::engine_test {
+namespace brenvale::window_job_test {
 namespace {
 
 using platform::FileOperation;
 using testing::ElementsAre;
 using testing::ElementsAreArray;
 
-TEST_F(EngineTest, EqualTreesShowZeroAndOnlyFillTheBars) {
+TEST_F(WindowJobTest, EqualTreesShowZeroAndOnlyFillTheBars) {
     Build({{"a.txt", "abc"}, {"sub/", ""}, {"sub/b", "12345"}},
           {{"a.txt", "abc"}, {"sub/", ""}, {"sub/b", "12345"}});
     EXPECT_EQ(Sync(), Clean());
@@ -29,7 +30,7 @@ TEST_F(EngineTest, EqualTreesShowZeroAndOnlyFillTheBars) {
     EXPECT_EQ(TakeSnapshot(local), TakeSnapshot(remote));
 }
 
-TEST_F(EngineTest, BringsANestedTreeInLine) {
+TEST_F(WindowJobTest, BringsANestedTreeInLine) {
     Build(
         {
             {"a.txt", "same"},
@@ -59,7 +60,7 @@ TEST_F(EngineTest, BringsANestedTreeInLine) {
     EXPECT_EQ(TakeSnapshot(local), expected);
 }
 
-TEST_F(EngineTest, ShowsEachCopyWithThePathsThePassesBuilt) {
+TEST_F(WindowJobTest, ShowsEachCopyWithThePathsThePassesBuilt) {
     Build({{"a.txt", "1"}, {"sub/b.txt", "22"}});
     EXPECT_EQ(Sync(), Clean());
     const std::string top = local + sep + sep + sep; // each of the three passes adds one
@@ -82,7 +83,7 @@ TEST_F(EngineTest, ShowsEachCopyWithThePathsThePassesBuilt) {
                                              }));
 }
 
-TEST_F(EngineTest, UnreadableRemoteRootChangesNothing) {
+TEST_F(WindowJobTest, UnreadableRemoteRootChangesNothing) {
     BuildTree(local, {{"precious", "keep"}, {"sub/deeper", "keep too"}});
     Freeze();
     const Snapshot local_before = TakeSnapshot(local);
@@ -96,7 +97,7 @@ TEST_F(EngineTest, UnreadableRemoteRootChangesNothing) {
         << "not even the local directory is made";
 }
 
-TEST_F(EngineTest, UnreadableRemoteSubdirectoryLeavesItsLocalLevelAlone) {
+TEST_F(WindowJobTest, UnreadableRemoteSubdirectoryLeavesItsLocalLevelAlone) {
     Build({{"ok.txt", "ok"}, {"locked/secret", "s"}},
           {{"locked/mine", "local only"}, {"locked/inner/deep", "d"}});
     const std::string locked = remote + sep + "locked";
@@ -109,7 +110,7 @@ TEST_F(EngineTest, UnreadableRemoteSubdirectoryLeavesItsLocalLevelAlone) {
     EXPECT_EQ(testing_support::ReadFile(local + sep + "ok.txt"), "ok");
 }
 
-TEST_F(EngineTest, ARemoteThatGoesAwayAfterItWasReadCausesNoDeletion) {
+TEST_F(WindowJobTest, ARemoteThatGoesAwayAfterItWasReadCausesNoDeletion) {
     Build({{"a", "a"}, {"sub/b", "b"}, {"new", "n"}}, {{"a", "a"}, {"sub/b", "b"}, {"extra", "x"}});
     const std::string moved = remote + ".gone";
     bool gone = false;
@@ -142,7 +143,7 @@ struct StopCase {
     std::int32_t transfers = 1;
 };
 
-class StopTest : public EngineTest, public testing::WithParamInterface<StopCase> {};
+class StopTest : public WindowJobTest, public testing::WithParamInterface<StopCase> {};
 
 TEST_P(StopTest, NothingChangesAfterAStop) {
     const StopCase& c = GetParam();
@@ -214,7 +215,7 @@ INSTANTIATE_TEST_SUITE_P(
                     StopCase{"AsTheFirstOfEightCopiesStarts", FileOperation::kCopy, nullptr, true, 8}),
     [](const testing::TestParamInfo<StopCase>& info) { return std::string(info.param.when); });
 
-TEST_F(EngineTest, FailuresAreCountedNotHidden) {
+TEST_F(WindowJobTest, FailuresAreCountedNotHidden) {
     Build({{"blocked", "abc"}, {"refused", "new"}, {"missing", "m"}},
           {{"blocked/.keep", ""}, {"refused", "old!"}, {"stuck extra", "x"}});
     // A directory that keeps a dot file cannot make way for the remote file "blocked" (a real
@@ -243,7 +244,7 @@ TEST_F(EngineTest, FailuresAreCountedNotHidden) {
 
 // Folders count like files: one that should have gone, or been made, and was not is a failure; one
 // that stays only for what the dot rule keeps is not.
-TEST_F(EngineTest, FoldersThatCannotGoOrBeMadeAreCounted) {
+TEST_F(WindowJobTest, FoldersThatCannotGoOrBeMadeAreCounted) {
     struct Case {
         const char* what;
         TreeSpec local;
@@ -288,7 +289,7 @@ TEST_F(EngineTest, FoldersThatCannotGoOrBeMadeAreCounted) {
     }
 }
 
-TEST_F(EngineTest, ADifferingFileThatCannotBeDeletedFailsEvenWithNothingMissing) {
+TEST_F(WindowJobTest, ADifferingFileThatCannotBeDeletedFailsEvenWithNothingMissing) {
     Build({{"f", "remote"}}, {{"f", "local, longer"}});
     hooks.on_operation = [&](FileOperation operation, const std::string&) {
         return operation == FileOperation::kDeleteFile;
@@ -298,20 +299,20 @@ TEST_F(EngineTest, ADifferingFileThatCannotBeDeletedFailsEvenWithNothingMissing)
 
 // The folder stays for what the dot rule keeps in it, so the remote file of its name cannot arrive:
 // a failure whether or not anything else is missing (then the copy pass tries it and counts it).
-TEST_F(EngineTest, AFolderThatStaysWhereTheRemoteHasAFileFailsEvenWithNothingMissing) {
+TEST_F(WindowJobTest, AFolderThatStaysWhereTheRemoteHasAFileFailsEvenWithNothingMissing) {
     Build({{"blocked", "x"}}, {{"blocked/.keep", ""}});
     EXPECT_EQ(Sync(), Failures(1));
     EXPECT_EQ(TakeSnapshot(local).at("blocked/.keep"), "file:");
 }
 
-TEST_F(EngineTest, LeftoverTemporaryFilesAreCleanedUp) {
+TEST_F(WindowJobTest, LeftoverTemporaryFilesAreCleanedUp) {
     const std::string leftover = std::string(kTemporaryFilePrefix) + "0000abcd-7.partial";
     Build({{"a", "a"}, {"sub/b", "bb"}}, {{leftover, "half a copy"}, {"sub/" + leftover, ""}});
     EXPECT_EQ(Sync(), Clean());
     EXPECT_EQ(TakeSnapshot(local), TakeSnapshot(remote));
 }
 
-TEST_F(EngineTest, SizesCompareAsWholeSixtyFourBitValues) {
+TEST_F(WindowJobTest, SizesCompareAsWholeSixtyFourBitValues) {
     Build({{"small", "0123456789"}}, {{"big", ""}, {"small", ""}});
     testing_support::MakeSizedFile(remote + sep + "big", (std::int64_t{1} << 32) + 10);
     testing_support::MakeSizedFile(local + sep + "big", (std::int64_t{1} << 32) + 10);
@@ -323,14 +324,14 @@ TEST_F(EngineTest, SizesCompareAsWholeSixtyFourBitValues) {
         << "4 GiB + 10 bytes is not 10 bytes";
 }
 
-TEST_F(EngineTest, NamesInTheCodePageSync) {
+TEST_F(WindowJobTest, NamesInTheCodePageSync) {
     Build({{T("数据/备份 1.txt"), "x"}, {T("乗/嘰"), "yy"}}, {{T("乗/旧"), "old"}});
     EXPECT_EQ(Sync(), Clean());
     EXPECT_EQ(TakeSnapshot(local), TakeSnapshot(remote));
 }
 
 // Names of every script, on both systems: synced exactly, then a second run finds nothing to do.
-TEST_F(EngineTest, EveryNameSyncsAndResyncsClean) {
+TEST_F(WindowJobTest, EveryNameSyncsAndResyncsClean) {
     const std::vector<std::string> names = {
         "a😀.txt", "한국어 파일.txt", "カタカナ",        "CAFÉ.txt",       "âbc.txt", "naïve résumé", "Ωmega",
         "嘰",     "乗 目录/乗.txt",  "数据/备份 1.txt", "😀 folder/ü.txt",
@@ -352,7 +353,7 @@ TEST_F(EngineTest, EveryNameSyncsAndResyncsClean) {
 
 // Files match as the system's lookup matches them (letter case ignored on Windows); folders match
 // byte for byte on every system.
-TEST_F(EngineTest, LetterCaseFollowsTheSystemForFilesAndCountsForFolders) {
+TEST_F(WindowJobTest, LetterCaseFollowsTheSystemForFilesAndCountsForFolders) {
     Build({{"Mixed.txt", "same"}, {"Data/x", "x"}}, {{"MIXED.TXT", "same"}, {"DATA/x", "x"}});
     EXPECT_EQ(Sync(), Clean());
     const Snapshot after = TakeSnapshot(local);
@@ -367,7 +368,7 @@ TEST_F(EngineTest, LetterCaseFollowsTheSystemForFilesAndCountsForFolders) {
 }
 
 // Paths beyond 260 and beyond 1,000 characters, and roots whose names no legacy code page holds.
-TEST_F(EngineTest, PathsOfAnyLengthAndRootsOfAnyName) {
+TEST_F(WindowJobTest, PathsOfAnyLengthAndRootsOfAnyName) {
     std::string deep;
     while (deep.size() < 1100)
         deep += std::string(60, static_cast<char>('a' + deep.size() / 61 % 26)) + "/";
@@ -389,7 +390,7 @@ TEST_F(EngineTest, PathsOfAnyLengthAndRootsOfAnyName) {
     EXPECT_EQ(TakeSnapshot(local_root), TakeSnapshot(remote_root));
 }
 
-TEST_F(EngineTest, OverlappingDirectoriesAreRefusedUntouched) {
+TEST_F(WindowJobTest, OverlappingDirectoriesAreRefusedUntouched) {
     Build({{"a", "a"}, {"sub/b", "b"}});
     Start(remote, remote + sep + "sub");
     EXPECT_EQ(WaitForEnd(), Refused(Refusal::kOverlap));
@@ -397,7 +398,7 @@ TEST_F(EngineTest, OverlappingDirectoriesAreRefusedUntouched) {
     EXPECT_EQ(WaitForEnd(), Refused(Refusal::kOverlap));
 }
 
-TEST_F(EngineTest, ALocalFolderLockedByAnotherHolderRefusesTheRun) {
+TEST_F(WindowJobTest, ALocalFolderLockedByAnotherHolderRefusesTheRun) {
     Build({{"a", "a"}, {"sub/b", "b"}}, {{"extra", "stays while locked"}});
     const Snapshot local_before = TakeSnapshot(local);
     {
@@ -419,27 +420,27 @@ TEST_F(EngineTest, ALocalFolderLockedByAnotherHolderRefusesTheRun) {
     EXPECT_NE(platform::FolderLock::Take(local, after), nullptr);
 }
 
-class TakeOverTest : public EngineTest, public testing::WithParamInterface<std::int32_t> {};
+class TakeOverTest : public WindowJobTest, public testing::WithParamInterface<std::int32_t> {};
 
 TEST_P(TakeOverTest, ASecondStartTakesOverFromARunningJob) {
     transfers = GetParam();
     Build({{"1", "one"}, {"2", "two"}, {"3", "three"}});
-    std::atomic<bool> in_hook{false}, release{false}, blocked_once{false};
+    std::atomic<bool> in_hook{false}, blocked_once{false};
+    std::promise<void> release;
+    const std::shared_future<void> released = release.get_future().share();
     hooks.on_operation = [&](FileOperation operation, const std::string&) {
         if (operation == FileOperation::kCopy && !blocked_once.exchange(true)) {
             in_hook = true;
-            for (int i = 0; i < 10000 && !release; ++i)
-                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            released.wait_for(std::chrono::seconds(10));
         }
         return false;
     };
     Start(remote, local);
     ASSERT_TRUE(toolkit.RunUntil([&] { return in_hook.load(); }, std::chrono::seconds(30)));
     Start(remote, local); // the UI thread does not wait for the first worker
-    release = true;
+    release.set_value();
+    // Waits for every run of the job, the first too: nothing of it can come after.
     EXPECT_EQ(WaitForEnd(), Clean());
-    // Give the first worker every chance to write after the second, had it been able to.
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
 
     const std::vector<RecordedWrite> writes = Writes();
     const std::string calculating = T("正在计算更新...");
@@ -461,7 +462,7 @@ TEST_P(TakeOverTest, ASecondStartTakesOverFromARunningJob) {
 
 INSTANTIATE_TEST_SUITE_P(OneAndEightCopies, TakeOverTest, testing::Values(1, 8));
 
-TEST_F(EngineTest, RunsOneAfterAnother) {
+TEST_F(WindowJobTest, RunsOneAfterAnother) {
     Build({{"a", "a"}, {"b/c", "c"}});
     EXPECT_EQ(Sync(), Clean());
     EXPECT_EQ(TheSyncJob().RemoteDir, remote) << "the record keeps the texts as given";
@@ -490,4 +491,4 @@ TEST(EndTexts, WordEachEndInTheWindowsText) {
 }
 
 } // namespace
-} // namespace brenvale::engine_test
+} // namespace brenvale::window_job_test

@@ -345,7 +345,7 @@ TEST_F(QtWindowTest, ARunThroughClicksEndsIdleAndStartsAgain) {
 
 TEST_F(QtWindowTest, ClosingDuringASyncClosesAtOnceAndEndsTheLoop) {
     static testing_support::WorkerHold hold; // outlives a worker the test could not wait for
-    hold.held = true;
+    hold.Hold();
     platform::SetFileOperationHook(testing_support::HoldWorkers, &hold);
     Type(kRemoteBox, remote);
     Type(kLocalBox, local);
@@ -357,7 +357,7 @@ TEST_F(QtWindowTest, ClosingDuringASyncClosesAtOnceAndEndsTheLoop) {
     EXPECT_FALSE(main->isVisible());
     EXPECT_EQ(TextOf(kStartButton), "停止对比") << "no question, the window just closed";
     AbandonSyncJobs();
-    hold.held = false;
+    hold.Release();
     EXPECT_TRUE(WaitForSyncWorkers(seconds(30)));
     toolkit->RunMessageLoop(); // the window is gone: returns at once
 }

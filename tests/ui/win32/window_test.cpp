@@ -321,7 +321,7 @@ TEST_F(WindowTest, ARunThroughClicksEndsIdleAndStartsAgain) {
 
 TEST_F(WindowTest, ClosingDuringASyncClosesAtOnce) {
     static testing_support::WorkerHold hold; // outlives a worker the test could not wait for
-    hold.held = true;
+    hold.Hold();
     platform::SetFileOperationHook(testing_support::HoldWorkers, &hold);
     SetTextOf(Item(kRemoteBox), remote);
     SetTextOf(Item(kLocalBox), local);
@@ -330,7 +330,7 @@ TEST_F(WindowTest, ClosingDuringASyncClosesAtOnce) {
     SendMessageW(main, WM_CLOSE, 0, 0);
     EXPECT_FALSE(IsWindow(main));
     AbandonSyncJobs();
-    hold.held = false;
+    hold.Release();
     EXPECT_TRUE(WaitForSyncWorkers(seconds(30)));
 }
 
