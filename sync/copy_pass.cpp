@@ -12,12 +12,13 @@ namespace brenvale {
 namespace {
 
 // remote_folder is remote_directory's, opened only once a file in it is copied (a plan opens none).
-void CopyChangedFilesIn(std::string& local, const RemoteDirectory& remote_directory,
-                        RemoteFolderOnTheWay& remote_folder, SyncRun& run) {
+// shown: the text the display names local's folder by.
+void CopyChangedFilesIn(const RelativePlace& local, const std::string& shown,
+                        const RemoteDirectory& remote_directory, RemoteFolderOnTheWay& remote_folder,
+                        SyncRun& run) {
     if (run.Halt())
         return;
     run.local.MakeDirectory(local);
-    local += platform::kSeparator;
     if (remote_directory.status() != RemoteDirectory::Status::kListed)
         return;
 
@@ -30,9 +31,10 @@ void CopyChangedFilesIn(std::string& local, const RemoteDirectory& remote_direct
             return;
         const std::string_view name = remote_directory.Name(entry);
         RemoteFolderOnTheWay remote_child(remote_folder, name);
-        std::string local_child = local;
-        local_child += name;
-        CopyChangedFilesIn(local_child, run.snapshot.Child(entry), remote_child, run);
+        std::string shown_child = shown;
+        shown_child += name;
+        shown_child += platform::kSeparator;
+        CopyChangedFilesIn(local.Child(name), shown_child, run.snapshot.Child(entry), remote_child, run);
     }
 
     for (const RemoteEntry& entry : remote_directory.entries()) {
@@ -42,7 +44,7 @@ void CopyChangedFilesIn(std::string& local, const RemoteDirectory& remote_direct
             return;
         run.copies->ShowProgress();
         const std::string name(remote_directory.Name(entry));
-        const std::optional<LocalTree::Entry> local_entry = run.local.EntryAt(local + name);
+        const std::optional<LocalTree::Entry> local_entry = run.local.EntryAt(local, name);
         if (SameEntry(run, entry, local_entry))
             continue;
         // The source is copied as it is when its copy starts: should it have changed since the
@@ -50,15 +52,19 @@ void CopyChangedFilesIn(std::string& local, const RemoteDirectory& remote_direct
         // remote folders held on the way, never by its path.
         RemoteSource source =
             run.local.planned() ? RemoteSource{nullptr, name, {}} : remote_folder.SourceOf(name);
-        run.copies->Copy(local, name, std::move(source), local + name, entry, local_entry.has_value());
+        run.copies->Copy(shown, name, std::move(source), local, entry, local_entry.has_value());
     }
 }
 
 } // namespace
 
-void CopyChangedFiles(std::string& local, const RemoteDirectory& remote_directory, SyncRun& run) {
+void CopyChangedFiles(const RemoteDirectory& remote_directory, SyncRun& run) {
+    // The window has always named the local folder with one separator after it for each pass, as
+    // the passes once appended them to the request's path.
+    std::string shown = run.job.LocalDir;
+    shown.append(3, platform::kSeparator);
     RemoteFolderOnTheWay remote_root(run.snapshot);
-    CopyChangedFilesIn(local, remote_directory, remote_root, run);
+    CopyChangedFilesIn(RelativePlace(), shown, remote_directory, remote_root, run);
 }
 
 void ShowCopyEnded(SyncRun& run) {

@@ -37,7 +37,7 @@ CopyPool::CopyPool(SyncRun& run, std::int32_t transfers)
 CopyPool::~CopyPool() { Finish(); }
 
 void CopyPool::Copy(const std::string& directory, const std::string& name, RemoteSource source,
-                    std::string destination, const RemoteEntry& entry, bool replacing) {
+                    const RelativePlace& local, const RemoteEntry& entry, bool replacing) {
     std::unique_lock lock(mutex_);
     ShowUntil(lock, [this] { return in_flight_ < limit_.value(); });
     const std::uint64_t id = latest_.load(std::memory_order_relaxed) + 1;
@@ -45,11 +45,10 @@ void CopyPool::Copy(const std::string& directory, const std::string& name, Remot
     progress_.store(0, std::memory_order_relaxed); // an earlier copy's progress is no longer shown
     lock.unlock();
     run_.listener.OnCopyStarted(directory, name);
-    LocalTree::Place place = run_.local.PlaceOf(destination);
+    LocalTree::Place place = run_.local.PlaceOf(local, name);
     const std::int64_t modified = entry.kind == EntryKind::kFile ? entry.modified : 0; // a file's only
-    Pending copy{
-        id,       std::move(source), std::move(destination), std::move(place), entry.kind, entry.size,
-        modified, replacing};
+    Pending copy{id,         std::move(source), local.PathOf(name), std::move(place),
+                 entry.kind, entry.size,        modified,           replacing};
     if (one_at_a_time_) {
         CopyOnThisThread(copy);
         return;

@@ -10,6 +10,7 @@
 #include "platform/held_folder.h"
 #include "sync/in_flight.h"
 #include "sync/local_tree.h"
+#include "sync/relative_place.h"
 #include "sync/remote_snapshot.h"
 #include "sync/run_request.h"
 
@@ -41,8 +42,8 @@ struct CopyOutcome {
     bool copied = false;
     bool replacing = false; // there was a local entry of the name
     std::int64_t size = 0;
-    std::string destination;
-    std::string reason; // a failure's
+    std::string destination; // its place joined with "/", as the observer is told it
+    std::string reason;      // a failure's
     // Written and waiting to land: flushed and given its name by the pass's thread, in a batch.
     std::unique_ptr<platform::WrittenCopy> written;
     std::shared_ptr<const platform::HeldFolder> folder; // held until the copy has landed
@@ -61,12 +62,13 @@ class CopyPool {
     CopyPool(const CopyPool&) = delete;
     CopyPool& operator=(const CopyPool&) = delete;
 
-    // Once fewer copies than the limit are in flight, shows the copy (标签7 := directory, 标签8 := name) and
-    // starts it, from source (found on the pass's thread, as the place it lands in). The entry's kind
-    // is the remote listing's, so the copy need not look again. replacing: there is a local entry of
+    // Once fewer copies than the limit are in flight, shows the copy (标签7 := directory, the folder
+    // as the display names it, 标签8 := name) and starts it, from source (found on the pass's thread,
+    // as the place it lands in) to the entry name of the local folder at local. The entry's kind is
+    // the remote listing's, so the copy need not look again. replacing: there is a local entry of
     // the name.
     void Copy(const std::string& directory, const std::string& name, RemoteSource source,
-              std::string destination, const RemoteEntry& entry, bool replacing);
+              const RelativePlace& local, const RemoteEntry& entry, bool replacing);
     // Shows what the copies in flight did since the last call. Cheap when nothing happened.
     void ShowProgress();
     // Waits for every copy in flight to end, showing each end, and ends the pool's threads.
@@ -75,9 +77,9 @@ class CopyPool {
   private:
     struct Pending {
         std::uint64_t id;
-        RemoteSource source; // the remote folder held that the copy reads from, and the name
-        std::string destination;
-        LocalTree::Place place; // the held folder the copy lands in, found on the pass's thread
+        RemoteSource source;     // the remote folder held that the copy reads from, and the name
+        std::string destination; // as CopyOutcome's
+        LocalTree::Place place;  // the held folder the copy lands in, found on the pass's thread
         EntryKind source_kind;
         std::int64_t size;
         std::int64_t modified; // a file's, as listed; 0 for a link

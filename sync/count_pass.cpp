@@ -71,10 +71,8 @@ bool SameEntry(const SyncRun& run, const RemoteEntry& remote, const std::optiona
     }
 }
 
-std::int32_t CountMissingFiles(std::string& remote, std::string& local,
-                               const RemoteDirectory& remote_directory, SyncRun& run) {
-    remote += platform::kSeparator;
-    local += platform::kSeparator;
+std::int32_t CountMissingFiles(const RelativePlace& local, const RemoteDirectory& remote_directory,
+                               SyncRun& run) {
     if (run.Halt())
         return 0;
     LocalTree& tree = run.local;
@@ -83,11 +81,11 @@ std::int32_t CountMissingFiles(std::string& remote, std::string& local,
     const bool made_empty = tree.MakeDirectory(local, &reason);
     // Its files cannot arrive either; each failed copy is a failure of its own.
     if (!made_empty && !tree.IsDirectory(local))
-        tree.Report(ChangeKind::kFailed, local, 0, std::move(reason));
+        tree.ReportFolder(ChangeKind::kFailed, local, std::move(reason));
     if (remote_directory.status() != RemoteDirectory::Status::kListed) {
         // Its files cannot be synced: each place the snapshot could not read is a failure.
         if (remote_directory.status() == RemoteDirectory::Status::kUnreadable)
-            tree.Report(ChangeKind::kRemoteUnreadable, local, 0, remote_directory.Reason());
+            tree.ReportFolder(ChangeKind::kRemoteUnreadable, local, remote_directory.Reason());
         return 0;
     }
 
@@ -96,14 +94,14 @@ std::int32_t CountMissingFiles(std::string& remote, std::string& local,
     const FoldedNames folded(remote_directory, tree.FoldsCase());
     for (const RemoteEntry& entry : remote_directory.entries()) {
         if (const RemoteEntry* first = folded.CollidesWith(entry)) {
-            tree.Report(ChangeKind::kFailed, local + std::string(remote_directory.Name(entry)), 0,
+            tree.Report(ChangeKind::kFailed, local.PathOf(remote_directory.Name(entry)), 0,
                         FoldedNames::CollisionReason(remote_directory.Name(*first)));
             continue;
         }
         if (entry.state == RemoteEntryState::kUnreadable || entry.state == RemoteEntryState::kUnsafeLink)
             tree.Report(entry.state == RemoteEntryState::kUnreadable ? ChangeKind::kRemoteUnreadable
                                                                      : ChangeKind::kSkippedLink,
-                        local + std::string(remote_directory.Name(entry)));
+                        local.PathOf(remote_directory.Name(entry)));
         if (!IsFileLoopEntry(entry))
             continue;
         if (run.Halt())
@@ -120,10 +118,7 @@ std::int32_t CountMissingFiles(std::string& remote, std::string& local,
             continue;
         if (run.Halt())
             return count;
-        const std::string name(remote_directory.Name(entry));
-        std::string remote_child = remote + name;
-        std::string local_child = local + name;
-        count += CountMissingFiles(remote_child, local_child, run.snapshot.Child(entry), run);
+        count += CountMissingFiles(local.Child(remote_directory.Name(entry)), run.snapshot.Child(entry), run);
     }
     return count;
 }

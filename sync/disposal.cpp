@@ -18,7 +18,7 @@ namespace {
 class Permanent final : public Disposal {
   public:
     Permanent() : Disposal(DeletionMode::kPermanent) {}
-    bool Take(const platform::HeldFolder& folder, const std::string& name, const std::vector<std::string>&,
+    bool Take(const platform::HeldFolder& folder, const std::string& name, const RelativePlace&,
               bool folder_entry) override {
         return RemoveEntry(folder, name, folder_entry);
     }
@@ -29,14 +29,17 @@ class ToTrash final : public Disposal {
     ToTrash(std::unique_ptr<platform::Trash> trash, std::string local_path)
         : Disposal(DeletionMode::kTrash), trash_(std::move(trash)), local_path_(std::move(local_path)) {}
     std::optional<platform::EntryIdentity> kept_folder() const override { return trash_->Location(); }
-    bool Take(const platform::HeldFolder& folder, const std::string& name,
-              const std::vector<std::string>& relative, bool) override {
+    bool Take(const platform::HeldFolder& folder, const std::string& name, const RelativePlace& place,
+              bool) override {
         std::string original = local_path_;
-        for (const std::string& part : relative) {
+        const auto append = [&original](std::string_view part) {
             if (original.empty() || platform::FindLastSeparator(original) != original.size() - 1)
                 original += platform::kSeparator;
             original += part;
-        }
+        };
+        for (std::size_t depth = 0; depth < place.depth(); ++depth)
+            append(place.name(depth));
+        append(name);
         return trash_->Put(folder, name, original);
     }
     bool TakesFoldersWhole() const override { return true; }
@@ -68,10 +71,9 @@ class ToBackup final : public Disposal {
             kept_folder_ = identity;
     }
     std::optional<platform::EntryIdentity> kept_folder() const override { return kept_folder_; }
-    bool Take(const platform::HeldFolder& folder, const std::string& name,
-              const std::vector<std::string>& relative, bool) override {
-        const std::shared_ptr<platform::HeldFolder> target =
-            FolderAt(std::vector<std::string>(relative.begin(), relative.end() - (relative.empty() ? 0 : 1)));
+    bool Take(const platform::HeldFolder& folder, const std::string& name, const RelativePlace& place,
+              bool) override {
+        const std::shared_ptr<platform::HeldFolder> target = FolderAt(place);
         if (!target)
             return false;
         if (folder.MoveEntryTo(name, *target, name))
@@ -83,11 +85,11 @@ class ToBackup final : public Disposal {
     bool TakesFoldersWhole() const override { return true; }
 
   private:
-    // The folder at the names below the backup folder, made where missing; an entry of another
+    // The folder at the place below the backup folder, made where missing; an entry of another
     // kind in the way is moved aside. The folders of the last place asked for are kept: a removal
     // asks about one folder's entries in a row.
-    std::shared_ptr<platform::HeldFolder> FolderAt(const std::vector<std::string>& names) {
-        return chain_.At(root_, names, OpenOrMake);
+    std::shared_ptr<platform::HeldFolder> FolderAt(const RelativePlace& place) {
+        return chain_.At(root_, place, place.depth(), OpenOrMake);
     }
 
     static std::shared_ptr<platform::HeldFolder> OpenOrMake(const platform::HeldFolder& parent,

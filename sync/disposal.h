@@ -6,12 +6,12 @@
 #include "platform/held_folder.h"
 #include "platform/identity.h"
 #include "sync/refusals.h"
+#include "sync/relative_place.h"
 
 #include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
-#include <vector>
 
 namespace brenvale {
 
@@ -29,10 +29,10 @@ class Disposal {
     DeletionMode mode() const { return mode_; }
     // Takes the entry name out of folder: a file or link, or a folder with all it holds when
     // TakesFoldersWhole, else an empty one; folder_entry: the system keeps it among its folders (a
-    // folder, or a link to one on Windows). relative: the entry's names below the local folder.
+    // folder, or a link to one on Windows). place: where folder lies below the local folder.
     // False when it is still there; the last error says why.
-    virtual bool Take(const platform::HeldFolder& folder, const std::string& name,
-                      const std::vector<std::string>& relative, bool folder_entry) = 0;
+    virtual bool Take(const platform::HeldFolder& folder, const std::string& name, const RelativePlace& place,
+                      bool folder_entry) = 0;
     // Whether a folder goes in one piece (a move), rather than emptied entry by entry first.
     virtual bool TakesFoldersWhole() const { return false; }
     // A folder the run must leave alone wherever it meets it in the local tree: the trash or backup

@@ -28,15 +28,18 @@ struct TreeRemoval {
     EntryRemover& remover;
     bool Stopped() const { return stop_requested && stop_requested(); }
     // Tells the remover of an entry that should have gone and stayed; the last error says why.
-    void Stayed(const std::string& path, bool folder) const { remover.Stayed(path, folder); }
+    void Stayed(const RelativePlace& place, const std::string& name, bool folder) const {
+        remover.Stayed(place.PathOf(name), folder);
+    }
     // Removes the entry itself, never what a link points to, and tells the remover how it went.
-    bool Remove(const platform::HeldFolder& folder, const platform::FoundEntry& entry) const {
+    bool Remove(const platform::HeldFolder& folder, const RelativePlace& place,
+                const platform::FoundEntry& entry) const {
         const bool is_folder = entry.kind == EntryKind::kFolder;
-        if (remover.Remove(folder, entry.name, platform::IsFolderEntry(entry))) {
-            remover.Removed(folder.ChildPath(entry.name), is_folder);
+        if (remover.Remove(folder, place, entry.name, platform::IsFolderEntry(entry))) {
+            remover.Removed(place.PathOf(entry.name), is_folder);
             return true;
         }
-        Stayed(folder.ChildPath(entry.name), is_folder);
+        Stayed(place, entry.name, is_folder);
         return false;
     }
 };
@@ -49,25 +52,28 @@ enum class Emptied {
     kStopped,    // a stop request ended the removal
 };
 
-Emptied EmptyDirectory(const platform::HeldFolder& directory, const TreeRemoval& removal);
+// Empties directory, the entry name of the folder at place.
+Emptied EmptyDirectory(const platform::HeldFolder& directory, const RelativePlace& place,
+                       const std::string& name, const TreeRemoval& removal);
 
-// What a removal of the folder would take, in the order it would tell it (each folder after what
-// it holds), with paths; false when anything in it stays or cannot be looked at, or a stop came.
-bool LookThrough(const platform::HeldFolder& directory, const TreeRemoval& removal,
-                 std::vector<std::pair<std::string, bool>>& taken) {
+// What a removal of the folder (at place) would take, in the order it would tell it (each folder
+// after what it holds), with paths; false when anything in it stays or cannot be looked at, or a
+// stop came.
+bool LookThrough(const platform::HeldFolder& directory, const RelativePlace& place,
+                 const TreeRemoval& removal, std::vector<std::pair<std::string, bool>>& taken) {
     std::vector<platform::FoundEntry> listed;
     if (!directory.List(listed))
         return false;
     for (const platform::FoundEntry& entry : listed) {
-        if (removal.Stopped() || removal.remover.Keeps(directory, entry))
+        if (removal.Stopped() || removal.remover.Keeps(directory, place, entry))
             return false;
         if (entry.kind == EntryKind::kFolder) {
             platform::ReadStatus status;
             const std::shared_ptr<platform::HeldFolder> child = directory.OpenChild(entry.name, status);
-            if (!child || !LookThrough(*child, removal, taken))
+            if (!child || !LookThrough(*child, place.Child(entry.name), removal, taken))
                 return false;
         }
-        taken.emplace_back(directory.ChildPath(entry.name), entry.kind == EntryKind::kFolder);
+        taken.emplace_back(place.PathOf(entry.name), entry.kind == EntryKind::kFolder);
     }
     return true;
 }
@@ -75,27 +81,27 @@ bool LookThrough(const platform::HeldFolder& directory, const TreeRemoval& remov
 // Takes a folder in one piece when nothing in it stays: what it held is told as gone, each entry
 // as an entry-by-entry removal would have told it. False: it must be emptied entry by entry (or it
 // went nowhere, and the caller's removal tells why).
-bool TakeWhole(const platform::HeldFolder& parent, const std::string& name,
+bool TakeWhole(const platform::HeldFolder& parent, const RelativePlace& place, const std::string& name,
                const platform::HeldFolder& folder, const TreeRemoval& removal) {
     std::vector<std::pair<std::string, bool>> taken;
-    if (!removal.remover.TakesFoldersWhole() || !LookThrough(folder, removal, taken))
+    if (!removal.remover.TakesFoldersWhole() || !LookThrough(folder, place.Child(name), removal, taken))
         return false;
-    if (!removal.remover.Remove(parent, name, true))
+    if (!removal.remover.Remove(parent, place, name, true))
         return false;
     for (const auto& [path, is_folder] : taken)
         removal.remover.Removed(path, is_folder);
-    removal.remover.Removed(parent.ChildPath(name), true);
+    removal.remover.Removed(place.PathOf(name), true);
     return true;
 }
 
-// Removes the entry of parent, a subfolder with all it holds, reaching it only through parent: a
-// folder that is a link by the time it is opened goes as a link. A folder that keeps what the rule
-// keeps, or what failed inside it, is not a failure of its own.
-Emptied RemoveSubtree(const platform::HeldFolder& parent, const platform::FoundEntry& entry,
-                      const TreeRemoval& removal) {
+// Removes the entry of parent (at place), a subfolder with all it holds, reaching it only through
+// parent: a folder that is a link by the time it is opened goes as a link. A folder that keeps
+// what the rule keeps, or what failed inside it, is not a failure of its own.
+Emptied RemoveSubtree(const platform::HeldFolder& parent, const RelativePlace& place,
+                      const platform::FoundEntry& entry, const TreeRemoval& removal) {
     const std::string& name = entry.name;
     if (entry.kind != EntryKind::kFolder)
-        return removal.Remove(parent, entry) ? Emptied::kEmpty : Emptied::kFailed;
+        return removal.Remove(parent, place, entry) ? Emptied::kEmpty : Emptied::kFailed;
     platform::ReadStatus status;
     const std::shared_ptr<platform::HeldFolder> folder = parent.OpenChild(name, status);
     if (!folder) {
@@ -104,34 +110,36 @@ Emptied RemoveSubtree(const platform::HeldFolder& parent, const platform::FoundE
         // No longer a folder (a link took its place, say): the entry goes as it is now.
         platform::FoundEntry now;
         if (parent.LookUp(name, now) && now.kind != EntryKind::kFolder)
-            return removal.Remove(parent, now) ? Emptied::kEmpty : Emptied::kFailed;
-        removal.Stayed(parent.ChildPath(name), true);
+            return removal.Remove(parent, place, now) ? Emptied::kEmpty : Emptied::kFailed;
+        removal.Stayed(place, name, true);
         return Emptied::kFailed;
     }
-    if (TakeWhole(parent, name, *folder, removal))
+    if (TakeWhole(parent, place, name, *folder, removal))
         return Emptied::kEmpty;
-    const Emptied emptied = EmptyDirectory(*folder, removal);
+    const Emptied emptied = EmptyDirectory(*folder, place, name, removal);
     if (emptied != Emptied::kEmpty)
         return emptied; // it holds what stayed, so it stays too
-    return removal.Remove(parent, FolderNamed(name)) ? Emptied::kEmpty : Emptied::kFailed;
+    return removal.Remove(parent, place, FolderNamed(name)) ? Emptied::kEmpty : Emptied::kFailed;
 }
 
-Emptied EmptyDirectory(const platform::HeldFolder& directory, const TreeRemoval& removal) {
+Emptied EmptyDirectory(const platform::HeldFolder& directory, const RelativePlace& place,
+                       const std::string& name, const TreeRemoval& removal) {
     std::vector<platform::FoundEntry> listed;
     if (!directory.List(listed)) {
-        removal.Stayed(directory.Path(), true);
+        removal.Stayed(place, name, true);
         return Emptied::kFailed;
     }
     // The listing is complete before anything is deleted.
+    const RelativePlace inside = place.Child(name);
     bool kept = false, failed = false;
     for (const platform::FoundEntry& entry : listed) {
-        if (removal.remover.Keeps(directory, entry)) {
+        if (removal.remover.Keeps(directory, inside, entry)) {
             kept = true;
             continue;
         }
         if (removal.Stopped())
             return Emptied::kStopped;
-        const Emptied child = RemoveSubtree(directory, entry, removal);
+        const Emptied child = RemoveSubtree(directory, inside, entry, removal);
         if (child == Emptied::kStopped)
             return Emptied::kStopped;
         kept = kept || child == Emptied::kKeptByRule;
@@ -292,11 +300,13 @@ bool RemoveEntry(const platform::HeldFolder& folder, const std::string& name, bo
     return folder_entry ? folder.RemoveFolder(name) : folder.DeleteEntry(name);
 }
 
-bool EntryRemover::Remove(const platform::HeldFolder& folder, const std::string& name, bool folder_entry) {
+bool EntryRemover::Remove(const platform::HeldFolder& folder, const RelativePlace&, const std::string& name,
+                          bool folder_entry) {
     return RemoveEntry(folder, name, folder_entry);
 }
 
-bool EntryRemover::Keeps(const platform::HeldFolder&, const platform::FoundEntry& entry) {
+bool EntryRemover::Keeps(const platform::HeldFolder&, const RelativePlace&,
+                         const platform::FoundEntry& entry) {
     return !entry.name.empty() && entry.name[0] == '.'; // never deleted, at any depth
 }
 
@@ -308,20 +318,21 @@ bool RemoveDirectoryTree(const std::string& path, const std::function<bool()>& s
     if (!parent)
         return false;
     EntryRemover remover;
-    return RemoveDirectoryTree(*parent, name, stop_requested, remover);
+    return RemoveDirectoryTree(*parent, RelativePlace(), name, stop_requested, remover);
 }
 
-bool RemoveDirectoryTree(const platform::HeldFolder& parent, const std::string& name,
-                         const std::function<bool()>& stop_requested, EntryRemover& remover) {
+bool RemoveDirectoryTree(const platform::HeldFolder& parent, const RelativePlace& place,
+                         const std::string& name, const std::function<bool()>& stop_requested,
+                         EntryRemover& remover) {
     const TreeRemoval removal{stop_requested, remover};
     platform::FoundEntry self;
     if (!parent.LookUp(name, self))
-        return removal.Remove(parent, FolderNamed(name)); // fails as the system says why
+        return removal.Remove(parent, place, FolderNamed(name)); // fails as the system says why
     if (self.kind != EntryKind::kFolder)
-        return removal.Remove(parent, self); // a link goes as a link
+        return removal.Remove(parent, place, self); // a link goes as a link
     if (removal.Stopped())
         return false;
-    return RemoveSubtree(parent, self, removal) == Emptied::kEmpty;
+    return RemoveSubtree(parent, place, self, removal) == Emptied::kEmpty;
 }
 
 bool CopyFileWithProgress(const std::string& source, const std::string& destination,

@@ -6,6 +6,7 @@
 #include "platform/entries.h"
 #include "platform/held_folder.h"
 #include "platform/tree_reading.h"
+#include "sync/relative_place.h"
 
 #include <cstdint>
 #include <functional>
@@ -100,29 +101,34 @@ bool RemoveDirectoryTree(const std::string& path, const std::function<bool()>& s
 // so it goes as a folder does.
 bool RemoveEntry(const platform::HeldFolder& folder, const std::string& name, bool folder_entry);
 
-// How RemoveDirectoryTree takes entries away. This one deletes them on the file system.
+// How RemoveDirectoryTree takes entries away. This one deletes them on the file system. Each folder
+// of the removal comes with its place, below the place the caller gave for the folder above the tree.
 class EntryRemover {
   public:
     virtual ~EntryRemover() = default;
     // Removes one file or link of the folder, or one subfolder the removal has emptied (a link to a
     // folder as a link); folder_entry as RemoveEntry's.
-    virtual bool Remove(const platform::HeldFolder& folder, const std::string& name, bool folder_entry);
+    virtual bool Remove(const platform::HeldFolder& folder, const RelativePlace& place,
+                        const std::string& name, bool folder_entry);
     // Whether a folder may go in one Remove, all it holds with it, once a look through it found
     // nothing that stays; otherwise it is emptied entry by entry first.
     virtual bool TakesFoldersWhole() const { return false; }
     // Whether an entry of the folder stays, with the folders above it: one whose name begins
     // with ".", at any depth.
-    virtual bool Keeps(const platform::HeldFolder& folder, const platform::FoundEntry& entry);
+    virtual bool Keeps(const platform::HeldFolder& folder, const RelativePlace& place,
+                       const platform::FoundEntry& entry);
     // Told after each entry that went, and right after each one that should have gone and stayed
-    // (the system's reason for it is still the last error then), with the entry's path: a file or
-    // link the system refused, a folder that stayed though nothing the rule keeps was left in it (a
-    // folder that stays only because something inside failed is not told again).
+    // (the system's reason for it is still the last error then), with the entry's place joined
+    // with "/" (RelativePlace::PathOf): a file or link the system refused, a folder that stayed
+    // though nothing the rule keeps was left in it (a folder that stays only because something
+    // inside failed is not told again).
     virtual void Removed(const std::string&, bool /*folder*/) {}
     virtual void Stayed(const std::string&, bool /*folder*/) {}
 };
-// The tree name inside a held folder.
-bool RemoveDirectoryTree(const platform::HeldFolder& parent, const std::string& name,
-                         const std::function<bool()>& stop_requested, EntryRemover& remover);
+// The tree name inside a held folder, which lies at place.
+bool RemoveDirectoryTree(const platform::HeldFolder& parent, const RelativePlace& place,
+                         const std::string& name, const std::function<bool()>& stop_requested,
+                         EntryRemover& remover);
 // True for the paths RemoveDirectoryTree refuses: only separators, or a drive with at most one.
 bool IsRootOrBareDrive(std::string_view path);
 

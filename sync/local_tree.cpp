@@ -7,35 +7,32 @@
 #include "platform/paths.h"
 #include "sync/exclusions.h"
 
-#include <algorithm>
-
 namespace brenvale {
 
-bool LocalTree::ComponentsLess::operator()(const Components& a, const Components& b) const {
-    return std::lexicographical_compare(
-        a.begin(), a.end(), b.begin(), b.end(),
-        [](const std::string& x, const std::string& y) { return platform::CompareEntryNames(x, y) < 0; });
+bool LocalTree::PathLess::operator()(std::string_view a, std::string_view b) const {
+    // Equal texts are equal names one by one: no system folds another character to "/".
+    return platform::CompareEntryNames(a, b) < 0;
 }
 
 // Takes tree entries away for a tree removal and tells the observer; in a plan it only records.
 class LocalTree::Remover final : public EntryRemover {
   public:
     explicit Remover(LocalTree& tree) : tree_(tree) {}
-    bool Remove(const platform::HeldFolder& folder, const std::string& name, bool folder_entry) override {
-        Components relative = tree_.RelativeComponents(folder.ChildPath(name));
+    bool Remove(const platform::HeldFolder& folder, const RelativePlace& place, const std::string& name,
+                bool folder_entry) override {
         if (!tree_.plan_)
-            return tree_.disposal_->Take(folder, name, relative, folder_entry);
-        tree_.removed_.insert(std::move(relative));
+            return tree_.disposal_->Take(folder, name, place, folder_entry);
+        tree_.removed_.insert(place.PathOf(name));
         return true;
     }
     bool TakesFoldersWhole() const override { return !tree_.plan_ && tree_.disposal_->TakesFoldersWhole(); }
-    bool Keeps(const platform::HeldFolder& folder, const platform::FoundEntry& entry) override {
-        if (EntryRemover::Keeps(folder, entry))
+    bool Keeps(const platform::HeldFolder& folder, const RelativePlace& place,
+               const platform::FoundEntry& entry) override {
+        if (EntryRemover::Keeps(folder, place, entry))
             return true;
         // An excluded entry stays, and the folders above it. (Not counted: a removal may look at an
         // entry twice.)
-        if (tree_.exclusions_ != nullptr &&
-            tree_.IsExcluded(RelativeFolder(folder), entry.name, entry.kind == EntryKind::kFolder))
+        if (tree_.IsExcluded(place.path(), entry.name, entry.kind == EntryKind::kFolder))
             return true;
         return entry.kind == EntryKind::kFolder && tree_.IsDisposalFolder(folder, entry.name);
     }
@@ -47,43 +44,14 @@ class LocalTree::Remover final : public EntryRemover {
     }
 
   private:
-    // The folder's path below the local folder, worked out once for all the entries it holds.
-    const std::string& RelativeFolder(const platform::HeldFolder& folder) {
-        if (folder.Path() != last_path_) {
-            last_path_ = folder.Path();
-            last_relative_ = tree_.RelativePath(last_path_);
-        }
-        return last_relative_;
-    }
-
     LocalTree& tree_;
-    std::string last_path_, last_relative_;
 };
 
 LocalTree::LocalTree(const std::string& root, ChangeObserver* observer, bool plan)
-    : root_text_(root), root_depth_(platform::SplitPath(root).size()), observer_(observer), plan_(plan) {}
-
-std::string LocalTree::RelativePath(const std::string& path) const {
-    std::string relative;
-    for (const std::string& name : RelativeComponents(path))
-        relative += (relative.empty() ? "" : "/") + name;
-    return relative;
-}
+    : root_path_(root), observer_(observer), plan_(plan) {}
 
 bool LocalTree::IsExcluded(const std::string& relative_folder, const std::string& name, bool folder) const {
     return exclusions_ != nullptr && exclusions_->Excludes(relative_folder, name, folder);
-}
-
-LocalTree::Components LocalTree::RelativeComponents(const std::string& path) const {
-    // The passes build every path on the root's own text: only what follows it is split.
-    if (path.compare(0, root_text_.size(), root_text_) == 0 &&
-        (path.size() == root_text_.size() || path[root_text_.size()] == platform::kSeparator ||
-         (!root_text_.empty() && root_text_.back() == platform::kSeparator)))
-        return platform::SplitPath(std::string_view(path).substr(root_text_.size()));
-    Components components = platform::SplitPath(path);
-    components.erase(components.begin(), components.begin() + static_cast<std::ptrdiff_t>(
-                                                                  std::min(root_depth_, components.size())));
-    return components;
 }
 
 void LocalTree::Hold(std::shared_ptr<platform::HeldFolder> root) {
@@ -91,68 +59,32 @@ void LocalTree::Hold(std::shared_ptr<platform::HeldFolder> root) {
     folds_case_ = root && root->FoldsCase();
     root_ = std::move(root);
     chain_.Clear();
-    named_[0] = named_[1] = {};
 }
 
-std::shared_ptr<platform::HeldFolder> LocalTree::FolderAt(const Components& relative) const {
+std::shared_ptr<platform::HeldFolder> LocalTree::FolderAt(const RelativePlace& place,
+                                                          std::size_t depth) const {
     if (!root_) {
         platform::RestoreLastError(root_error_);
         return nullptr;
     }
-    return chain_.At(root_, relative, [](const platform::HeldFolder& parent, const std::string& name) {
+    return chain_.At(root_, place, depth, [](const platform::HeldFolder& parent, const std::string& name) {
         platform::ReadStatus status;
         return parent.OpenChild(name, status);
     });
 }
 
-std::shared_ptr<platform::HeldFolder> LocalTree::KeptFolder(std::string_view text) const {
-    for (NamedFolder& named : named_)
-        if (named.folder && named.text == text) {
-            std::swap(named, named_[0]); // the latest first
-            return named_[0].folder;
-        }
-    return nullptr;
-}
-
-void LocalTree::KeepFolder(std::string_view text, Components relative,
-                           const std::shared_ptr<platform::HeldFolder>& folder) const {
-    named_[1] = std::move(named_[0]);
-    named_[0] = {std::string(text), std::move(relative), folder};
-}
-
-std::shared_ptr<platform::HeldFolder> LocalTree::FolderNamed(std::string_view text) const {
-    if (std::shared_ptr<platform::HeldFolder> kept = KeptFolder(text))
-        return kept;
-    Components relative = RelativeComponents(std::string(text));
-    std::shared_ptr<platform::HeldFolder> folder = FolderAt(relative);
-    if (folder)
-        KeepFolder(text, std::move(relative), folder);
-    return folder;
-}
-
-LocalTree::Parent LocalTree::ParentOf(const std::string& path) const {
-    // The text up to the last separator before the entry's name, as the passes wrote it.
-    std::size_t end = path.size();
-    while (end > 0 && path[end - 1] == platform::kSeparator)
-        --end;
-    const std::size_t cut = end == 0 ? std::string::npos : path.rfind(platform::kSeparator, end - 1);
-    const std::string_view text = std::string_view(path).substr(0, cut == std::string::npos ? 0 : cut + 1);
-    if (cut != std::string::npos)
-        if (std::shared_ptr<platform::HeldFolder> kept = KeptFolder(text))
-            return {std::move(kept), path.substr(cut + 1, end - cut - 1), false};
-    Components relative = RelativeComponents(path);
-    if (relative.empty())
+LocalTree::Parent LocalTree::ParentOf(const RelativePlace& folder, std::string_view name) const {
+    if (!name.empty())
+        return {FolderAt(folder), std::string(name), false};
+    if (folder.top())
         return {nullptr, {}, true}; // the local folder itself
-    Parent parent{nullptr, std::move(relative.back()), false};
-    relative.pop_back();
-    parent.folder = FolderAt(relative);
-    if (parent.folder && cut != std::string::npos)
-        KeepFolder(text, std::move(relative), parent.folder);
-    return parent;
+    const std::size_t above = folder.depth() - 1;
+    return {FolderAt(folder, above), std::string(folder.name(above)), false};
 }
 
-bool LocalTree::LookUp(const std::string& path, platform::FoundEntry& entry) const {
-    const Parent parent = ParentOf(path);
+bool LocalTree::LookUp(const RelativePlace& folder, std::string_view name,
+                       platform::FoundEntry& entry) const {
+    const Parent parent = ParentOf(folder, name);
     if (parent.root) {
         if (!root_)
             return false;
@@ -162,49 +94,49 @@ bool LocalTree::LookUp(const std::string& path, platform::FoundEntry& entry) con
     return parent.folder && parent.folder->LookUp(parent.name, entry);
 }
 
-void LocalTree::Changed(const Components& relative) {
-    // A folder kept by its text goes when the change is at it or above it.
-    for (NamedFolder& named : named_)
-        if (named.folder && relative.size() <= named.relative.size() &&
-            std::equal(relative.begin(), relative.end(), named.relative.begin()))
-            named = {};
-    chain_.ChangedAt(relative);
+void LocalTree::Changed(const RelativePlace& folder, std::string_view name) {
+    chain_.ChangedAt(folder, name);
 }
 
-LocalTree::Planned LocalTree::PlannedAt(const std::string& path, PlannedFile* file) const {
-    // Outside a plan, or before it changed anything, the file system answers: no path is split.
+LocalTree::Planned LocalTree::PlannedAt(const RelativePlace& folder, std::string_view name,
+                                        PlannedFile* file) const {
+    // Outside a plan, or before it changed anything, the file system answers.
     if (!plan_ || (removed_.empty() && created_.empty() && copied_.empty()))
         return Planned::kNothing;
-    return PlannedAt(RelativeComponents(path), file);
-}
-
-LocalTree::Planned LocalTree::PlannedAt(const Components& relative, PlannedFile* file) const {
-    // The deepest place on the way to the path that the plan changed decides: below a removed
+    // The deepest place on the way to the entry that the plan changed decides: below a removed
     // entry, a new folder or a new file there is nothing the plan did not make itself.
-    Components prefix = relative;
-    for (std::size_t depth = relative.size(); depth > 0; --depth, prefix.pop_back()) {
-        const bool whole = depth == relative.size();
-        if (const auto copied = copied_.find(prefix); copied != copied_.end()) {
-            if (whole && file != nullptr)
-                *file = copied->second;
-            return whole ? Planned::kFile : Planned::kAbsent;
-        }
-        if (created_.count(prefix))
-            return whole ? Planned::kFolder : Planned::kAbsent;
-        if (removed_.count(prefix))
-            return Planned::kAbsent;
-    }
+    if (!name.empty())
+        if (const std::optional<Planned> decided = PlannedOn(folder.PathOf(name), true, file))
+            return *decided;
+    for (std::size_t depth = folder.depth(); depth > 0; --depth)
+        if (const std::optional<Planned> decided =
+                PlannedOn(folder.PathTo(depth), name.empty() && depth == folder.depth(), file))
+            return *decided;
     // The local folder itself, which the plan may have made (and then holds only what it made).
-    if (created_.count(prefix))
-        return relative.empty() ? Planned::kFolder : Planned::kAbsent;
+    if (created_.count(std::string_view()))
+        return name.empty() && folder.top() ? Planned::kFolder : Planned::kAbsent;
     return Planned::kNothing;
 }
 
-bool LocalTree::PlannedExists(const std::string& path) const {
-    switch (PlannedAt(path)) {
+std::optional<LocalTree::Planned> LocalTree::PlannedOn(std::string_view path, bool whole,
+                                                       PlannedFile* file) const {
+    if (const auto copied = copied_.find(path); copied != copied_.end()) {
+        if (whole && file != nullptr)
+            *file = copied->second;
+        return whole ? Planned::kFile : Planned::kAbsent;
+    }
+    if (created_.count(path))
+        return whole ? Planned::kFolder : Planned::kAbsent;
+    if (removed_.count(path))
+        return Planned::kAbsent;
+    return std::nullopt;
+}
+
+bool LocalTree::PlannedExists(const RelativePlace& folder, std::string_view name) const {
+    switch (PlannedAt(folder, name)) {
     case Planned::kNothing: {
         platform::FoundEntry entry;
-        return LookUp(path, entry);
+        return LookUp(folder, name, entry);
     }
     case Planned::kAbsent:
         return false;
@@ -213,26 +145,29 @@ bool LocalTree::PlannedExists(const std::string& path) const {
     }
 }
 
-std::string LocalTree::ListEntries(const std::string& directory, Listing listing, SearchHandle& handle,
+std::string LocalTree::ListEntries(const RelativePlace& folder, Listing listing, SearchHandle& handle,
                                    EntryKind* kind) {
     // A folder the plan made or removed holds nothing on disk that counts. The passes list no other
     // folder after a change in it that a listing would show (a removal they make while they list
     // concerns a name already listed).
-    if (!directory.empty() && PlannedAt(directory) != Planned::kNothing) {
+    if (PlannedAt(folder) != Planned::kNothing) {
         CloseSearch(handle);
         return {};
     }
-    if (directory.empty())
-        return brenvale::ListEntries(directory, listing, handle, kind);
     std::vector<platform::FoundEntry> entries;
-    const std::shared_ptr<platform::HeldFolder> folder = FolderNamed(directory);
-    const bool listed = folder && folder->List(entries);
+    const std::shared_ptr<platform::HeldFolder> held = FolderAt(folder);
+    const bool listed = held && held->List(entries);
     return brenvale::ListEntries(listed, std::move(entries), listing, handle, kind);
 }
 
-std::optional<LocalTree::Entry> LocalTree::EntryAt(const std::string& path) const {
+std::string LocalTree::ListEntries(Listing listing, SearchHandle& handle, EntryKind* kind) {
+    return brenvale::ListEntries(std::string(), listing, handle, kind);
+}
+
+std::optional<LocalTree::Entry> LocalTree::EntryAt(const RelativePlace& folder,
+                                                   const std::string& name) const {
     PlannedFile planned;
-    switch (PlannedAt(path, &planned)) {
+    switch (PlannedAt(folder, name, &planned)) {
     case Planned::kNothing:
         break;
     case Planned::kFolder:
@@ -242,25 +177,22 @@ std::optional<LocalTree::Entry> LocalTree::EntryAt(const std::string& path) cons
     default:
         return std::nullopt;
     }
-    const Parent parent = ParentOf(path);
-    if (parent.root)
-        return root_ ? std::optional<Entry>(Entry{EntryKind::kFolder, 0, 0, {}}) : std::nullopt;
+    const std::shared_ptr<platform::HeldFolder> held = FolderAt(folder);
     platform::FoundEntry found;
-    if (!parent.folder || !parent.folder->LookUp(parent.name, found))
+    if (!held || !held->LookUp(name, found))
         return std::nullopt;
     Entry entry{found.kind, found.size, found.modified, {}};
     platform::LinkTarget target;
-    if (entry.kind == EntryKind::kLink &&
-        parent.folder->ReadLinkTarget(parent.name, target) == platform::ReadStatus::kRead)
+    if (entry.kind == EntryKind::kLink && held->ReadLinkTarget(name, target) == platform::ReadStatus::kRead)
         entry.target = std::move(target.text);
     return entry;
 }
 
-bool LocalTree::IsDirectory(const std::string& path) const {
-    switch (PlannedAt(path)) {
+bool LocalTree::IsDirectory(const RelativePlace& folder) const {
+    switch (PlannedAt(folder)) {
     case Planned::kNothing: {
         platform::FoundEntry entry;
-        return LookUp(path, entry) && entry.kind == EntryKind::kFolder;
+        return LookUp(folder, {}, entry) && entry.kind == EntryKind::kFolder;
     }
     case Planned::kFolder:
         return true;
@@ -269,12 +201,12 @@ bool LocalTree::IsDirectory(const std::string& path) const {
     }
 }
 
-bool LocalTree::IsListableDirectory(const std::string& path) const {
-    switch (PlannedAt(path)) {
+bool LocalTree::IsListableDirectory(const RelativePlace& folder) const {
+    switch (PlannedAt(folder)) {
     case Planned::kNothing: {
         std::vector<platform::FoundEntry> entries;
-        const std::shared_ptr<platform::HeldFolder> folder = FolderNamed(path);
-        return folder && folder->List(entries);
+        const std::shared_ptr<platform::HeldFolder> held = FolderAt(folder);
+        return held && held->List(entries);
     }
     case Planned::kFolder:
         return true;
@@ -283,87 +215,78 @@ bool LocalTree::IsListableDirectory(const std::string& path) const {
     }
 }
 
-DirectoryNames LocalTree::Names(const std::string& directory) const {
-    Components folder = RelativeComponents(directory);
+DirectoryNames LocalTree::Names(const RelativePlace& folder) const {
     std::shared_ptr<const platform::HeldFolder> held = FolderAt(folder);
     if (!plan_ || removed_.empty())
         return DirectoryNames(std::move(held));
-    return DirectoryNames(std::move(held), [this, folder](const std::string& name) mutable {
-        folder.push_back(name);
-        const bool kept = PlannedAt(folder) != Planned::kAbsent;
-        folder.pop_back();
-        return kept;
+    return DirectoryNames(std::move(held), [this, folder](const std::string& name) {
+        return PlannedAt(folder, name) != Planned::kAbsent;
     });
 }
 
-bool LocalTree::MakeDirectory(const std::string& path, std::string* reason) {
+bool LocalTree::MakeDirectory(const RelativePlace& folder, std::string* reason) {
     bool made;
     if (plan_) {
         // Made when nothing is there and the folder above is one, as the system would.
-        Components relative = RelativeComponents(path);
-        std::string parent = EntryPath(path);
-        const std::size_t separator = platform::FindLastSeparator(parent);
-        parent = separator == std::string::npos ? std::string() : parent.substr(0, separator + 1);
-        made = !PlannedExists(path) && (relative.empty() || IsDirectory(parent));
+        made = !PlannedExists(folder) && (folder.top() || IsDirectory(folder.Parent()));
         if (made)
-            created_.insert(std::move(relative));
+            created_.insert(folder.path());
     } else {
-        const Parent parent = ParentOf(path);
+        const Parent parent = ParentOf(folder);
         if (parent.root && !root_) {
-            made = brenvale::MakeDirectory(path); // the local folder itself, before it is held
+            made = brenvale::MakeDirectory(root_path_); // the local folder itself, before it is held
         } else if (parent.root) {
             made = false; // it exists: it is held
         } else {
             made = parent.folder && parent.folder->CreateFolder(parent.name);
             if (made)
-                Changed(RelativeComponents(path));
+                Changed(folder);
         }
     }
     if (made)
-        Report(ChangeKind::kCreatedFolder, path);
+        ReportFolder(ChangeKind::kCreatedFolder, folder);
     else if (reason != nullptr)
         *reason = plan_ ? std::string() : platform::LastErrorText();
     return made;
 }
 
-bool LocalTree::RemoveFile(const std::string& path, std::string* reason) {
+bool LocalTree::RemoveFile(const RelativePlace& folder, const std::string& name, std::string* reason) {
     bool removed;
     if (plan_) {
-        removed = PlannedExists(path);
+        removed = PlannedExists(folder, name);
         if (removed)
-            removed_.insert(RelativeComponents(path));
+            removed_.insert(folder.PathOf(name));
     } else {
-        const Parent parent = ParentOf(path);
-        removed = parent.folder && disposal_->Take(*parent.folder, parent.name, RelativeComponents(path), 0);
+        const std::shared_ptr<platform::HeldFolder> held = FolderAt(folder);
+        removed = held && disposal_->Take(*held, name, folder, false);
         if (removed)
-            Changed(RelativeComponents(path));
+            Changed(folder, name);
     }
     if (removed)
-        Report(ChangeKind::kDeletedFile, path);
+        Report(ChangeKind::kDeletedFile, folder.PathOf(name));
     else if (reason != nullptr)
         *reason = plan_ ? std::string() : platform::LastErrorText();
     return removed;
 }
 
-bool LocalTree::RemoveDirectoryTree(const std::string& path, const std::function<bool()>& stop_requested) {
+bool LocalTree::RemoveDirectoryTree(const RelativePlace& folder, const std::string& name,
+                                    const std::function<bool()>& stop_requested) {
     Remover remover(*this);
-    const Parent parent = ParentOf(path);
-    if (parent.root)
-        return false; // never the local folder itself
-    if (!parent.folder) {
-        remover.Stayed(path, true);
+    const std::shared_ptr<platform::HeldFolder> held = FolderAt(folder);
+    if (!held) {
+        remover.Stayed(folder.PathOf(name), true);
         return false;
     }
-    const bool removed = brenvale::RemoveDirectoryTree(*parent.folder, parent.name, stop_requested, remover);
-    Changed(RelativeComponents(path));
+    const bool removed = brenvale::RemoveDirectoryTree(*held, folder, name, stop_requested, remover);
+    Changed(folder, name);
     return removed;
 }
 
-bool LocalTree::IsDisposalFolder(const std::string& path) const {
+bool LocalTree::IsDisposalFolder(const RelativePlace& folder, const std::string& name) const {
     if (!disposal_->kept_folder())
         return false;
-    const Parent parent = ParentOf(path);
-    return parent.folder && IsDisposalFolder(*parent.folder, parent.name);
+    const std::shared_ptr<platform::HeldFolder> held = FolderAt(folder);
+    return held && IsDisposalFolder(*held, name);
 }
 
 bool LocalTree::IsDisposalFolder(const platform::HeldFolder& parent, const std::string& name) const {
@@ -376,11 +299,10 @@ bool LocalTree::IsDisposalFolder(const platform::HeldFolder& parent, const std::
     return folder && folder->Identity(identity) == platform::ReadStatus::kRead && identity.SameEntry(*kept);
 }
 
-LocalTree::Place LocalTree::PlaceOf(const std::string& path) const {
+LocalTree::Place LocalTree::PlaceOf(const RelativePlace& folder, const std::string& name) const {
     if (plan_)
         return {}; // a plan's copies are records only
-    Parent parent = ParentOf(path);
-    Place place{std::move(parent.folder), std::move(parent.name), {}};
+    Place place{FolderAt(folder), name, {}};
     if (!place.folder)
         place.reason = platform::LastErrorText();
     return place;
@@ -404,7 +326,7 @@ std::unique_ptr<platform::WrittenCopy> LocalTree::WriteCopy(const RemoteSource& 
                                                             EntryKind source_kind, std::int64_t size,
                                                             std::int64_t modified, std::string* reason) {
     if (plan_) {
-        copied_[RelativeComponents(destination)] = {size, modified};
+        copied_[destination] = {size, modified};
         if (routine == nullptr || routine(size, size, data) == 0)
             return std::make_unique<RecordedCopy>();
         return nullptr;
@@ -423,32 +345,27 @@ std::unique_ptr<platform::WrittenCopy> LocalTree::WriteCopy(const RemoteSource& 
     return written;
 }
 
-std::string LocalTree::ToldPath(const std::string& path, bool failure) const {
-    std::string relative = RelativePath(path);
-    // A failure about a folder's own level (its path as the passes write it, with its separator)
-    // ends with "/": the line says a folder could not be made, listed or read.
-    if (failure && !relative.empty() && !path.empty() && path.back() == platform::kSeparator)
-        relative += '/';
-    if (relative.empty())
-        relative.push_back('.'); // the local folder itself
-    return relative;
-}
-
-void LocalTree::Report(ChangeKind kind, const std::string& path, std::int64_t bytes, std::string reason,
+void LocalTree::Report(ChangeKind kind, std::string relative, std::int64_t bytes, std::string reason,
                        const std::string& replaced_at) {
     const bool failure = kind == ChangeKind::kFailed || kind == ChangeKind::kRemoteUnreadable;
     const bool copy = kind == ChangeKind::kCopiedNew || kind == ChangeKind::kCopiedReplacing;
     Count(kind, bytes);
     if (observer_ == nullptr && !failure && !(copy && !failures_.empty()))
         return;
-    std::string relative = ToldPath(path, failure);
     if (failure)
-        failures_.Failed(Change{kind, relative, bytes, reason},
-                         replaced_at.empty() ? std::string() : ToldPath(replaced_at, false));
+        failures_.Failed(Change{kind, relative, bytes, reason}, replaced_at);
     else if (copy)
         failures_.Replaced(relative);
     if (observer_ != nullptr)
         observer_->OnChange(Change{kind, std::move(relative), bytes, std::move(reason)});
+}
+
+void LocalTree::ReportFolder(ChangeKind kind, const RelativePlace& folder, std::string reason) {
+    const bool failure = kind == ChangeKind::kFailed || kind == ChangeKind::kRemoteUnreadable;
+    if (folder.top())
+        Report(kind, ".", 0, std::move(reason));
+    else
+        Report(kind, failure ? folder.path() + '/' : folder.path(), 0, std::move(reason));
 }
 
 ChangeTotals LocalTree::totals() const {

@@ -1,10 +1,10 @@
 // The local tree as the passes ask about it and change it, through the file-system operations.
 // The run holds the local folder open, and every question and change reaches an entry from there,
-// one name at a time, through the held folder that holds it: a path only names an entry for the
-// passes, the display and the observer, never for the system. Each change is told to the job's
-// change observer, if it has one. In a plan nothing changes on disk: each change is recorded
-// instead, and every later question is answered as if it had been made, so that the passes do
-// exactly what a run would do on the same trees.
+// one name at a time, through the held folder that holds it. The passes name an entry by the place
+// of its folder below the local folder and its name (a folder's own questions by its place alone),
+// never by a path. Each change is told to the job's change observer, if it has one. In a plan nothing changes
+// on disk: each change is recorded instead, and every later question is answered as if it had been made, so
+// that the passes do exactly what a run would do on the same trees.
 #pragma once
 
 #include "sync/changes.h"
@@ -12,6 +12,7 @@
 #include "sync/failure_ledger.h"
 #include "sync/file_ops.h"
 #include "sync/folder_chain.h"
+#include "sync/relative_place.h"
 #include "sync/remote_snapshot.h"
 #include "sync/run_events.h"
 
@@ -23,7 +24,6 @@
 #include <set>
 #include <string>
 #include <string_view>
-#include <vector>
 
 namespace brenvale {
 
@@ -31,7 +31,8 @@ class Exclusions;
 
 class LocalTree {
   public:
-    // root: the local folder's path as the job holds it. observer may be null.
+    // root: the local folder's path as the job holds it, to make it while it is missing. observer
+    // may be null.
     LocalTree(const std::string& root, ChangeObserver* observer, bool plan);
 
     bool planned() const { return plan_; }
@@ -40,19 +41,16 @@ class LocalTree {
     // anything: it records, and tells what the disposal's mode would do.
     void Dispose(std::unique_ptr<Disposal> disposal) { disposal_ = std::move(disposal); }
     DeletionMode deletion_mode() const { return disposal_->mode(); }
-    // Whether the path names the folder the disposal keeps its entries in (a trash or backup folder
-    // inside the local tree), which the run leaves alone.
-    bool IsDisposalFolder(const std::string& path) const;
+    // Whether the entry name of the folder is the folder the disposal keeps its entries in (a trash
+    // or backup folder inside the local tree), which the run leaves alone.
+    bool IsDisposalFolder(const RelativePlace& folder, const std::string& name) const;
     bool IsDisposalFolder(const platform::HeldFolder& parent, const std::string& name) const;
 
     // What the run leaves alone; nothing until given. A folder the run removes keeps the excluded
     // entries in it (and so stays, not counted as a failure).
     void Exclude(const Exclusions* exclusions) { exclusions_ = exclusions; }
     const Exclusions* exclusions() const { return exclusions_; }
-    // The relative path ("/" between names, "" for the local folder itself) of the entry or folder
-    // a path the passes built names.
-    std::string RelativePath(const std::string& path) const;
-    // Whether an entry of a folder (its relative path) is excluded.
+    // Whether an entry of a folder (its place joined, RelativePlace::path) is excluded.
     bool IsExcluded(const std::string& relative_folder, const std::string& name, bool folder) const;
     // One more local entry left out for its exclusion, counted in the totals.
     void CountExcluded() { ++totals_.excluded; }
@@ -64,127 +62,127 @@ class LocalTree {
     // Whether the local file system takes names equal but for letter case for one entry.
     bool FoldsCase() const { return folds_case_; }
 
-    // Where a copy to a path lands: the held folder above it and its name. The folder is null when
-    // it could not be made or opened (a link, a file, a refusal), and reason then says why; a copy
-    // there fails untried. In a plan the folder is always null.
+    // Where a copy to the entry name of a folder lands: the held folder and the name. The folder is
+    // null when it could not be made or opened (a link, a file, a refusal), and reason then says
+    // why; a copy there fails untried. In a plan the folder is always null.
     struct Place {
         std::shared_ptr<const platform::HeldFolder> folder;
         std::string name;
         std::string reason;
     };
-    Place PlaceOf(const std::string& path) const;
+    Place PlaceOf(const RelativePlace& folder, const std::string& name) const;
 
     // ---- Questions, on the worker thread
-    std::string ListEntries(const std::string& directory, Listing listing, SearchHandle& handle,
+    // As brenvale::ListEntries: starts listing the folder; the second form continues the listing.
+    std::string ListEntries(const RelativePlace& folder, Listing listing, SearchHandle& handle,
                             EntryKind* kind = nullptr);
-    // What is at a path, a link not followed: its kind, its size and modification time and, for a
-    // link, its target; nothing when nothing is there or it cannot be read. A file a plan copied
-    // has the remote file's size and time.
+    std::string ListEntries(Listing listing, SearchHandle& handle, EntryKind* kind = nullptr);
+    // What the entry name of a folder is, a link not followed: its kind, its size and modification
+    // time and, for a link, its target; nothing when nothing is there or it cannot be read. A file
+    // a plan copied has the remote file's size and time.
     struct Entry {
         EntryKind kind;
         std::int64_t size;
         std::int64_t modified; // ns since 1970-01-01 UTC, as platform::FoundEntry's
         std::string target;
     };
-    std::optional<Entry> EntryAt(const std::string& path) const;
-    bool IsDirectory(const std::string& path) const;
-    bool IsListableDirectory(const std::string& path) const;
-    DirectoryNames Names(const std::string& directory) const;
+    std::optional<Entry> EntryAt(const RelativePlace& folder, const std::string& name) const;
+    // Questions about the folder at a place itself.
+    bool IsDirectory(const RelativePlace& folder) const;
+    bool IsListableDirectory(const RelativePlace& folder) const;
+    DirectoryNames Names(const RelativePlace& folder) const;
 
     // ---- Changes, on the worker thread. A failure's reason is the system's words for it, read
     // right after it failed.
-    bool MakeDirectory(const std::string& path, std::string* reason = nullptr);
-    bool RemoveFile(const std::string& path, std::string* reason);
+    // Makes the folder at the place (the local folder itself at the top).
+    bool MakeDirectory(const RelativePlace& folder, std::string* reason = nullptr);
+    bool RemoveFile(const RelativePlace& folder, const std::string& name, std::string* reason);
     // As RemoveDirectoryTree; each entry that goes is told, and each that should have gone and
     // could not is told as a failure.
-    bool RemoveDirectoryTree(const std::string& path, const std::function<bool()>& stop_requested);
+    bool RemoveDirectoryTree(const RelativePlace& folder, const std::string& name,
+                             const std::function<bool()>& stop_requested);
 
     // ---- A copy, on any thread (in a plan, on the worker thread only), of the remote file source
-    // names, to the place PlaceOf gave for destination: its data written, to be flushed and given its
-    // name by the caller. Null on failure, with the reason. In a plan it is recorded, and what it
-    // returns lands nothing. size and modified are the source's, as listed.
+    // names, to the place PlaceOf gave for destination (RelativePlace::PathOf of the entry): its
+    // data written, to be flushed and given its name by the caller. Null on failure, with the
+    // reason. In a plan it is recorded, and what it returns lands nothing. size and modified are
+    // the source's, as listed.
     std::unique_ptr<platform::WrittenCopy> WriteCopy(const RemoteSource& source, const Place& place,
                                                      const std::string& destination,
                                                      CopyProgressRoutine routine, void* data,
                                                      EntryKind source_kind, std::int64_t size,
                                                      std::int64_t modified, std::string* reason);
 
-    // Counts the change (a failure in the run's ledger) and tells the observer, with the path made
-    // relative to the local folder ("/" after a folder's name in a failure whose path ends with a
-    // separator); on the worker thread. replaced_at: for a failure, as FailureLedger::Failed's, the
-    // path the passes built.
-    void Report(ChangeKind kind, const std::string& path, std::int64_t bytes = 0, std::string reason = {},
+    // Counts the change (a failure in the run's ledger) and tells the observer, on the worker
+    // thread. relative: the entry's place joined with "/" (RelativePlace::PathOf), told as it is.
+    // replaced_at: for a failure, as FailureLedger::Failed's, the same for the entry that replaces it.
+    void Report(ChangeKind kind, std::string relative, std::int64_t bytes = 0, std::string reason = {},
                 const std::string& replaced_at = {});
+    // The same about the level of the folder at a place itself: told as its place ("." for the
+    // local folder itself), a failure with "/" after it, since the line says a folder could not be
+    // made, listed or read.
+    void ReportFolder(ChangeKind kind, const RelativePlace& folder, std::string reason = {});
     ChangeObserver* observer() const { return observer_; }
     // What Report was told so far, the failures as the ledger counts them.
     ChangeTotals totals() const;
     const FailureLedger& failures() const { return failures_; }
 
   private:
-    using Components = std::vector<std::string>;
-    struct ComponentsLess {
-        bool operator()(const Components& a, const Components& b) const;
+    // The plan's records, by place joined with "/", names compared as the system compares them.
+    struct PathLess {
+        using is_transparent = void;
+        bool operator()(std::string_view a, std::string_view b) const;
     };
     enum class Planned { kNothing, kAbsent, kFolder, kFile };
     class Remover;
 
-    Components RelativeComponents(const std::string& path) const;
     void Count(ChangeKind kind, std::int64_t bytes); // into totals_, but for failures
-    // The path Report tells for a path the passes built.
-    std::string ToldPath(const std::string& path, bool failure) const;
-    // The held folder at a place below the root, opened one name at a time from the nearest folder
-    // already held on the way; null (and the last error says why) when one cannot be opened.
-    std::shared_ptr<platform::HeldFolder> FolderAt(const Components& relative) const;
-    // The held folder that holds the entry a path names, and the entry's name; root when the path
-    // names the local folder itself. The folder is null (and the last error says why) when it
-    // cannot be opened. The folder of the last path asked about is kept, so that the questions
-    // about one folder's entries split no path.
+    // The held folder at the first depth names of a place, opened one name at a time from the
+    // nearest folder already held on the way; null (and the last error says why) when one cannot
+    // be opened.
+    std::shared_ptr<platform::HeldFolder> FolderAt(const RelativePlace& place, std::size_t depth) const;
+    std::shared_ptr<platform::HeldFolder> FolderAt(const RelativePlace& place) const {
+        return FolderAt(place, place.depth());
+    }
+    // The held folder that holds the entry name of a folder, or, with no name, the folder itself
+    // (root when it is the local folder). The folder is null (and the last error says why) when it
+    // cannot be opened.
     struct Parent {
         std::shared_ptr<platform::HeldFolder> folder;
         std::string name;
         bool root = false;
     };
-    Parent ParentOf(const std::string& path) const;
-    // The entry a path names, a link not followed, through the folder that holds it.
-    bool LookUp(const std::string& path, platform::FoundEntry& entry) const;
-    // A change at a place: the folders held at it and below it are no longer the ones there.
-    void Changed(const Components& relative);
+    Parent ParentOf(const RelativePlace& folder, std::string_view name = {}) const;
+    // The entry (as ParentOf names it), a link not followed, through the folder that holds it.
+    bool LookUp(const RelativePlace& folder, std::string_view name, platform::FoundEntry& entry) const;
+    // A change at an entry (as ParentOf names it): the folders held at it and below it are no
+    // longer the ones there.
+    void Changed(const RelativePlace& folder, std::string_view name = {});
     // A file a plan copied: the source's size and time.
     struct PlannedFile {
         std::int64_t size = -1;
         std::int64_t modified = 0;
     };
-    // What the plan says is at the path: nothing (ask the file system), or what it made it.
-    Planned PlannedAt(const std::string& path, PlannedFile* file = nullptr) const;
-    Planned PlannedAt(const Components& relative, PlannedFile* file = nullptr) const;
-    bool PlannedExists(const std::string& path) const;
+    // What the plan says is at the entry (as ParentOf names it): nothing (ask the file system), or
+    // what it made it.
+    Planned PlannedAt(const RelativePlace& folder, std::string_view name = {},
+                      PlannedFile* file = nullptr) const;
+    // What the plan decided at one place on the way to an entry; whole: the entry's own.
+    std::optional<Planned> PlannedOn(std::string_view path, bool whole, PlannedFile* file) const;
+    bool PlannedExists(const RelativePlace& folder, std::string_view name = {}) const;
 
-    std::string root_text_; // the local folder's path as the job holds it: every path begins so
-    std::size_t root_depth_;
+    std::string root_path_; // only to make the local folder while it is missing
     std::shared_ptr<platform::HeldFolder> root_;
     std::uint32_t root_error_ = 0;
     bool folds_case_ = false;
     // The folders held along the last place asked about. The passes walk depth first, so each
     // folder is opened once per pass.
     mutable FolderChain chain_;
-    // The held folder a folder's path names (the path ends with a separator), as FolderAt gives
-    // it; the last two are kept by their text as the passes wrote it, so that the questions about
-    // one folder and its parent's split no path.
-    std::shared_ptr<platform::HeldFolder> FolderNamed(std::string_view text) const;
-    std::shared_ptr<platform::HeldFolder> KeptFolder(std::string_view text) const;
-    void KeepFolder(std::string_view text, Components relative,
-                    const std::shared_ptr<platform::HeldFolder>& folder) const;
-    struct NamedFolder {
-        std::string text;
-        Components relative;
-        std::shared_ptr<platform::HeldFolder> folder;
-    };
-    mutable NamedFolder named_[2];
     ChangeObserver* observer_;
     bool plan_;
     std::unique_ptr<Disposal> disposal_ = PermanentDisposal();
-    std::set<Components, ComponentsLess> removed_, created_;
-    std::map<Components, PlannedFile, ComponentsLess> copied_;
+    std::set<std::string, PathLess> removed_, created_; // the local folder itself as ""
+    std::map<std::string, PlannedFile, PathLess> copied_;
     ChangeTotals totals_;
     const Exclusions* exclusions_ = nullptr;
     FailureLedger failures_;

@@ -1,9 +1,11 @@
-// The three passes of a run and what they share. Each pass appends the separator to the paths it
-// is given, in place; below the top level each invocation works on texts built for it. They ask
-// the remote snapshot about the remote side and the file system, afresh, about the local side.
+// The three passes of a run and what they share. Each names a local folder by its place below the
+// local folder (RelativePlace), one name longer at each level down; only the copy pass builds a
+// path text, the one the display shows. They ask the remote snapshot about the remote side and
+// the file system, afresh, about the local side.
 #pragma once
 
 #include "sync/local_tree.h"
+#include "sync/relative_place.h"
 #include "sync/remote_snapshot.h"
 #include "sync/run_state.h"
 
@@ -42,10 +44,10 @@ inline bool IsDirectoryLoopEntry(const RemoteEntry& entry) {
 
 // Deletes local files that are not what the remote entry of the same name would make (SameEntry)
 // and removes local subdirectories without a remote one of exactly the same name. remote_directory
-// is the snapshot of the remote path, which was listed. A local entry whose remote namesake could
-// not be read, and a local subdirectory whose remote one could not be listed, are left as they are.
-void PruneLocalTree(std::string& remote, std::string& local, const RemoteDirectory& remote_directory,
-                    SyncRun& run);
+// is the snapshot of the remote folder that local stands for, which was listed. A local entry
+// whose remote namesake could not be read, and a local subdirectory whose remote one could not be
+// listed, are left as they are.
+void PruneLocalTree(const RelativePlace& local, const RemoteDirectory& remote_directory, SyncRun& run);
 // Whether the remote directory has a subdirectory (not a link) of exactly that name, letter case
 // included, that was listed; unknown when that entry or its listing could not be read, or it is a
 // link left out because its target leaves the remote tree.
@@ -76,11 +78,11 @@ class FoldedNames {
 };
 
 // Creates the local directories and counts the remote files that have no local entry of the name.
-std::int32_t CountMissingFiles(std::string& remote, std::string& local,
-                               const RemoteDirectory& remote_directory, SyncRun& run);
+std::int32_t CountMissingFiles(const RelativePlace& local, const RemoteDirectory& remote_directory,
+                               SyncRun& run);
 
 // Copies every remote file whose local namesake is not the same (SameEntry), subdirectories first,
 // showing its progress. remote_directory is the snapshot's root, whose files are read through the
 // folder the snapshot holds (RemoteSnapshot::RootFolder), not by a path.
-void CopyChangedFiles(std::string& local, const RemoteDirectory& remote_directory, SyncRun& run);
+void CopyChangedFiles(const RemoteDirectory& remote_directory, SyncRun& run);
 } // namespace brenvale

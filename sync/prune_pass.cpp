@@ -1,6 +1,5 @@
 // The prune pass: the local tree loses what the remote tree does not have, judged by the snapshot.
 #include "platform/errors.h"
-#include "platform/paths.h"
 #include "sync/file_ops.h"
 #include "sync/passes.h"
 
@@ -11,24 +10,24 @@ bool IsDotOrDotDot(const std::string& name) { return name == "." || name == ".."
 
 // A local entry that is no folder to walk (a file, a link, a special entry) stays only when the
 // remote side has the same entry of its name, or one that could not be read or is left out.
-void PruneEntry(const std::string& local, const std::string& name, const FoldedNames& remote_names,
+void PruneEntry(const RelativePlace& local, const std::string& name, const FoldedNames& remote_names,
                 SyncRun& run) {
     LocalTree& tree = run.local;
     const RemoteEntry* remote_entry = remote_names.Find(name);
     if (remote_entry != nullptr && (RemoteSnapshot::KeepsLocalNamesake(*remote_entry) ||
-                                    SameEntry(run, *remote_entry, tree.EntryAt(local + name)))) {
+                                    SameEntry(run, *remote_entry, tree.EntryAt(local, name)))) {
         ++run.local_files_kept;
         return;
     }
     if (!MayDelete(run))
         return;
     std::string reason;
-    if (tree.RemoveFile(local + name, &reason))
+    if (tree.RemoveFile(local, name, &reason))
         return;
     // A copy of the remote namesake that lands takes its place, and so makes it right after all.
     const std::string replaced_at =
-        remote_entry == nullptr ? std::string() : local + std::string(remote_names.NameOf(*remote_entry));
-    tree.Report(ChangeKind::kFailed, local + name, 0, std::move(reason), replaced_at);
+        remote_entry == nullptr ? std::string() : local.PathOf(remote_names.NameOf(*remote_entry));
+    tree.Report(ChangeKind::kFailed, local.PathOf(name), 0, std::move(reason), replaced_at);
 }
 
 // Whether a local entry is excluded, and so left alone. It is counted unless its remote namesake is
@@ -45,10 +44,7 @@ bool LeftAlone(LocalTree& tree, const std::string& relative_folder, const std::s
 
 } // namespace
 
-void PruneLocalTree(std::string& remote, std::string& local, const RemoteDirectory& remote_directory,
-                    SyncRun& run) {
-    remote += platform::kSeparator;
-    local += platform::kSeparator;
+void PruneLocalTree(const RelativePlace& local, const RemoteDirectory& remote_directory, SyncRun& run) {
     if (run.Halt())
         return;
     LocalTree& tree = run.local;
@@ -57,25 +53,24 @@ void PruneLocalTree(std::string& remote, std::string& local, const RemoteDirecto
     const FoldedNames remote_names(remote_directory, tree.FoldsCase());
     // Trash folders at the top of the local folder (a drive's root holds them) are the system's.
     const bool top = &remote_directory == &run.snapshot.Root();
-    const std::string relative = tree.RelativePath(local);
     SearchHandle handle;
     std::string name = tree.ListEntries(local, Listing::kNonFolders, handle);
     // Nothing listed: no files, or a folder that cannot be listed, whose extras then stay.
     if (name.empty() && tree.IsDirectory(local) && !tree.IsListableDirectory(local))
-        tree.Report(ChangeKind::kFailed, local, 0, platform::LastErrorText());
-    for (; !name.empty(); name = tree.ListEntries("", Listing::kNonFolders, handle)) {
+        tree.ReportFolder(ChangeKind::kFailed, local, platform::LastErrorText());
+    for (; !name.empty(); name = tree.ListEntries(Listing::kNonFolders, handle)) {
         if (run.Halt())
             return;
-        if ((top && IsTrashFolderName(name)) || LeftAlone(tree, relative, name, false, remote_names))
+        if ((top && IsTrashFolderName(name)) || LeftAlone(tree, local.path(), name, false, remote_names))
             continue;
         PruneEntry(local, name, remote_names, run);
     }
 
     EntryKind kind = EntryKind::kFolder;
     for (std::string name = tree.ListEntries(local, Listing::kFolders, handle, &kind); !name.empty();
-         name = tree.ListEntries("", Listing::kFolders, handle, &kind)) {
-        if (IsDotOrDotDot(name) || (top && IsTrashFolderName(name)) || tree.IsDisposalFolder(local + name) ||
-            LeftAlone(tree, relative, name, kind == EntryKind::kFolder, remote_names))
+         name = tree.ListEntries(Listing::kFolders, handle, &kind)) {
+        if (IsDotOrDotDot(name) || (top && IsTrashFolderName(name)) || tree.IsDisposalFolder(local, name) ||
+            LeftAlone(tree, local.path(), name, kind == EntryKind::kFolder, remote_names))
             continue;
         if (run.Halt())
             return;
@@ -93,23 +88,21 @@ void PruneLocalTree(std::string& remote, std::string& local, const RemoteDirecto
         if (exists == RemoteAnswer::kUnknown)
             continue; // nothing in it or below it is touched
         if (exists == RemoteAnswer::kYes) {
-            std::string remote_child = remote + std::string(remote_directory.Name(*remote_entry));
-            std::string local_child = local + name;
-            PruneLocalTree(remote_child, local_child, run.snapshot.Child(*remote_entry), run);
+            PruneLocalTree(local.Child(name), run.snapshot.Child(*remote_entry), run);
         } else {
             if (!MayDelete(run))
                 return;
             // A stop ends the removal before its next deletion.
             const bool removed =
-                tree.RemoveDirectoryTree(local + name, [&run] { return run.StopRequested(); });
+                tree.RemoveDirectoryTree(local, name, [&run] { return run.StopRequested(); });
             if (run.Halt())
                 return; // the removal may have been cut short
             // A folder that stays (for what the dot rule keeps in it, or what could not go) where the
             // remote side has a file keeps that file out: a local entry that differs and stayed.
             const RemoteEntry* remote_file = remote_names.Find(name);
             if (!removed && remote_file != nullptr && IsFileLoopEntry(*remote_file))
-                tree.Report(ChangeKind::kFailed, local + name, 0, {},
-                            local + std::string(remote_names.NameOf(*remote_file)));
+                tree.Report(ChangeKind::kFailed, local.PathOf(name), 0, {},
+                            local.PathOf(remote_names.NameOf(*remote_file)));
         }
     }
 }

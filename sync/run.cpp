@@ -24,11 +24,11 @@ namespace {
 
 // The passes, in their order; each returns at once when a stop is asked, and the run then goes
 // straight to its end.
-void RunPasses(RunRequest& job, SyncRun& run) {
-    PruneLocalTree(job.RemoteDir, job.LocalDir, run.snapshot.Root(), run);
+void RunPasses(const RunRequest& job, SyncRun& run) {
+    PruneLocalTree(RelativePlace(), run.snapshot.Root(), run);
     if (run.cut_short)
         return;
-    const std::int32_t missing = CountMissingFiles(job.RemoteDir, job.LocalDir, run.snapshot.Root(), run);
+    const std::int32_t missing = CountMissingFiles(RelativePlace(), run.snapshot.Root(), run);
     if (run.cut_short)
         return;
     run.listener.OnCopiesCounted(missing);
@@ -38,7 +38,7 @@ void RunPasses(RunRequest& job, SyncRun& run) {
         // A plan's copies are only records: one at a time, in the walk's order.
         CopyPool copies(run, run.local.planned() ? 1 : job.Options.transfers);
         run.copies = &copies;
-        CopyChangedFiles(job.LocalDir, run.snapshot.Root(), run);
+        CopyChangedFiles(run.snapshot.Root(), run);
         copies.Finish(); // every copy has ended before the run's end is shown
         run.copies = nullptr;
     }
@@ -61,14 +61,13 @@ class DeletionCounter final : public ChangeObserver {
 // would look at: those it deletes and those it keeps.
 DeletionPlan PlannedDeletions(const RunRequest& job, SyncRun& run) {
     DeletionCounter counter;
-    LocalTree plan(run.local_root, &counter, true);
+    LocalTree plan(job.LocalDir, &counter, true);
     plan.Hold(run.local.held_root());
     plan.Exclude(run.local.exclusions());
     RunListener unheard; // the plan shows nothing
     SyncRun planning{job, run.give_up, unheard, run.snapshot, plan};
-    planning.deletions_judged = true;                             // the plan deletes nothing
-    std::string remote = run.remote_root, local = run.local_root; // the pass appends to its own texts
-    PruneLocalTree(remote, local, run.snapshot.Root(), planning);
+    planning.deletions_judged = true; // the plan deletes nothing
+    PruneLocalTree(RelativePlace(), run.snapshot.Root(), planning);
     run.cut_short = planning.cut_short;
     counter.plan.local_files = counter.plan.files + planning.local_files_kept;
     return counter.plan;
@@ -104,14 +103,14 @@ RefusalParts JudgeDeletions(const RunRequest& job, SyncRun& run) {
     if (run.cut_short)
         return {};
     if (options.max_delete >= 0 && plan.files + plan.folders > options.max_delete)
-        return TooManyDeletions(plan.files + plan.folders, options.max_delete, run.local_root);
+        return TooManyDeletions(plan.files + plan.folders, options.max_delete, job.LocalDir);
     if (options.max_delete_percent >= 0 && 100 * static_cast<std::int64_t>(plan.files) >
                                                options.max_delete_percent * std::int64_t{plan.local_files})
-        return TooLargeAShare(plan, options.max_delete_percent, run.local_root);
+        return TooLargeAShare(plan, options.max_delete_percent, job.LocalDir);
     if (question != nullptr && IsLargeDeletion(plan)) {
         const std::optional<bool> go_on = AskAboutDeletions(*question, plan, job, run);
         if (go_on && !*go_on)
-            return DeletionsDeclined(plan, run.local_root);
+            return DeletionsDeclined(plan, job.LocalDir);
     }
     return {};
 }
@@ -211,7 +210,7 @@ RunResult RunToEnd(RunRequest& job, SyncRun& run, RemoteSnapshot& snapshot) {
     if (!local_exists) {
         // The run's first change: the local folder itself, held and locked before anything goes
         // into it.
-        run.local.MakeDirectory(job.LocalDir);
+        run.local.MakeDirectory(RelativePlace());
         if (!run.local.planned()) {
             if (RefusalParts held = HoldLocalFolder(job, run, nullptr, lock); held.refused())
                 return Refused(std::move(held));

@@ -50,8 +50,7 @@ struct RunOptions {
         nullptr; // asked before a large deletion, if given; outlives the run
 };
 
-// What the engine is given: the two directories and how to run. The passes append their
-// separators to the two texts in place.
+// What the engine is given: the two directories and how to run.
 struct RunRequest {
     std::string RemoteDir;
     std::string LocalDir;

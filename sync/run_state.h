@@ -9,7 +9,6 @@
 
 #include <cstdint>
 #include <stop_token>
-#include <string>
 
 namespace brenvale {
 
@@ -32,8 +31,6 @@ struct SyncRun {
     bool cut_short = false;            // a stop request, or a refusal, left something undone
     bool deletions_judged = false;     // the run's deletions were planned and allowed (MayDelete)
     RefusalParts refusal{};            // the run was refused before its first deletion
-    // The two paths as the request gave them, before the passes appended their separators.
-    std::string remote_root = job.RemoteDir, local_root = job.LocalDir;
 
     // A newer start has taken over: end as soon as possible and show nothing more.
     bool Superseded() const { return give_up.stop_requested(); }

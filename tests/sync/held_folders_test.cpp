@@ -8,6 +8,7 @@
 #include <gmock/gmock.h>
 
 #include <filesystem>
+#include <map>
 #include <system_error>
 
 namespace brenvale::engine_test {
@@ -251,6 +252,24 @@ TEST_F(HeldFoldersTest, ALocalFolderThatCannotBeOpenedGetsNothingAndEachFileCoun
     EXPECT_EQ(testing_support::ReadFile(local + sep + "top.txt"), "T");
     EXPECT_EQ(testing_support::ReadFile(local + sep + "zz" + sep + "old"), "o") << "never listed, so kept";
     EXPECT_THAT(testing_support::Names(local + sep + "zz"), testing::ElementsAre("old"));
+}
+
+TEST_F(HeldFoldersTest, EachLocalFolderIsOpenedOncePerPassAtMost) {
+    // "a" holds only folders, and "a/e" nothing: each pass asks about such a folder itself and
+    // about what it holds, in turn. The three passes run, the copy pass for a/b/c/new.
+    Build({{"a/b/c/old", "o"}, {"a/b/c/new", "n"}, {"a/b/f", "f"}, {"a/e/", ""}},
+          {{"a/b/c/old", "o"}, {"a/b/f", "f"}, {"a/e/", ""}});
+    std::map<std::string, int> opened;
+    hooks.on_operation = [&](FileOperation operation, const std::string& path) {
+        if (operation == FileOperation::kOpenFolder)
+            ++opened[path];
+        return false;
+    };
+    EXPECT_EQ(Sync(), Clean());
+    const std::string a = local + sep + "a";
+    for (const std::string& folder : {a, a + sep + "b", a + sep + "b" + sep + "c", a + sep + "e"})
+        EXPECT_LE(opened[folder], 3) << folder;
+    EXPECT_GE(opened[a], 1) << "the hook sees each opening";
 }
 
 TEST_F(HeldFoldersTest, AFolderThatCannotBeLockedIsSyncedAndSaysSo) {

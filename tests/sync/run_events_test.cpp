@@ -57,6 +57,8 @@ TEST(RunEvents, ACopyingRunTellsEachStepInOrderAndEndsWithItsTotals) {
     EXPECT_EQ(result.totals.files_deleted, 2) << "gone, and b of another size";
     EXPECT_EQ(result.totals.folders_created, 1);
     EXPECT_EQ(TakeSnapshot(local), TakeSnapshot(remote));
+    EXPECT_EQ(request.RemoteDir, remote) << "the request's paths stay as given";
+    EXPECT_EQ(request.LocalDir, local);
 }
 
 TEST(RunEvents, ARefusedRunTellsItsRefusalAsPartsAndNothingElse) {
