@@ -266,13 +266,7 @@ bool DirectoryNames::Contains(const std::string& name) const {
     return place != names_.end() && platform::CompareEntryNames(*place, name) == 0;
 }
 
-std::string EntryPath(const std::string& path) {
-    std::string entry = path;
-    while (entry.size() > 1 && platform::FindLastSeparator(entry) == entry.size() - 1 &&
-           entry[entry.size() - 2] != ':')
-        entry.pop_back();
-    return entry;
-}
+std::string EntryPath(const std::string& path) { return platform::WithoutTrailingSeparators(path); }
 
 bool IsDirectory(const std::string& path) {
     platform::FoundEntry found;

@@ -301,10 +301,7 @@ bool LocalTree::MakeDirectory(const std::string& path, std::string* reason) {
     if (plan_) {
         // Made when nothing is there and the folder above is one, as the system would.
         Components relative = RelativeComponents(path);
-        std::string parent = EntryPath(path);
-        const std::size_t separator = platform::FindLastSeparator(parent);
-        parent = separator == std::string::npos ? std::string() : parent.substr(0, separator + 1);
-        made = !PlannedExists(path) && (relative.empty() || IsDirectory(parent));
+        made = !PlannedExists(path) && (relative.empty() || IsDirectory(platform::FolderAbove(path)));
         if (made)
             created_.insert(std::move(relative));
     } else {
