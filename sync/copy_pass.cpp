@@ -43,7 +43,7 @@ void CopyChangedFilesIn(std::string& local, const RemoteDirectory& remote_direct
         run.copies->ShowProgress();
         const std::string name(remote_directory.Name(entry));
         const std::optional<LocalTree::Entry> local_entry = run.local.EntryAt(local + name);
-        if (SameEntry(run, entry, local_entry))
+        if (SameEntry(run.snapshot, entry, local_entry, run.job.Options.compare_times))
             continue;
         // The source is copied as it is when its copy starts: should it have changed since the
         // snapshot, the copy holds what is there, or fails and is counted. It is read through the

@@ -6,6 +6,7 @@
 #include "platform/identity.h"
 #include "platform/mounts.h"
 #include "platform/paths.h"
+#include "sync/comparison.h"
 #include "sync/copy_pool.h"
 #include "sync/exclusions.h"
 #include "sync/passes.h"
