@@ -2,6 +2,8 @@
 // it could not sync or left out, as it happens (or, in a plan, as it would happen).
 #pragma once
 
+#include "sync/program_reason.h"
+
 #include <cstdint>
 #include <string>
 
@@ -24,7 +26,10 @@ struct Change {
     // the local folder itself. A failure about a folder's own level ends with "/".
     std::string path;
     std::int64_t bytes = 0; // a copy's size
-    std::string reason;     // a failure's, in the system's words
+    // A failure's reason: the system's words when why is kNone; for kNameCollision the remote name
+    // this entry's collides with, as the listing gave it. The front ends word it.
+    std::string reason;
+    ProgramReason why = ProgramReason::kNone;
 };
 
 // Told on the run's worker thread, in the order the changes happen (copies in the order they end).

@@ -2,7 +2,6 @@
 #include "sync/comparison.h"
 
 #include "platform/paths.h"
-#include "platform/text.h"
 
 #include <memory>
 #include <utility>
@@ -34,11 +33,6 @@ const RemoteEntry* FoldedNames::CollidesWith(const RemoteEntry& entry) const {
         return nullptr;
     const RemoteEntry* first = first_.at(platform::FoldedName(directory_.Name(entry)));
     return first == &entry ? nullptr : first;
-}
-
-std::string FoldedNames::CollisionReason(std::string_view first_name) {
-    return platform::Literal<"与 ">() + std::string(first_name) +
-           platform::Literal<" 同名：本地文件系统不区分大小写">();
 }
 
 namespace {

@@ -58,8 +58,6 @@ class FoldedNames {
     const RemoteEntry* CollidesWith(const RemoteEntry& entry) const; // never for an excluded one
     // The entry's name as the remote listing gave it.
     std::string_view NameOf(const RemoteEntry& entry) const { return directory_.Name(entry); }
-    // Why a colliding entry is not synced, for its failure.
-    static std::string CollisionReason(std::string_view first_name);
 
   private:
     const RemoteDirectory& directory_;

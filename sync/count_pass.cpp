@@ -34,7 +34,7 @@ std::int32_t CountMissingFiles(std::string& remote, std::string& local,
     for (const RemoteEntry& entry : remote_directory.entries()) {
         if (const RemoteEntry* first = folded.CollidesWith(entry)) {
             tree.Report(ChangeKind::kFailed, local + std::string(remote_directory.Name(entry)), 0,
-                        FoldedNames::CollisionReason(remote_directory.Name(*first)));
+                        std::string(remote_directory.Name(*first)), {}, ProgramReason::kNameCollision);
             continue;
         }
         if (entry.state == RemoteEntryState::kUnreadable || entry.state == RemoteEntryState::kUnsafeLink)

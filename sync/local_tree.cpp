@@ -432,7 +432,7 @@ std::string LocalTree::ToldPath(const std::string& path, bool failure) const {
 }
 
 void LocalTree::Report(ChangeKind kind, const std::string& path, std::int64_t bytes, std::string reason,
-                       const std::string& replaced_at) {
+                       const std::string& replaced_at, ProgramReason why) {
     const bool failure = kind == ChangeKind::kFailed || kind == ChangeKind::kRemoteUnreadable;
     const bool copy = kind == ChangeKind::kCopiedNew || kind == ChangeKind::kCopiedReplacing;
     Count(kind, bytes);
@@ -440,12 +440,12 @@ void LocalTree::Report(ChangeKind kind, const std::string& path, std::int64_t by
         return;
     std::string relative = ToldPath(path, failure);
     if (failure)
-        failures_.Failed(Change{kind, relative, bytes, reason},
+        failures_.Failed(Change{kind, relative, bytes, reason, why},
                          replaced_at.empty() ? std::string() : ToldPath(replaced_at, false));
     else if (copy)
         failures_.Replaced(relative);
     if (observer_ != nullptr)
-        observer_->OnChange(Change{kind, std::move(relative), bytes, std::move(reason)});
+        observer_->OnChange(Change{kind, std::move(relative), bytes, std::move(reason), why});
 }
 
 ChangeTotals LocalTree::totals() const {

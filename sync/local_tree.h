@@ -12,6 +12,7 @@
 #include "sync/failure_ledger.h"
 #include "sync/file_ops.h"
 #include "sync/folder_chain.h"
+#include "sync/program_reason.h"
 #include "sync/remote_snapshot.h"
 #include "sync/run_events.h"
 
@@ -112,9 +113,9 @@ class LocalTree {
     // Counts the change (a failure in the run's ledger) and tells the observer, with the path made
     // relative to the local folder ("/" after a folder's name in a failure whose path ends with a
     // separator); on the worker thread. replaced_at: for a failure, as FailureLedger::Failed's, the
-    // path the passes built.
+    // path the passes built. reason and why as Change's.
     void Report(ChangeKind kind, const std::string& path, std::int64_t bytes = 0, std::string reason = {},
-                const std::string& replaced_at = {});
+                const std::string& replaced_at = {}, ProgramReason why = ProgramReason::kNone);
     ChangeObserver* observer() const { return observer_; }
     // What Report was told so far, the failures as the ledger counts them.
     ChangeTotals totals() const;

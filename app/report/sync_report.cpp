@@ -105,6 +105,9 @@ std::string ChangeLine(const Change& change, bool chinese, DeletionMode deletion
 }
 
 std::string FailureReason(const Change& change, bool chinese) {
+    // Said in Chinese in either language's lines, as it always was.
+    if (change.why == ProgramReason::kNameCollision)
+        return "与 " + change.reason + " 同名：本地文件系统不区分大小写";
     if (!change.reason.empty())
         return change.reason;
     if (change.kind == ChangeKind::kRemoteUnreadable)

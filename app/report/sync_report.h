@@ -30,7 +30,7 @@ std::string EscapedText(std::string_view text);
 // failed, skipped.
 std::string ChangeLine(const Change& change, bool chinese, DeletionMode deletion = DeletionMode::kPermanent);
 // The reason a failure's line gives: the system's words the change carries, or the program's own
-// when it carries none.
+// when it carries none or names one (a name collision: "与 FIRST 同名：本地文件系统不区分大小写").
 std::string FailureReason(const Change& change, bool chinese);
 // The line that says the local folder could not be locked: "not locked: LOCAL: REASON".
 std::string NotLockedLine(const std::string& local, const std::string& reason);
