@@ -1,5 +1,6 @@
-// What a run tells a front end about each change it makes to the local tree, and about each entry
-// it could not sync or left out, as it happens (or, in a plan, as it would happen).
+// What a run tells its change observer: each change it makes to the local tree and each entry it
+// could not sync or left out, as it happens (in a dry run, as it would happen), the copies planned
+// and ended and their bytes as they move, and a local folder it could not lock.
 #pragma once
 
 #include "sync/program_reason.h"

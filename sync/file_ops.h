@@ -1,6 +1,8 @@
-// The file-system operations of the three passes: the only way the engine touches either tree.
-// Failures are answered, never reported: a listing that cannot start yields nothing, a missing
-// entry has size -1, and creations, deletions and copies return false.
+// The file-system operations the local tree builds on: listings in the form the passes' loops take
+// them, the names of a held folder for many questions at once, the local folder made by its path,
+// a tree removed through the held folder above it, and a copy written into a held folder. Failures
+// are answered, never reported: a listing that cannot start yields nothing, and creations,
+// deletions and copies return false.
 #pragma once
 
 #include "platform/entries.h"

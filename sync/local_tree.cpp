@@ -1,5 +1,5 @@
 // The local tree of one run: the file-system operations, each change told to the observer, and in a
-// plan the record of the changes that answers later questions instead of the disk.
+// dry run the record of the changes that answers later questions instead of the disk.
 #include "sync/local_tree.h"
 
 #include "platform/errors.h"
@@ -17,18 +17,20 @@ bool LocalTree::ComponentsLess::operator()(const Components& a, const Components
         [](const std::string& x, const std::string& y) { return platform::CompareEntryNames(x, y) < 0; });
 }
 
-// Takes tree entries away for a tree removal and tells the observer; in a plan it only records.
+// Takes tree entries away for a tree removal and tells the observer; in a dry run it only records.
 class LocalTree::Remover final : public EntryRemover {
   public:
     explicit Remover(LocalTree& tree) : tree_(tree) {}
     bool Remove(const platform::HeldFolder& folder, const std::string& name, bool folder_entry) override {
         Components relative = tree_.RelativeComponents(folder.ChildPath(name));
-        if (!tree_.plan_)
+        if (!tree_.dry_run_)
             return tree_.disposal_->Take(folder, name, relative, folder_entry);
         tree_.removed_.insert(std::move(relative));
         return true;
     }
-    bool TakesFoldersWhole() const override { return !tree_.plan_ && tree_.disposal_->TakesFoldersWhole(); }
+    bool TakesFoldersWhole() const override {
+        return !tree_.dry_run_ && tree_.disposal_->TakesFoldersWhole();
+    }
     bool Keeps(const platform::HeldFolder& folder, const platform::FoundEntry& entry) override {
         if (EntryRemover::Keeps(folder, entry))
             return true;
@@ -60,8 +62,9 @@ class LocalTree::Remover final : public EntryRemover {
     std::string last_path_, last_relative_;
 };
 
-LocalTree::LocalTree(const std::string& root, ChangeObserver* observer, bool plan)
-    : root_text_(root), root_depth_(platform::SplitPath(root).size()), observer_(observer), plan_(plan) {}
+LocalTree::LocalTree(const std::string& root, ChangeObserver* observer, bool dry_run)
+    : root_text_(root), root_depth_(platform::SplitPath(root).size()), observer_(observer),
+      dry_run_(dry_run) {}
 
 std::string LocalTree::RelativePath(const std::string& path) const {
     std::string relative;
@@ -172,15 +175,15 @@ void LocalTree::Changed(const Components& relative) {
 }
 
 LocalTree::Planned LocalTree::PlannedAt(const std::string& path, PlannedFile* file) const {
-    // Outside a plan, or before it changed anything, the file system answers: no path is split.
-    if (!plan_ || (removed_.empty() && created_.empty() && copied_.empty()))
+    // Outside a dry run, or before it changed anything, the file system answers: no path is split.
+    if (!dry_run_ || (removed_.empty() && created_.empty() && copied_.empty()))
         return Planned::kNothing;
     return PlannedAt(RelativeComponents(path), file);
 }
 
 LocalTree::Planned LocalTree::PlannedAt(const Components& relative, PlannedFile* file) const {
-    // The deepest place on the way to the path that the plan changed decides: below a removed
-    // entry, a new folder or a new file there is nothing the plan did not make itself.
+    // The deepest place on the way to the path that the dry run changed decides: below a removed
+    // entry, a new folder or a new file there is nothing the dry run did not make itself.
     Components prefix = relative;
     for (std::size_t depth = relative.size(); depth > 0; --depth, prefix.pop_back()) {
         const bool whole = depth == relative.size();
@@ -194,7 +197,7 @@ LocalTree::Planned LocalTree::PlannedAt(const Components& relative, PlannedFile*
         if (removed_.count(prefix))
             return Planned::kAbsent;
     }
-    // The local folder itself, which the plan may have made (and then holds only what it made).
+    // The local folder itself, which the dry run may have made (and then holds only what it made).
     if (created_.count(prefix))
         return relative.empty() ? Planned::kFolder : Planned::kAbsent;
     return Planned::kNothing;
@@ -215,7 +218,7 @@ bool LocalTree::PlannedExists(const std::string& path) const {
 
 std::string LocalTree::ListEntries(const std::string& directory, Listing listing, SearchHandle& handle,
                                    EntryKind* kind) {
-    // A folder the plan made or removed holds nothing on disk that counts. The passes list no other
+    // A folder the dry run made or removed holds nothing on disk that counts. The passes list no other
     // folder after a change in it that a listing would show (a removal they make while they list
     // concerns a name already listed).
     if (!directory.empty() && PlannedAt(directory) != Planned::kNothing) {
@@ -286,7 +289,7 @@ bool LocalTree::IsListableDirectory(const std::string& path) const {
 DirectoryNames LocalTree::Names(const std::string& directory) const {
     Components folder = RelativeComponents(directory);
     std::shared_ptr<const platform::HeldFolder> held = FolderAt(folder);
-    if (!plan_ || removed_.empty())
+    if (!dry_run_ || removed_.empty())
         return DirectoryNames(std::move(held));
     return DirectoryNames(std::move(held), [this, folder](const std::string& name) mutable {
         folder.push_back(name);
@@ -298,7 +301,7 @@ DirectoryNames LocalTree::Names(const std::string& directory) const {
 
 bool LocalTree::MakeDirectory(const std::string& path, std::string* reason) {
     bool made;
-    if (plan_) {
+    if (dry_run_) {
         // Made when nothing is there and the folder above is one, as the system would.
         Components relative = RelativeComponents(path);
         made = !PlannedExists(path) && (relative.empty() || IsDirectory(platform::FolderAbove(path)));
@@ -319,13 +322,13 @@ bool LocalTree::MakeDirectory(const std::string& path, std::string* reason) {
     if (made)
         Report(ChangeKind::kCreatedFolder, path);
     else if (reason != nullptr)
-        *reason = plan_ ? std::string() : platform::LastErrorText();
+        *reason = dry_run_ ? std::string() : platform::LastErrorText();
     return made;
 }
 
 bool LocalTree::RemoveFile(const std::string& path, std::string* reason) {
     bool removed;
-    if (plan_) {
+    if (dry_run_) {
         removed = PlannedExists(path);
         if (removed)
             removed_.insert(RelativeComponents(path));
@@ -338,7 +341,7 @@ bool LocalTree::RemoveFile(const std::string& path, std::string* reason) {
     if (removed)
         Report(ChangeKind::kDeletedFile, path);
     else if (reason != nullptr)
-        *reason = plan_ ? std::string() : platform::LastErrorText();
+        *reason = dry_run_ ? std::string() : platform::LastErrorText();
     return removed;
 }
 
@@ -374,8 +377,8 @@ bool LocalTree::IsDisposalFolder(const platform::HeldFolder& parent, const std::
 }
 
 LocalTree::Place LocalTree::PlaceOf(const std::string& path) const {
-    if (plan_)
-        return {}; // a plan's copies are records only
+    if (dry_run_)
+        return {}; // a dry run's copies are records only
     Parent parent = ParentOf(path);
     Place place{std::move(parent.folder), std::move(parent.name), {}};
     if (!place.folder)
@@ -385,7 +388,7 @@ LocalTree::Place LocalTree::PlaceOf(const std::string& path) const {
 
 namespace {
 
-// A plan's copy: a record, already made.
+// A dry run's copy: a record, already made.
 class RecordedCopy final : public platform::WrittenCopy {
   public:
     std::uint64_t Volume() const override { return 0; }
@@ -400,7 +403,7 @@ std::unique_ptr<platform::WrittenCopy> LocalTree::WriteCopy(const RemoteSource& 
                                                             CopyProgressRoutine routine, void* data,
                                                             EntryKind source_kind, std::int64_t size,
                                                             std::int64_t modified, std::string* reason) {
-    if (plan_) {
+    if (dry_run_) {
         copied_[RelativeComponents(destination)] = {size, modified};
         if (routine == nullptr || routine(size, size, data) == 0)
             return std::make_unique<RecordedCopy>();

@@ -2,7 +2,7 @@
 // The run holds the local folder open, and every question and change reaches an entry from there,
 // one name at a time, through the held folder that holds it: a path only names an entry for the
 // passes, the display and the observer, never for the system. Each change is told to the job's
-// change observer, if it has one. In a plan nothing changes on disk: each change is recorded
+// change observer, if it has one. In a dry run nothing changes on disk: each change is recorded
 // instead, and every later question is answered as if it had been made, so that the passes do
 // exactly what a run would do on the same trees.
 #pragma once
@@ -33,11 +33,11 @@ class Exclusions;
 class LocalTree {
   public:
     // root: the local folder's path as the job holds it. observer may be null.
-    LocalTree(const std::string& root, ChangeObserver* observer, bool plan);
+    LocalTree(const std::string& root, ChangeObserver* observer, bool dry_run);
 
-    bool planned() const { return plan_; }
+    bool dry_run() const { return dry_run_; }
 
-    // Where the entries the run deletes go; for good until one is given. A plan never moves
+    // Where the entries the run deletes go; for good until one is given. A dry run never moves
     // anything: it records, and tells what the disposal's mode would do.
     void Dispose(std::unique_ptr<Disposal> disposal) { disposal_ = std::move(disposal); }
     DeletionMode deletion_mode() const { return disposal_->mode(); }
@@ -67,7 +67,7 @@ class LocalTree {
 
     // Where a copy to a path lands: the held folder above it and its name. The folder is null when
     // it could not be made or opened (a link, a file, a refusal), and reason then says why; a copy
-    // there fails untried. In a plan the folder is always null.
+    // there fails untried. In a dry run the folder is always null.
     struct Place {
         std::shared_ptr<const platform::HeldFolder> folder;
         std::string name;
@@ -79,7 +79,7 @@ class LocalTree {
     std::string ListEntries(const std::string& directory, Listing listing, SearchHandle& handle,
                             EntryKind* kind = nullptr);
     // What is at a path, a link not followed: its kind, its size and modification time and, for a
-    // link, its target; nothing when nothing is there or it cannot be read. A file a plan copied
+    // link, its target; nothing when nothing is there or it cannot be read. A file a dry run copied
     // has the remote file's size and time.
     struct Entry {
         EntryKind kind;
@@ -100,9 +100,9 @@ class LocalTree {
     // could not is told as a failure.
     bool RemoveDirectoryTree(const std::string& path, const std::function<bool()>& stop_requested);
 
-    // ---- A copy, on any thread (in a plan, on the worker thread only), of the remote file source
+    // ---- A copy, on any thread (in a dry run, on the worker thread only), of the remote file source
     // names, to the place PlaceOf gave for destination: its data written, to be flushed and given its
-    // name by the caller. Null on failure, with the reason. In a plan it is recorded, and what it
+    // name by the caller. Null on failure, with the reason. In a dry run it is recorded, and what it
     // returns lands nothing. size and modified are the source's, as listed.
     std::unique_ptr<platform::WrittenCopy> WriteCopy(const RemoteSource& source, const Place& place,
                                                      const std::string& destination,
@@ -150,12 +150,12 @@ class LocalTree {
     bool LookUp(const std::string& path, platform::FoundEntry& entry) const;
     // A change at a place: the folders held at it and below it are no longer the ones there.
     void Changed(const Components& relative);
-    // A file a plan copied: the source's size and time.
+    // A file a dry run copied: the source's size and time.
     struct PlannedFile {
         std::int64_t size = -1;
         std::int64_t modified = 0;
     };
-    // What the plan says is at the path: nothing (ask the file system), or what it made it.
+    // What the dry run says is at the path: nothing (ask the file system), or what it made it.
     Planned PlannedAt(const std::string& path, PlannedFile* file = nullptr) const;
     Planned PlannedAt(const Components& relative, PlannedFile* file = nullptr) const;
     bool PlannedExists(const std::string& path) const;
@@ -182,7 +182,7 @@ class LocalTree {
     };
     mutable NamedFolder named_[2];
     ChangeObserver* observer_;
-    bool plan_;
+    bool dry_run_;
     std::unique_ptr<Disposal> disposal_ = PermanentDisposal();
     std::set<Components, ComponentsLess> removed_, created_;
     std::map<Components, PlannedFile, ComponentsLess> copied_;

@@ -31,7 +31,7 @@ std::int32_t CountMissingFiles(std::string& remote, std::string& local,
                                const RemoteDirectory& remote_directory, SyncRun& run);
 
 // Copies every remote file whose local namesake is not the same (SameEntry), subdirectories first,
-// showing its progress. remote_directory is the snapshot's root, whose files are read through the
+// telling its progress. remote_directory is the snapshot's root, whose files are read through the
 // folder the snapshot holds (RemoteSnapshot::RootFolder), not by a path.
 void CopyChangedFiles(std::string& local, const RemoteDirectory& remote_directory, SyncRun& run);
 } // namespace brenvale
