@@ -2,13 +2,16 @@
 // a separator.
 #include "platform/paths.h"
 
+#include <algorithm>
+
 namespace platform {
 
 std::size_t FindLastSeparator(std::string_view path) { return path.rfind(kSeparator); }
 
 std::string WithoutTrailingSeparators(std::string path) {
-    // A drive's root ("C:\\") is a root as "/" is.
-    while (path.size() > 1 && path.back() == kSeparator && path[path.size() - 2] != ':')
+    // A drive's root ("C:\\") is a root as "/" is; where the separator is '/', "C:" is only a name.
+    const bool drives = kSeparator == '\\';
+    while (path.size() > 1 && path.back() == kSeparator && !(drives && path[path.size() - 2] == ':'))
         path.pop_back();
     return path;
 }
@@ -21,6 +24,15 @@ std::string FolderAbove(std::string path) {
         return {};
     std::string parent = path.substr(0, separator + 1);
     return parent == path ? std::string() : parent;
+}
+
+bool IsAtOrBelow(std::string_view path, std::string_view folder) {
+    if (folder.empty() || path.empty() || (path.front() == kSeparator) != (folder.front() == kSeparator))
+        return false;
+    const std::vector<std::string> path_names = SplitPath(path), folder_names = SplitPath(folder);
+    return folder_names.size() <= path_names.size() &&
+           std::equal(folder_names.begin(), folder_names.end(), path_names.begin(),
+                      [](const std::string& a, const std::string& b) { return SameEntryName(a, b); });
 }
 
 std::vector<std::string> SplitPath(std::string_view path) {

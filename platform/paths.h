@@ -16,12 +16,17 @@ extern const char kSeparator; // '\\' on Windows, '/' on Linux
 // The position of the last separator of a path, or npos.
 std::size_t FindLastSeparator(std::string_view path);
 
-// The path without the separators at its end; a root ("/", "C:\\") keeps its own.
+// The path without the separators at its end; a root ("/", on Windows "C:\\") keeps its own.
 std::string WithoutTrailingSeparators(std::string path);
 
 // The folder above a path, with its separator ("/a/b" and "/a/b/" give "/a/", "C:\\a" gives
 // "C:\\"); empty for a root or a single name.
 std::string FolderAbove(std::string path);
+
+// Whether path is folder or lies inside it: whole names compared by SameEntryName, runs of
+// separators as one ("/ab" is not inside "/a"). An empty folder holds nothing; an absolute path
+// never lies inside a relative folder, nor a relative one inside an absolute folder.
+bool IsAtOrBelow(std::string_view path, std::string_view folder);
 
 // The names between separators, runs of separators counting as one ("a\\b\" gives a, b).
 std::vector<std::string> SplitPath(std::string_view path);

@@ -32,14 +32,6 @@ const SettingsPlace& Decide() {
     return *decided;
 }
 
-std::string WithoutTrailingSeparators(std::string path) {
-    // A root keeps its separator: "/" and "C:\" name folders, "" and "C:" do not.
-    const std::size_t root = path.size() >= 2 && path[1] == ':' ? 3 : 1;
-    while (path.size() > root && platform::FindLastSeparator(path) == path.size() - 1)
-        path.pop_back();
-    return path;
-}
-
 const std::string& SectionName() { return platform::Literal<"Ostrel">(); }
 
 } // namespace
@@ -63,15 +55,6 @@ std::string RunDirectory() {
     return override_directory.empty() ? DirectoryPart(platform::ModulePath()) : override_directory;
 }
 
-bool LiesInside(const std::string& path, const std::string& folder) {
-    const std::string base = WithoutTrailingSeparators(folder);
-    if (base.empty() || path.size() < base.size() ||
-        !platform::SameEntryName(path.substr(0, base.size()), base))
-        return false;
-    return path.size() == base.size() || path[base.size()] == platform::kSeparator ||
-           base.back() == platform::kSeparator;
-}
-
 SettingsPlace ChooseSettingsPlace(const std::string& run_directory, const std::string& user_directory,
                                   const std::vector<std::string>& system_folders) {
     const SettingsPlace beside{run_directory, false};
@@ -85,7 +68,7 @@ SettingsPlace ChooseSettingsPlace(const std::string& run_directory, const std::s
     for (const std::string& folder : system_folders)
         for (const std::string& folder_form : {folder, platform::CanonicalPath(folder)})
             for (const std::string& run_form : run_forms)
-                in_system_folder = in_system_folder || LiesInside(run_form, folder_form);
+                in_system_folder = in_system_folder || platform::IsAtOrBelow(run_form, folder_form);
     // A copy the user cannot write beside (a read-only medium, another user's folder) keeps its
     // settings in the user's folder too.
     if (!in_system_folder && platform::CanCreateFilesIn(run_directory))

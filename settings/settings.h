@@ -30,9 +30,6 @@ struct SettingsPlace {
 // again when there is no user_directory.
 SettingsPlace ChooseSettingsPlace(const std::string& run_directory, const std::string& user_directory,
                                   const std::vector<std::string>& system_folders);
-// True when the path is the folder or lies inside it, compared by the system's rule for names
-// (letter case ignored on Windows); a folder named only by the path's beginning ("/usr2") is not.
-bool LiesInside(const std::string& path, const std::string& folder);
 
 // Where the settings file lives, decided once, at the first call: ChooseSettingsPlace for
 // RunDirectory, the user's settings folder (platform::UserSettingsDirectory) and the system's

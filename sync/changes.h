@@ -1,6 +1,9 @@
-// What a run tells a front end about each change it makes to the local tree, and about each entry
-// it could not sync or left out, as it happens (or, in a plan, as it would happen).
+// What a run tells its change observer: each change it makes to the local tree and each entry it
+// could not sync or left out, as it happens (in a dry run, as it would happen), the copies planned
+// and ended and their bytes as they move, and a local folder it could not lock.
 #pragma once
+
+#include "sync/program_reason.h"
 
 #include <cstdint>
 #include <string>
@@ -24,7 +27,10 @@ struct Change {
     // the local folder itself. A failure about a folder's own level ends with "/".
     std::string path;
     std::int64_t bytes = 0; // a copy's size
-    std::string reason;     // a failure's, in the system's words
+    // A failure's reason: the system's words when why is kNone; for kNameCollision the remote name
+    // this entry's collides with, as the listing gave it. The front ends word it.
+    std::string reason;
+    ProgramReason why = ProgramReason::kNone;
 };
 
 // Told on the run's worker thread, in the order the changes happen (copies in the order they end).

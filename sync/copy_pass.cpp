@@ -1,5 +1,6 @@
-// The copy pass: every remote file whose local size differs is copied, subdirectories first, its
-// progress told to the run's listener. Each copy reads its source through the remote folder that
+// The copy pass: every remote entry of the file loop whose local namesake is not the same
+// (SameEntry) is handed to the run's copy pool, subdirectories first, and the copies' progress and
+// ends are told to the run's listener. Each copy reads its source through the remote folder that
 // holds it, reopened from the snapshot's root one name at a time.
 #include "platform/paths.h"
 #include "sync/copy_pool.h"
@@ -11,7 +12,7 @@ namespace brenvale {
 
 namespace {
 
-// remote_folder is remote_directory's, opened only once a file in it is copied (a plan opens none).
+// remote_folder is remote_directory's, opened only once a file in it is copied (a dry run opens none).
 // shown: the text the display names local's folder by.
 void CopyChangedFilesIn(const RelativePlace& local, const std::string& shown,
                         const RemoteDirectory& remote_directory, RemoteFolderOnTheWay& remote_folder,
@@ -42,16 +43,16 @@ void CopyChangedFilesIn(const RelativePlace& local, const std::string& shown,
             continue;
         if (run.Halt())
             return;
-        run.copies->ShowProgress();
+        run.copies->TellProgress();
         const std::string name(remote_directory.Name(entry));
         const std::optional<LocalTree::Entry> local_entry = run.local.EntryAt(local, name);
-        if (SameEntry(run, entry, local_entry))
+        if (SameEntry(run.snapshot, entry, local_entry, run.job.Options.compare_times))
             continue;
         // The source is copied as it is when its copy starts: should it have changed since the
         // snapshot, the copy holds what is there, or fails and is counted. It is read through the
         // remote folders held on the way, never by its path.
         RemoteSource source =
-            run.local.planned() ? RemoteSource{nullptr, name, {}} : remote_folder.SourceOf(name);
+            run.local.dry_run() ? RemoteSource{nullptr, name, {}} : remote_folder.SourceOf(name);
         run.copies->Copy(shown, name, std::move(source), local, entry, local_entry.has_value());
     }
 }
@@ -67,7 +68,7 @@ void CopyChangedFiles(const RemoteDirectory& remote_directory, SyncRun& run) {
     CopyChangedFilesIn(RelativePlace(), shown, remote_directory, remote_root, run);
 }
 
-void ShowCopyEnded(SyncRun& run) {
+void TellCopyEnded(SyncRun& run) {
     if (run.Halt())
         return; // cancelled, or finished as the stop came: the run ends at once either way
     ++run.copies_ended;

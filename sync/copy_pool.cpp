@@ -1,5 +1,5 @@
 // The copy pool: threads that each take one handed-over copy at a time, and the pass's thread,
-// which alone writes the display, from what the copies report.
+// which alone tells the listener what the copies report.
 #include "sync/copy_pool.h"
 
 #include "platform/errors.h"
@@ -16,7 +16,7 @@
 namespace brenvale {
 namespace {
 
-// While the pass's thread waits for a copy to end, it shows the progress of the copy started last
+// While the pass's thread waits for a copy to end, it tells the progress of the copy started last
 // this often; a copy's progress never wakes it.
 constexpr auto kProgressInterval = std::chrono::milliseconds(20);
 
@@ -39,10 +39,10 @@ CopyPool::~CopyPool() { Finish(); }
 void CopyPool::Copy(const std::string& directory, const std::string& name, RemoteSource source,
                     const RelativePlace& local, const RemoteEntry& entry, bool replacing) {
     std::unique_lock lock(mutex_);
-    ShowUntil(lock, [this] { return in_flight_ < limit_.value(); });
+    TellUntil(lock, [this] { return in_flight_ < limit_.value(); });
     const std::uint64_t id = latest_.load(std::memory_order_relaxed) + 1;
     latest_.store(id, std::memory_order_relaxed);
-    progress_.store(0, std::memory_order_relaxed); // an earlier copy's progress is no longer shown
+    progress_.store(0, std::memory_order_relaxed); // an earlier copy's progress is no longer told
     lock.unlock();
     run_.listener.OnCopyStarted(directory, name);
     LocalTree::Place place = run_.local.PlaceOf(local, name);
@@ -69,16 +69,16 @@ void CopyPool::Copy(const std::string& directory, const std::string& name, Remot
         work_.notify_one();
 }
 
-void CopyPool::ShowProgress() {
+void CopyPool::TellProgress() {
     if (!any_ended_.load(std::memory_order_relaxed) && progress_.load(std::memory_order_relaxed) == 0)
         return;
     std::unique_lock lock(mutex_);
-    ShowReported(lock);
+    TellReported(lock);
 }
 
 void CopyPool::Finish() {
     std::unique_lock lock(mutex_);
-    ShowUntil(lock, [this] { return in_flight_ == 0; });
+    TellUntil(lock, [this] { return in_flight_ == 0; });
     lock.unlock();
     Land();
     lock.lock();
@@ -90,9 +90,9 @@ void CopyPool::Finish() {
     threads_.clear();
 }
 
-template <typename Done> void CopyPool::ShowUntil(std::unique_lock<std::mutex>& lock, Done done) {
+template <typename Done> void CopyPool::TellUntil(std::unique_lock<std::mutex>& lock, Done done) {
     for (;;) {
-        ShowReported(lock);
+        TellReported(lock);
         if (done())
             return;
         pass_waits_ = true;
@@ -109,7 +109,7 @@ void CopyPool::CopyOnThisThread(const Pending& copy) {
 }
 
 void CopyPool::Ended(CopyOutcome outcome) {
-    ShowCopyEnded(run_); // the display steps as each copy ends; its name comes when it lands
+    TellCopyEnded(run_); // each copy's end is told as it ends; the observer hears its name when it lands
     if (landing_.empty())
         landing_since_ = std::chrono::steady_clock::now();
     landing_.push_back(std::move(outcome));
@@ -166,7 +166,7 @@ std::uint32_t CopyPool::OnProgress(std::int64_t total_size, std::int64_t transfe
     CopyPool& pool = *progress.pool;
     progress.copy.TellBytes(transferred);
     // A copy that is no longer the latest reports nothing; should it have been overtaken just now,
-    // the pass's thread sees the old id and shows nothing.
+    // the pass's thread sees the old id and tells nothing.
     if (progress.id == pool.latest_.load(std::memory_order_relaxed))
         pool.progress_.store(ProgressOf(progress.id, FilePercent(total_size, transferred)),
                              std::memory_order_relaxed);
@@ -218,7 +218,7 @@ bool CopyPool::StartThreadIfNeeded() {
     return true;
 }
 
-void CopyPool::ShowReported(std::unique_lock<std::mutex>& lock) {
+void CopyPool::TellReported(std::unique_lock<std::mutex>& lock) {
     std::vector<CopyOutcome> ended = std::exchange(outcomes_, {});
     any_ended_.store(false, std::memory_order_relaxed);
     const std::uint64_t progress = progress_.exchange(0, std::memory_order_relaxed);

@@ -1,10 +1,9 @@
 // The copies of one run's copy pass, up to N at once. The pass decides what to copy and in which
 // order; the pool starts each copy as soon as fewer than N are in flight, on threads of its own, so
-// one large file never holds back the small ones behind it. The display is written by the pass's
-// thread only: 标签7 and 标签8 name the copy started last, whose progress 进度条2 and 标签6 follow,
-// and 进度条1 and 标签5 step as each copy ends, in the order they end. With N = 1 every copy runs on
-// the pass's thread as it is handed over, so the display is written exactly as for one copy after
-// another.
+// one large file never holds back the small ones behind it. The listener is told only on the
+// pass's thread: each copy's start (its folder and name), the percentage of the copy started last,
+// and each copy's end, in the order they end. With N = 1 every copy runs on the pass's thread as it
+// is handed over, so the events come exactly as for one copy after another.
 #pragma once
 
 #include "platform/held_folder.h"
@@ -37,7 +36,7 @@ struct CopyProgress {
     void TellBytes(std::int64_t transferred);
 };
 
-// How one copy ended, as the copy pass shows and tells it.
+// How one copy ended, as the copy pass tells it.
 struct CopyOutcome {
     bool copied = false;
     bool replacing = false; // there was a local entry of the name
@@ -62,16 +61,16 @@ class CopyPool {
     CopyPool(const CopyPool&) = delete;
     CopyPool& operator=(const CopyPool&) = delete;
 
-    // Once fewer copies than the limit are in flight, shows the copy (标签7 := directory, the folder
-    // as the display names it, 标签8 := name) and starts it, from source (found on the pass's thread,
-    // as the place it lands in) to the entry name of the local folder at local. The entry's kind is
-    // the remote listing's, so the copy need not look again. replacing: there is a local entry of
-    // the name.
+    // Once fewer copies than the limit are in flight, tells the listener the copy's start (directory,
+    // the folder as the display names it, and name) and starts it, from source (found on the pass's
+    // thread, as the place it lands in) to the entry name of the local folder at local. The entry's
+    // kind is the remote listing's, so the copy need not look again. replacing: there is a local
+    // entry of the name.
     void Copy(const std::string& directory, const std::string& name, RemoteSource source,
               const RelativePlace& local, const RemoteEntry& entry, bool replacing);
-    // Shows what the copies in flight did since the last call. Cheap when nothing happened.
-    void ShowProgress();
-    // Waits for every copy in flight to end, showing each end, and ends the pool's threads.
+    // Tells what the copies in flight did since the last call. Cheap when nothing happened.
+    void TellProgress();
+    // Waits for every copy in flight to end, telling each end, and ends the pool's threads.
     void Finish();
 
   private:
@@ -97,12 +96,12 @@ class CopyPool {
     CopyOutcome RunCopy(const Pending& copy, platform::CopyProgressRoutine routine, void* data);
     void CopyThread();
     bool StartThreadIfNeeded(); // false when no thread could take the copy
-    // Shows what the copies reported until done() holds, waiting for copies to end meanwhile. The
+    // Tells what the copies reported until done() holds, waiting for copies to end meanwhile. The
     // lock is held on entry and exit.
-    template <typename Done> void ShowUntil(std::unique_lock<std::mutex>& lock, Done done);
-    // Shows, on the pass's thread, what the copies reported; the lock is held on entry and exit.
-    void ShowReported(std::unique_lock<std::mutex>& lock);
-    // On the pass's thread: a copy ended; it steps the display now and waits to land.
+    template <typename Done> void TellUntil(std::unique_lock<std::mutex>& lock, Done done);
+    // Tells, on the pass's thread, what the copies reported; the lock is held on entry and exit.
+    void TellReported(std::unique_lock<std::mutex>& lock);
+    // On the pass's thread: a copy ended; its end is told now (TellCopyEnded) and it waits to land.
     void Ended(CopyOutcome outcome);
     bool LandingDue() const; // enough copies wait, or the first has waited long enough
     // On the pass's thread: flushes the file systems of the written copies waiting, gives each its
@@ -117,7 +116,7 @@ class CopyPool {
     std::condition_variable work_;  // copy threads wait here for a copy or the end
     std::condition_variable ended_; // the pass's thread waits here for a copy to end
     std::deque<Pending> pending_;
-    std::vector<CopyOutcome> outcomes_; // of the copies that ended and are not shown yet, in that order
+    std::vector<CopyOutcome> outcomes_; // of the copies that ended and are not told yet, in that order
     std::int32_t in_flight_ = 0;        // handed over and not yet ended
     std::int32_t idle_threads_ = 0;
     bool pass_waits_ = false; // the pass's thread waits on ended_
@@ -141,7 +140,7 @@ std::uint32_t OnCopyProgress(std::int64_t total_size, std::int64_t transferred, 
 // A copy ended (its data written, or its failure known): the count of copies ended is told to the
 // observer and the listener, unless a stop has come. On the pass's thread only, as every event of
 // the copy pass.
-void ShowCopyEnded(SyncRun& run);
+void TellCopyEnded(SyncRun& run);
 // A copy landed or failed: it is told to the local tree, which counts a failure.
 void TellCopyLanded(SyncRun& run, const CopyOutcome& outcome);
 

@@ -54,7 +54,7 @@ class Disposal {
     const DeletionMode mode_;
 };
 
-// Today's deletion, for good; also what a plan's tree stands on.
+// Today's deletion, for good; also what a dry run's tree stands on.
 std::unique_ptr<Disposal> PermanentDisposal();
 
 // Where the run's deletions go, for the local folder held or, before it exists, the folder above

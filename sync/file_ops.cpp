@@ -157,28 +157,7 @@ std::string TemporaryName() {
     return kTemporaryFilePrefix + std::string(unique);
 }
 
-// The text of the folder above a path, and the path's last name.
-std::string SplitParent(const std::string& path, std::string& name) {
-    const std::string entry = EntryPath(path);
-    const std::size_t separator = platform::FindLastSeparator(entry);
-    name = separator == std::string::npos ? entry : entry.substr(separator + 1);
-    return separator == std::string::npos ? std::string(".") : entry.substr(0, separator + 1);
-}
-
-// The folder above a path, held, and the path's last name; null when that folder cannot be opened.
-std::shared_ptr<platform::HeldFolder> HoldParent(const std::string& path, std::string& name) {
-    const std::string parent = SplitParent(path, name);
-    platform::ReadStatus status;
-    return platform::HeldFolder::Open(parent, true, status);
-}
-
 } // namespace
-
-bool IsRootOrBareDrive(std::string_view path) {
-    // A run of separators means one: "D:", "D:\\" and "D:\\\\" are the same bare drive.
-    const std::size_t last = path.find_last_not_of(platform::kSeparator);
-    return last == std::string_view::npos || (last == 1 && path[1] == ':');
-}
 
 bool EntryMatches(const platform::FoundEntry& entry, Listing listing) {
     return platform::IsFolderEntry(entry) == (listing == Listing::kFolders);
@@ -237,11 +216,6 @@ void CloseSearch(SearchHandle& handle) {
     handle.open = false;
 }
 
-std::int64_t QueryFileSize(const std::string& path) {
-    platform::FoundEntry entry;
-    return platform::LookUpEntry(path, entry) ? entry.size : -1;
-}
-
 bool EntryExists(const std::string& path) {
     platform::FoundEntry entry;
     return platform::LookUpEntry(path, entry);
@@ -274,26 +248,7 @@ bool DirectoryNames::Contains(const std::string& name) const {
     return place != names_.end() && platform::CompareEntryNames(*place, name) == 0;
 }
 
-std::string EntryPath(const std::string& path) {
-    std::string entry = path;
-    while (entry.size() > 1 && platform::FindLastSeparator(entry) == entry.size() - 1 &&
-           entry[entry.size() - 2] != ':')
-        entry.pop_back();
-    return entry;
-}
-
-bool IsDirectory(const std::string& path) {
-    platform::FoundEntry found;
-    return platform::LookUpEntry(EntryPath(path), found) && found.kind == EntryKind::kFolder;
-}
-
 bool MakeDirectory(const std::string& path) { return platform::CreateOneDirectory(path); }
-
-bool RemoveFile(const std::string& path) {
-    std::string name;
-    const std::shared_ptr<platform::HeldFolder> parent = HoldParent(path, name);
-    return parent && parent->DeleteEntry(name);
-}
 
 bool RemoveEntry(const platform::HeldFolder& folder, const std::string& name, bool folder_entry) {
     // A link to a directory is removed as a directory entry, anything else deleted as a file.
@@ -310,17 +265,6 @@ bool EntryRemover::Keeps(const platform::HeldFolder&, const RelativePlace&,
     return !entry.name.empty() && entry.name[0] == '.'; // never deleted, at any depth
 }
 
-bool RemoveDirectoryTree(const std::string& path, const std::function<bool()>& stop_requested) {
-    if (path.empty() || IsRootOrBareDrive(path))
-        return false;
-    std::string name;
-    const std::shared_ptr<platform::HeldFolder> parent = HoldParent(path, name);
-    if (!parent)
-        return false;
-    EntryRemover remover;
-    return RemoveDirectoryTree(*parent, RelativePlace(), name, stop_requested, remover);
-}
-
 bool RemoveDirectoryTree(const platform::HeldFolder& parent, const RelativePlace& place,
                          const std::string& name, const std::function<bool()>& stop_requested,
                          EntryRemover& remover) {
@@ -333,18 +277,6 @@ bool RemoveDirectoryTree(const platform::HeldFolder& parent, const RelativePlace
     if (removal.Stopped())
         return false;
     return RemoveSubtree(parent, place, self, removal) == Emptied::kEmpty;
-}
-
-bool CopyFileWithProgress(const std::string& source, const std::string& destination,
-                          CopyProgressRoutine routine, void* data, std::optional<EntryKind> source_kind) {
-    std::string source_name, name;
-    platform::ReadStatus status;
-    const std::unique_ptr<platform::OpenDirectory> source_folder =
-        platform::OpenDirectory::Open(SplitParent(source, source_name), status);
-    const std::shared_ptr<platform::HeldFolder> folder =
-        source_folder ? HoldParent(destination, name) : nullptr;
-    return folder &&
-           folder->CopyInto(*source_folder, source_name, name, TemporaryName(), routine, data, source_kind);
 }
 
 std::unique_ptr<platform::WrittenCopy> WriteCopy(const platform::OpenDirectory& source_folder,

@@ -1,6 +1,8 @@
-// The file-system operations of the three passes: the only way the engine touches either tree.
-// Failures are answered, never reported: a listing that cannot start yields nothing, a missing
-// entry has size -1, and creations, deletions and copies return false.
+// The file-system operations the local tree builds on: listings in the form the passes' loops take
+// them, the names of a held folder for many questions at once, the local folder made by its path,
+// a tree removed through the held folder above it, and a copy written into a held folder. Failures
+// are answered, never reported: a listing that cannot start yields nothing, and creations,
+// deletions and copies return false.
 #pragma once
 
 #include "platform/entries.h"
@@ -13,7 +15,6 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <string_view>
 #include <vector>
 
 namespace brenvale {
@@ -51,9 +52,6 @@ std::string ListEntries(bool listed, std::vector<platform::FoundEntry> entries, 
 // Whether a listing of ListEntries yields the entry.
 bool EntryMatches(const platform::FoundEntry& entry, Listing listing);
 
-// The entry's whole size (a directory reports what the platform says, 0), or -1 when nothing is
-// found at the path.
-std::int64_t QueryFileSize(const std::string& path);
 // True when the path names an entry of any kind, a directory or a link included.
 bool EntryExists(const std::string& path);
 
@@ -76,26 +74,8 @@ class DirectoryNames {
     std::vector<std::string> names_; // in the order of platform::CompareEntryNames
 };
 
-// True when the path (a separator at its end allowed) names a directory, not a link to one.
-bool IsDirectory(const std::string& path);
-// The path without the separators at its end, so that a lookup finds the entry itself; a drive's
-// root ("D:\\") keeps its separator, without which it names the drive's current folder.
-std::string EntryPath(const std::string& path);
-
 // Creates the last level of the path; an existing directory or a missing parent changes nothing.
 bool MakeDirectory(const std::string& path);
-// Deletes a file (a link as a link), through the folder above it, read-only or not.
-bool RemoveFile(const std::string& path);
-// Deletes a directory tree except every entry whose name begins with "." (and whatever else the
-// remover keeps) and the directories above such entries. The path's own name is used as it is, spaces
-// included; the tree is reached through the folder above it, held open, and each folder inside through its
-// parent, so a link inside the tree, or the path itself when it is a link, is removed as a link and its
-// target never touched, even when a folder is swapped for a link meanwhile. Refuses a bare drive ("D:",
-// "D:\\") or a root
-// ("/"), touching nothing. When stop_requested is given and answers true, nothing more is deleted and
-// the result is false.
-bool RemoveDirectoryTree(const std::string& path, const std::function<bool()>& stop_requested = {});
-
 // Deletes one entry of a held folder for good: a file or link, or an empty folder (a link to a
 // folder as a link). folder_entry: the system keeps it among its folders (platform::IsFolderEntry),
 // so it goes as a folder does.
@@ -125,24 +105,16 @@ class EntryRemover {
     virtual void Removed(const std::string&, bool /*folder*/) {}
     virtual void Stayed(const std::string&, bool /*folder*/) {}
 };
-// The tree name inside a held folder, which lies at place.
+// Deletes the tree name inside a held folder, which lies at place, except what the remover keeps
+// (every entry whose name begins with ".", by default) and the folders above such entries. The name
+// is used as it is, spaces included; each folder inside is reached through its parent, so a link
+// inside the tree, or name itself when it is a link, is removed as a link and its target never
+// touched, even when a folder is swapped for a link meanwhile. When stop_requested is given and
+// answers true, nothing more is deleted and the result is false.
 bool RemoveDirectoryTree(const platform::HeldFolder& parent, const RelativePlace& place,
                          const std::string& name, const std::function<bool()>& stop_requested,
                          EntryRemover& remover);
-// True for the paths RemoveDirectoryTree refuses: only separators, or a drive with at most one.
-bool IsRootOrBareDrive(std::string_view path);
-
 using CopyProgressRoutine = platform::CopyProgressRoutine;
-
-// Copies source over destination so that the destination is either its old self or the whole new
-// copy, never a part: the bytes go to a temporary file in the destination's directory, which then
-// replaces the destination in one rename. On failure the temporary file is removed. The routine is
-// called on this thread with 0 transferred before data moves and after each chunk. source_kind is
-// the remote listing's, when known (see platform::HeldFolder::CopyInto). Both paths are taken as
-// given, links on the way followed; a run copies through WriteCopy.
-bool CopyFileWithProgress(const std::string& source, const std::string& destination,
-                          CopyProgressRoutine routine, void* data,
-                          std::optional<EntryKind> source_kind = std::nullopt);
 
 // The entry source_name of the remote folder held as source_folder copied into a held folder, as
 // name, up to the moment the copy would take its name (see platform::WrittenCopy): null on
@@ -153,7 +125,7 @@ std::unique_ptr<platform::WrittenCopy> WriteCopy(const platform::OpenDirectory& 
                                                  CopyProgressRoutine routine, void* data,
                                                  std::optional<EntryKind> source_kind);
 
-// The name part of the temporary files CopyFileWithProgress makes, for anything that must know them.
+// The name part of the temporary files WriteCopy makes, for anything that must know them.
 extern const char kTemporaryFilePrefix[];
 
 } // namespace brenvale

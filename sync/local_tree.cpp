@@ -1,5 +1,5 @@
 // The local tree of one run: the file-system operations, each change told to the observer, and in a
-// plan the record of the changes that answers later questions instead of the disk.
+// dry run the record of the changes that answers later questions instead of the disk.
 #include "sync/local_tree.h"
 
 #include "platform/errors.h"
@@ -14,18 +14,20 @@ bool LocalTree::PathLess::operator()(std::string_view a, std::string_view b) con
     return platform::CompareEntryNames(a, b) < 0;
 }
 
-// Takes tree entries away for a tree removal and tells the observer; in a plan it only records.
+// Takes tree entries away for a tree removal and tells the observer; in a dry run it only records.
 class LocalTree::Remover final : public EntryRemover {
   public:
     explicit Remover(LocalTree& tree) : tree_(tree) {}
     bool Remove(const platform::HeldFolder& folder, const RelativePlace& place, const std::string& name,
                 bool folder_entry) override {
-        if (!tree_.plan_)
+        if (!tree_.dry_run_)
             return tree_.disposal_->Take(folder, name, place, folder_entry);
         tree_.removed_.insert(place.PathOf(name));
         return true;
     }
-    bool TakesFoldersWhole() const override { return !tree_.plan_ && tree_.disposal_->TakesFoldersWhole(); }
+    bool TakesFoldersWhole() const override {
+        return !tree_.dry_run_ && tree_.disposal_->TakesFoldersWhole();
+    }
     bool Keeps(const platform::HeldFolder& folder, const RelativePlace& place,
                const platform::FoundEntry& entry) override {
         if (EntryRemover::Keeps(folder, place, entry))
@@ -47,8 +49,8 @@ class LocalTree::Remover final : public EntryRemover {
     LocalTree& tree_;
 };
 
-LocalTree::LocalTree(const std::string& root, ChangeObserver* observer, bool plan)
-    : root_path_(root), observer_(observer), plan_(plan) {}
+LocalTree::LocalTree(const std::string& root, ChangeObserver* observer, bool dry_run)
+    : root_path_(root), observer_(observer), dry_run_(dry_run) {}
 
 bool LocalTree::IsExcluded(const std::string& relative_folder, const std::string& name, bool folder) const {
     return exclusions_ != nullptr && exclusions_->Excludes(relative_folder, name, folder);
@@ -100,11 +102,11 @@ void LocalTree::Changed(const RelativePlace& folder, std::string_view name) {
 
 LocalTree::Planned LocalTree::PlannedAt(const RelativePlace& folder, std::string_view name,
                                         PlannedFile* file) const {
-    // Outside a plan, or before it changed anything, the file system answers.
-    if (!plan_ || (removed_.empty() && created_.empty() && copied_.empty()))
+    // Outside a dry run, or before it changed anything, the file system answers.
+    if (!dry_run_ || (removed_.empty() && created_.empty() && copied_.empty()))
         return Planned::kNothing;
-    // The deepest place on the way to the entry that the plan changed decides: below a removed
-    // entry, a new folder or a new file there is nothing the plan did not make itself.
+    // The deepest place on the way to the entry that the dry run changed decides: below a removed
+    // entry, a new folder or a new file there is nothing the dry run did not make itself.
     if (!name.empty())
         if (const std::optional<Planned> decided = PlannedOn(folder.PathOf(name), true, file))
             return *decided;
@@ -112,7 +114,7 @@ LocalTree::Planned LocalTree::PlannedAt(const RelativePlace& folder, std::string
         if (const std::optional<Planned> decided =
                 PlannedOn(folder.PathTo(depth), name.empty() && depth == folder.depth(), file))
             return *decided;
-    // The local folder itself, which the plan may have made (and then holds only what it made).
+    // The local folder itself, which the dry run may have made (and then holds only what it made).
     if (created_.count(std::string_view()))
         return name.empty() && folder.top() ? Planned::kFolder : Planned::kAbsent;
     return Planned::kNothing;
@@ -147,7 +149,7 @@ bool LocalTree::PlannedExists(const RelativePlace& folder, std::string_view name
 
 std::string LocalTree::ListEntries(const RelativePlace& folder, Listing listing, SearchHandle& handle,
                                    EntryKind* kind) {
-    // A folder the plan made or removed holds nothing on disk that counts. The passes list no other
+    // A folder the dry run made or removed holds nothing on disk that counts. The passes list no other
     // folder after a change in it that a listing would show (a removal they make while they list
     // concerns a name already listed).
     if (PlannedAt(folder) != Planned::kNothing) {
@@ -217,7 +219,7 @@ bool LocalTree::IsListableDirectory(const RelativePlace& folder) const {
 
 DirectoryNames LocalTree::Names(const RelativePlace& folder) const {
     std::shared_ptr<const platform::HeldFolder> held = FolderAt(folder);
-    if (!plan_ || removed_.empty())
+    if (!dry_run_ || removed_.empty())
         return DirectoryNames(std::move(held));
     return DirectoryNames(std::move(held), [this, folder](const std::string& name) {
         return PlannedAt(folder, name) != Planned::kAbsent;
@@ -226,7 +228,7 @@ DirectoryNames LocalTree::Names(const RelativePlace& folder) const {
 
 bool LocalTree::MakeDirectory(const RelativePlace& folder, std::string* reason) {
     bool made;
-    if (plan_) {
+    if (dry_run_) {
         // Made when nothing is there and the folder above is one, as the system would.
         made = !PlannedExists(folder) && (folder.top() || IsDirectory(folder.Parent()));
         if (made)
@@ -246,13 +248,13 @@ bool LocalTree::MakeDirectory(const RelativePlace& folder, std::string* reason) 
     if (made)
         ReportFolder(ChangeKind::kCreatedFolder, folder);
     else if (reason != nullptr)
-        *reason = plan_ ? std::string() : platform::LastErrorText();
+        *reason = dry_run_ ? std::string() : platform::LastErrorText();
     return made;
 }
 
 bool LocalTree::RemoveFile(const RelativePlace& folder, const std::string& name, std::string* reason) {
     bool removed;
-    if (plan_) {
+    if (dry_run_) {
         removed = PlannedExists(folder, name);
         if (removed)
             removed_.insert(folder.PathOf(name));
@@ -265,7 +267,7 @@ bool LocalTree::RemoveFile(const RelativePlace& folder, const std::string& name,
     if (removed)
         Report(ChangeKind::kDeletedFile, folder.PathOf(name));
     else if (reason != nullptr)
-        *reason = plan_ ? std::string() : platform::LastErrorText();
+        *reason = dry_run_ ? std::string() : platform::LastErrorText();
     return removed;
 }
 
@@ -300,8 +302,8 @@ bool LocalTree::IsDisposalFolder(const platform::HeldFolder& parent, const std::
 }
 
 LocalTree::Place LocalTree::PlaceOf(const RelativePlace& folder, const std::string& name) const {
-    if (plan_)
-        return {}; // a plan's copies are records only
+    if (dry_run_)
+        return {}; // a dry run's copies are records only
     Place place{FolderAt(folder), name, {}};
     if (!place.folder)
         place.reason = platform::LastErrorText();
@@ -310,7 +312,7 @@ LocalTree::Place LocalTree::PlaceOf(const RelativePlace& folder, const std::stri
 
 namespace {
 
-// A plan's copy: a record, already made.
+// A dry run's copy: a record, already made.
 class RecordedCopy final : public platform::WrittenCopy {
   public:
     std::uint64_t Volume() const override { return 0; }
@@ -325,7 +327,7 @@ std::unique_ptr<platform::WrittenCopy> LocalTree::WriteCopy(const RemoteSource& 
                                                             CopyProgressRoutine routine, void* data,
                                                             EntryKind source_kind, std::int64_t size,
                                                             std::int64_t modified, std::string* reason) {
-    if (plan_) {
+    if (dry_run_) {
         copied_[destination] = {size, modified};
         if (routine == nullptr || routine(size, size, data) == 0)
             return std::make_unique<RecordedCopy>();
@@ -346,18 +348,18 @@ std::unique_ptr<platform::WrittenCopy> LocalTree::WriteCopy(const RemoteSource& 
 }
 
 void LocalTree::Report(ChangeKind kind, std::string relative, std::int64_t bytes, std::string reason,
-                       const std::string& replaced_at) {
+                       const std::string& replaced_at, ProgramReason why) {
     const bool failure = kind == ChangeKind::kFailed || kind == ChangeKind::kRemoteUnreadable;
     const bool copy = kind == ChangeKind::kCopiedNew || kind == ChangeKind::kCopiedReplacing;
     Count(kind, bytes);
     if (observer_ == nullptr && !failure && !(copy && !failures_.empty()))
         return;
     if (failure)
-        failures_.Failed(Change{kind, relative, bytes, reason}, replaced_at);
+        failures_.Failed(Change{kind, relative, bytes, reason, why}, replaced_at);
     else if (copy)
         failures_.Replaced(relative);
     if (observer_ != nullptr)
-        observer_->OnChange(Change{kind, std::move(relative), bytes, std::move(reason)});
+        observer_->OnChange(Change{kind, std::move(relative), bytes, std::move(reason), why});
 }
 
 void LocalTree::ReportFolder(ChangeKind kind, const RelativePlace& folder, std::string reason) {

@@ -2,9 +2,9 @@
 // The run holds the local folder open, and every question and change reaches an entry from there,
 // one name at a time, through the held folder that holds it. The passes name an entry by the place
 // of its folder below the local folder and its name (a folder's own questions by its place alone),
-// never by a path. Each change is told to the job's change observer, if it has one. In a plan nothing changes
-// on disk: each change is recorded instead, and every later question is answered as if it had been made, so
-// that the passes do exactly what a run would do on the same trees.
+// never by a path. Each change is told to the job's change observer, if it has one. In a dry run nothing
+// changes on disk: each change is recorded instead, and every later question is answered as if it had been
+// made, so that the passes do exactly what a run would do on the same trees.
 #pragma once
 
 #include "sync/changes.h"
@@ -12,6 +12,7 @@
 #include "sync/failure_ledger.h"
 #include "sync/file_ops.h"
 #include "sync/folder_chain.h"
+#include "sync/program_reason.h"
 #include "sync/relative_place.h"
 #include "sync/remote_snapshot.h"
 #include "sync/run_events.h"
@@ -33,11 +34,11 @@ class LocalTree {
   public:
     // root: the local folder's path as the job holds it, to make it while it is missing. observer
     // may be null.
-    LocalTree(const std::string& root, ChangeObserver* observer, bool plan);
+    LocalTree(const std::string& root, ChangeObserver* observer, bool dry_run);
 
-    bool planned() const { return plan_; }
+    bool dry_run() const { return dry_run_; }
 
-    // Where the entries the run deletes go; for good until one is given. A plan never moves
+    // Where the entries the run deletes go; for good until one is given. A dry run never moves
     // anything: it records, and tells what the disposal's mode would do.
     void Dispose(std::unique_ptr<Disposal> disposal) { disposal_ = std::move(disposal); }
     DeletionMode deletion_mode() const { return disposal_->mode(); }
@@ -64,7 +65,7 @@ class LocalTree {
 
     // Where a copy to the entry name of a folder lands: the held folder and the name. The folder is
     // null when it could not be made or opened (a link, a file, a refusal), and reason then says
-    // why; a copy there fails untried. In a plan the folder is always null.
+    // why; a copy there fails untried. In a dry run the folder is always null.
     struct Place {
         std::shared_ptr<const platform::HeldFolder> folder;
         std::string name;
@@ -79,7 +80,7 @@ class LocalTree {
     std::string ListEntries(Listing listing, SearchHandle& handle, EntryKind* kind = nullptr);
     // What the entry name of a folder is, a link not followed: its kind, its size and modification
     // time and, for a link, its target; nothing when nothing is there or it cannot be read. A file
-    // a plan copied has the remote file's size and time.
+    // a dry run copied has the remote file's size and time.
     struct Entry {
         EntryKind kind;
         std::int64_t size;
@@ -102,10 +103,10 @@ class LocalTree {
     bool RemoveDirectoryTree(const RelativePlace& folder, const std::string& name,
                              const std::function<bool()>& stop_requested);
 
-    // ---- A copy, on any thread (in a plan, on the worker thread only), of the remote file source
+    // ---- A copy, on any thread (in a dry run, on the worker thread only), of the remote file source
     // names, to the place PlaceOf gave for destination (RelativePlace::PathOf of the entry): its
     // data written, to be flushed and given its name by the caller. Null on failure, with the
-    // reason. In a plan it is recorded, and what it returns lands nothing. size and modified are
+    // reason. In a dry run it is recorded, and what it returns lands nothing. size and modified are
     // the source's, as listed.
     std::unique_ptr<platform::WrittenCopy> WriteCopy(const RemoteSource& source, const Place& place,
                                                      const std::string& destination,
@@ -116,8 +117,9 @@ class LocalTree {
     // Counts the change (a failure in the run's ledger) and tells the observer, on the worker
     // thread. relative: the entry's place joined with "/" (RelativePlace::PathOf), told as it is.
     // replaced_at: for a failure, as FailureLedger::Failed's, the same for the entry that replaces it.
+    // reason and why as Change's.
     void Report(ChangeKind kind, std::string relative, std::int64_t bytes = 0, std::string reason = {},
-                const std::string& replaced_at = {});
+                const std::string& replaced_at = {}, ProgramReason why = ProgramReason::kNone);
     // The same about the level of the folder at a place itself: told as its place ("." for the
     // local folder itself), a failure with "/" after it, since the line says a folder could not be
     // made, listed or read.
@@ -128,7 +130,7 @@ class LocalTree {
     const FailureLedger& failures() const { return failures_; }
 
   private:
-    // The plan's records, by place joined with "/", names compared as the system compares them.
+    // The dry run's records, by place joined with "/", names compared as the system compares them.
     struct PathLess {
         using is_transparent = void;
         bool operator()(std::string_view a, std::string_view b) const;
@@ -158,16 +160,16 @@ class LocalTree {
     // A change at an entry (as ParentOf names it): the folders held at it and below it are no
     // longer the ones there.
     void Changed(const RelativePlace& folder, std::string_view name = {});
-    // A file a plan copied: the source's size and time.
+    // A file a dry run copied: the source's size and time.
     struct PlannedFile {
         std::int64_t size = -1;
         std::int64_t modified = 0;
     };
-    // What the plan says is at the entry (as ParentOf names it): nothing (ask the file system), or
+    // What the dry run says is at the entry (as ParentOf names it): nothing (ask the file system), or
     // what it made it.
     Planned PlannedAt(const RelativePlace& folder, std::string_view name = {},
                       PlannedFile* file = nullptr) const;
-    // What the plan decided at one place on the way to an entry; whole: the entry's own.
+    // What the dry run decided at one place on the way to an entry; whole: the entry's own.
     std::optional<Planned> PlannedOn(std::string_view path, bool whole, PlannedFile* file) const;
     bool PlannedExists(const RelativePlace& folder, std::string_view name = {}) const;
 
@@ -179,7 +181,7 @@ class LocalTree {
     // folder is opened once per pass.
     mutable FolderChain chain_;
     ChangeObserver* observer_;
-    bool plan_;
+    bool dry_run_;
     std::unique_ptr<Disposal> disposal_ = PermanentDisposal();
     std::set<std::string, PathLess> removed_, created_; // the local folder itself as ""
     std::map<std::string, PlannedFile, PathLess> copied_;

@@ -40,15 +40,6 @@ bool IsAmong(const std::string& path, const std::vector<platform::EntryIdentity>
     return false;
 }
 
-bool IsPrefix(const std::vector<std::string>& shorter, const std::vector<std::string>& longer) {
-    if (shorter.size() > longer.size())
-        return false;
-    for (std::size_t i = 0; i < shorter.size(); ++i)
-        if (!platform::SameEntryName(shorter[i], longer[i]))
-            return false;
-    return true;
-}
-
 } // namespace
 
 bool DirectoriesOverlap(const std::string& remote, const std::string& local) {
@@ -56,9 +47,7 @@ bool DirectoriesOverlap(const std::string& remote, const std::string& local) {
     const std::string local_path = CanonicalDirectory(local);
     if (remote_path.empty() || local_path.empty())
         return true; // an empty path would make the passes work on a root
-    const std::vector<std::string> a = platform::SplitPath(remote_path);
-    const std::vector<std::string> b = platform::SplitPath(local_path);
-    if (IsPrefix(a, b) || IsPrefix(b, a))
+    if (platform::IsAtOrBelow(local_path, remote_path) || platform::IsAtOrBelow(remote_path, local_path))
         return true;
     // The same folder under two names: the remote folder above the local one (or above where it
     // will be made), or the local folder above the remote one.
@@ -73,7 +62,7 @@ bool FolderHolds(const std::string& outer, const std::string& inner) {
     const std::string inner_path = CanonicalDirectory(inner);
     if (outer_path.empty() || inner_path.empty())
         return true;
-    return IsPrefix(platform::SplitPath(outer_path), platform::SplitPath(inner_path)) ||
+    return platform::IsAtOrBelow(inner_path, outer_path) ||
            IsAmong(outer_path, IdentitiesUpwards(inner_path));
 }
 

@@ -14,8 +14,9 @@ void PruneEntry(const RelativePlace& local, const std::string& name, const Folde
                 SyncRun& run) {
     LocalTree& tree = run.local;
     const RemoteEntry* remote_entry = remote_names.Find(name);
-    if (remote_entry != nullptr && (RemoteSnapshot::KeepsLocalNamesake(*remote_entry) ||
-                                    SameEntry(run, *remote_entry, tree.EntryAt(local, name)))) {
+    if (remote_entry != nullptr &&
+        (RemoteSnapshot::KeepsLocalNamesake(*remote_entry) ||
+         SameEntry(run.snapshot, *remote_entry, tree.EntryAt(local, name), run.job.Options.compare_times))) {
         ++run.local_files_kept;
         return;
     }
@@ -105,22 +106,6 @@ void PruneLocalTree(const RelativePlace& local, const RemoteDirectory& remote_di
                             local.PathOf(remote_names.NameOf(*remote_file)));
         }
     }
-}
-
-RemoteAnswer RemoteDirectoryExists(const RemoteSnapshot& snapshot, const RemoteDirectory& parent,
-                                   std::string_view name) {
-    return RemoteDirectoryExists(snapshot, parent.FindExact(name));
-}
-
-RemoteAnswer RemoteDirectoryExists(const RemoteSnapshot& snapshot, const RemoteEntry* entry) {
-    if (entry == nullptr)
-        return RemoteAnswer::kNo;
-    if (RemoteSnapshot::KeepsLocalNamesake(*entry))
-        return RemoteAnswer::kUnknown; // a link left out keeps the local folder of its name too
-    if (!RemoteSnapshot::IsWalkedDirectory(*entry))
-        return RemoteAnswer::kNo;
-    return snapshot.Child(*entry).status() == RemoteDirectory::Status::kListed ? RemoteAnswer::kYes
-                                                                               : RemoteAnswer::kUnknown;
 }
 
 } // namespace brenvale

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "sync/deletion_plan.h"
+#include "sync/program_reason.h"
 
 #include <cstdint>
 #include <string>
@@ -12,9 +13,9 @@ namespace brenvale {
 
 enum class Refusal : std::uint8_t {
     kNone,               // not a refusal
-    kEmptyRemote,        // "远程目录不能为空！"
-    kEmptyLocal,         // "本地目录不能为空！"
-    kOverlap,            // "远程目录和本地目录不能相同或互相包含！"
+    kEmptyRemote,        // the remote path is empty
+    kEmptyLocal,         // the local path is empty
+    kOverlap,            // the two folders are one, or one holds the other
     kRemoteUnreadable,   // the remote folder: missing, not a folder, unreadable, an unmounted share
     kLocalNotFolder,     // the local path names a file (or a link to one)
     kLocalParentMissing, // the folder above the local folder (a run makes one level only)
@@ -26,17 +27,6 @@ enum class Refusal : std::uint8_t {
     kDeletionsDeclined,  // the user chose not to make the large deletion the run asked about
     kNoTrash,            // deletions cannot go to a trash on the local folder's file system
     kBackupUnusable,     // deletions cannot go to the backup folder
-};
-
-// The program's own reasons, where the system gives none; the front ends word them.
-enum class ProgramReason : std::uint8_t {
-    kNone,                 // the reason, if any, is the system's text
-    kNotAFolder,           // something other than a folder is there
-    kShareNotMounted,      // a mount point whose share is not mounted
-    kBackupEmpty,          // the backup folder's path is empty
-    kBackupOverlapsRemote, // the backup folder and the remote folder are one or one holds the other
-    kBackupHoldsLocal,     // the backup folder is the local folder or holds it
-    kBackupOnOtherVolume,  // the backup folder is not on the local folder's file system
 };
 
 // What a refusal says: which it is, the path it is about and the reason (both empty for the three

@@ -1,11 +1,13 @@
 // A picture of the remote tree, read once per run before anything changes locally: every directory
 // listed once, every entry with its name (the bytes the system gave), kind, size and, for a file,
-// modification time. The passes ask it, not the file system, about the remote side, so a share
-// that changes or goes away during the run cannot make them delete anything, and each remote
-// question costs no round trip.
+// modification time, for a link its target. The passes ask it, not the file system, about the
+// remote side, so a share that changes or goes away during the run cannot make them delete
+// anything, and each remote question costs no round trip. It keeps the remote root open as its
+// reading opened it, and the copies read through folders opened from there (RootFolder).
 //
 // Reading keeps several requests in flight (a share answers each one after a round trip). What could
-// not be read is marked so: the passes leave the local entry of that name alone.
+// not be read, what the exclusions name, a trash folder and a link whose target leaves the tree are
+// marked so: the passes leave the local entry of that name alone.
 #pragma once
 
 #include "platform/entries.h"

@@ -6,6 +6,7 @@
 #include "platform/identity.h"
 #include "platform/mounts.h"
 #include "platform/paths.h"
+#include "sync/comparison.h"
 #include "sync/copy_pool.h"
 #include "sync/exclusions.h"
 #include "sync/passes.h"
@@ -35,8 +36,8 @@ void RunPasses(const RunRequest& job, SyncRun& run) {
     if (missing > 0) {
         if (ChangeObserver* observer = run.local.observer())
             observer->OnCopiesPlanned(missing, run.missing_bytes);
-        // A plan's copies are only records: one at a time, in the walk's order.
-        CopyPool copies(run, run.local.planned() ? 1 : job.Options.transfers);
+        // A dry run's copies are only records: one at a time, in the walk's order.
+        CopyPool copies(run, run.local.dry_run() ? 1 : job.Options.transfers);
         run.copies = &copies;
         CopyChangedFiles(run.snapshot.Root(), run);
         copies.Finish(); // every copy has ended before the run's end is shown
@@ -211,7 +212,7 @@ RunResult RunToEnd(RunRequest& job, SyncRun& run, RemoteSnapshot& snapshot) {
         // The run's first change: the local folder itself, held and locked before anything goes
         // into it.
         run.local.MakeDirectory(RelativePlace());
-        if (!run.local.planned()) {
+        if (!run.local.dry_run()) {
             if (RefusalParts held = HoldLocalFolder(job, run, nullptr, lock); held.refused())
                 return Refused(std::move(held));
         }

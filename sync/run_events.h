@@ -19,7 +19,7 @@ enum class RunEnd : std::uint8_t {
     kRefused,  // refused before anything changed
 };
 
-// What a run changed (in a plan: would change), counted as the change observer is told it; failed
+// What a run changed (in a dry run: would change), counted as the change observer is told it; failed
 // as the run's failure ledger counts (sync/failure_ledger.h).
 struct ChangeTotals {
     std::int32_t files_copied = 0, files_deleted = 0, folders_created = 0, folders_removed = 0;

@@ -4,7 +4,6 @@
 #include "platform/entries.h"
 #include "platform/errors.h"
 #include "platform/file_system.h"
-#include "platform/held_folder.h"
 #include "platform/identity.h"
 #include "platform/mounts.h"
 #include "platform/paths.h"
@@ -49,15 +48,6 @@ RefusalParts PathRefusal(const std::string& remote, const std::string& local) {
     if (DirectoriesOverlap(remote, local))
         return RefusalOf(Refusal::kOverlap);
     return {};
-}
-
-bool LocalFoldsCase(const std::string& local, const platform::HeldFolder* held) {
-    if (held != nullptr)
-        return held->FoldsCase();
-    platform::ReadStatus status;
-    const std::shared_ptr<platform::HeldFolder> parent =
-        platform::HeldFolder::Open(platform::FolderAbove(platform::CanonicalPath(local)), true, status);
-    return parent && parent->FoldsCase();
 }
 
 RefusalParts RemoteUnreadable(const std::string& remote, const std::string& system_reason) {

@@ -3,7 +3,6 @@
 // ask before a start; a job asks again on its own and, refused, touches nothing.
 #pragma once
 
-#include "platform/held_folder.h"
 #include "sync/refusals.h"
 
 #include <string>
@@ -26,9 +25,5 @@ RefusalParts RemoteRefusal(const std::string& remote);
 // The refusal of a remote directory that could not be read: not a folder when something else is
 // there, else the system's reason for the failure.
 RefusalParts RemoteUnreadable(const std::string& remote, const std::string& system_reason);
-
-// Whether the local file system takes names equal but for letter case for one entry: the held
-// local folder's, or, before the local folder exists, the folder's above it.
-bool LocalFoldsCase(const std::string& local, const platform::HeldFolder* held);
 
 } // namespace brenvale

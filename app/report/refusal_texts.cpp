@@ -60,6 +60,7 @@ std::string InUserLanguage(const char* chinese, const char* english) {
 std::string ProgramReasonText(ProgramReason why) {
     switch (why) {
     case ProgramReason::kNone:
+    case ProgramReason::kNameCollision: // no refusal's: a failure's, which FailureReason words with its name
         break;
     case ProgramReason::kNotAFolder:
         return InUserLanguage("不是文件夹", "not a folder");

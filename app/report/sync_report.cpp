@@ -105,6 +105,9 @@ std::string ChangeLine(const Change& change, bool chinese, DeletionMode deletion
 }
 
 std::string FailureReason(const Change& change, bool chinese) {
+    // Said in Chinese in either language's lines, as it always was.
+    if (change.why == ProgramReason::kNameCollision)
+        return "与 " + change.reason + " 同名：本地文件系统不区分大小写";
     if (!change.reason.empty())
         return change.reason;
     if (change.kind == ChangeKind::kRemoteUnreadable)
@@ -123,11 +126,11 @@ std::string LocalTimeText(std::chrono::system_clock::time_point when, const char
     return local != nullptr && std::strftime(text, sizeof text, format, local) ? text : "";
 }
 
-std::string LogHeader(std::string_view program, std::chrono::system_clock::time_point start, bool plan,
+std::string LogHeader(std::string_view program, std::chrono::system_clock::time_point start, bool dry_run,
                       const std::string& remote, const std::string& local,
                       const ExclusionSetting& exclusions) {
     std::string header = "# " + std::string(program) + " " BRENVALE_VERSION " " +
-                         LocalTimeText(start, "%Y-%m-%d %H:%M:%S") + (plan ? " --dry-run " : " ") +
+                         LocalTimeText(start, "%Y-%m-%d %H:%M:%S") + (dry_run ? " --dry-run " : " ") +
                          EscapedText(remote) + " -> " + EscapedText(local) + "\n";
     const Exclusions in_force(exclusions, false);
     for (const std::string& pattern : in_force.Patterns())
@@ -148,14 +151,14 @@ std::string SizeText(double bytes) {
 }
 
 std::vector<std::string> SummaryLines(const ChangeTotals& totals, DeletionMode deletion, double seconds,
-                                      bool plan, bool chinese) {
+                                      bool dry_run, bool chinese) {
     char time[64];
     const std::string rate =
         seconds > 0 ? SizeText(static_cast<double>(totals.bytes_copied) / seconds) + "/s" : "-";
     std::vector<std::string> lines;
     if (chinese) {
         std::snprintf(time, sizeof time, "%.2f 秒", seconds);
-        if (plan)
+        if (dry_run)
             lines.push_back("预演: 未做任何更改, 以下是同步将做的.");
         lines.push_back("复制文件: " + Count(totals.files_copied) + " 个, " +
                         SizeText(double(totals.bytes_copied)));
@@ -171,7 +174,7 @@ std::vector<std::string> SummaryLines(const ChangeTotals& totals, DeletionMode d
         lines.push_back("用时: " + std::string(time) + ", " + rate);
     } else {
         std::snprintf(time, sizeof time, "%.2f s", seconds);
-        if (plan)
+        if (dry_run)
             lines.push_back("Dry run: nothing was changed; this is what a run would do.");
         lines.push_back("Files copied:   " + Count(totals.files_copied) + " (" +
                         SizeText(double(totals.bytes_copied)) + ")");

@@ -30,7 +30,7 @@ std::string EscapedText(std::string_view text);
 // failed, skipped.
 std::string ChangeLine(const Change& change, bool chinese, DeletionMode deletion = DeletionMode::kPermanent);
 // The reason a failure's line gives: the system's words the change carries, or the program's own
-// when it carries none.
+// when it carries none or names one (a name collision: "与 FIRST 同名：本地文件系统不区分大小写").
 std::string FailureReason(const Change& change, bool chinese);
 // The line that says the local folder could not be locked: "not locked: LOCAL: REASON".
 std::string NotLockedLine(const std::string& local, const std::string& reason);
@@ -39,15 +39,15 @@ std::string NotLockedLine(const std::string& local, const std::string& reason);
 std::string LocalTimeText(std::chrono::system_clock::time_point when, const char* format);
 // The first lines of a log: "# PROGRAM VERSION YYYY-MM-DD HH:MM:SS[ --dry-run] REMOTE -> LOCAL", then
 // "# exclude PATTERN" for each pattern in force, each ending with "\n".
-std::string LogHeader(std::string_view program, std::chrono::system_clock::time_point start, bool plan,
+std::string LogHeader(std::string_view program, std::chrono::system_clock::time_point start, bool dry_run,
                       const std::string& remote, const std::string& local,
                       const ExclusionSetting& exclusions);
 
-// The summary's lines, in Chinese or English: what was (or, in a plan, would be) copied, deleted,
+// The summary's lines, in Chinese or English: what was (or, in a dry run, would be) copied, deleted,
 // made and removed, the failures, the skipped and the excluded entries, the time and the throughput.
 // deletion: where the deleted files went.
 std::vector<std::string> SummaryLines(const ChangeTotals& totals, DeletionMode deletion, double seconds,
-                                      bool plan, bool chinese);
+                                      bool dry_run, bool chinese);
 
 // "1.5 MiB", "12 B": a size with a binary unit.
 std::string SizeText(double bytes);

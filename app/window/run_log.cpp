@@ -80,7 +80,7 @@ std::string RunLogFolder() { return SettingsDirectory() + platform::kSeparator +
 
 RunLog::RunLog(const std::string& folder, const RunRequest& request,
                std::chrono::system_clock::time_point start)
-    : local_(request.LocalDir), deletion_(request.Options.deletion.mode), plan_(request.Options.plan) {
+    : local_(request.LocalDir), deletion_(request.Options.deletion.mode), dry_run_(request.Options.plan) {
     MakeDirectoryWithParents(folder);
     const auto milliseconds =
         std::chrono::duration_cast<std::chrono::milliseconds>(start.time_since_epoch()).count() % 1000;
@@ -99,8 +99,8 @@ RunLog::RunLog(const std::string& folder, const RunRequest& request,
         return;
     }
     path_ = folder + platform::kSeparator + name;
-    Write(
-        LogHeader("brenvale", start, plan_, request.RemoteDir, request.LocalDir, request.Options.exclusions));
+    Write(LogHeader("brenvale", start, dry_run_, request.RemoteDir, request.LocalDir,
+                    request.Options.exclusions));
     WritePending(); // the header is there from the start
     RemoveOldLogs(folder, name);
 }
@@ -134,7 +134,7 @@ void RunLog::OnRunEnded(const RunResult& result) {
     if (result.end != RunEnd::kRefused) {
         const double seconds =
             std::chrono::duration<double>(std::chrono::steady_clock::now() - began_).count();
-        for (const std::string& line : SummaryLines(result.totals, deletion_, seconds, plan_, true))
+        for (const std::string& line : SummaryLines(result.totals, deletion_, seconds, dry_run_, true))
             text += line + "\n";
     }
     text += EndText(result) + "\n";

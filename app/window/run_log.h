@@ -58,7 +58,7 @@ class RunLog final : public ChangeObserver, public RunListener {
 
     const std::string local_;
     const DeletionMode deletion_;
-    const bool plan_;
+    const bool dry_run_;
     const std::chrono::steady_clock::time_point began_ = std::chrono::steady_clock::now();
     mutable std::mutex mutex_;
     std::unique_ptr<platform::AppendFile> file_;

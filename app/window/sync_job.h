@@ -1,5 +1,6 @@
-// The window's sync job: the one job record of the process, filled by each start, and the worker
-// that runs it, its progress shown on the window's controls (app/window/window_display.h).
+// The window's sync job: the one job record of the process, filled by each start, the worker that
+// runs it with the window's display as its listener (app/window/window_display.h), and how the
+// newest run ended, for the completion watcher.
 #pragma once
 
 #include "controls/control_ref.h"
@@ -30,7 +31,7 @@ SyncJob& TheSyncJob();
 // without waiting for it. A run still going from an earlier start is told to give up: it ends as
 // soon as it can and writes nothing more to the display, and the new run waits for it before its
 // first write. options: how many copies the copy pass keeps in flight, who is told each change,
-// whether the run only plans, the most deletions it may make, where deletions go. record: told the
+// whether it is a dry run, the most deletions it may make, where deletions go. record: told the
 // run's end before the display shows it (so that what it keeps is complete once the watcher sees
 // the end), and kept as long as the run goes; the window's log of the run.
 void StartSyncJob(const std::string& remote, const std::string& local, ControlRef overall_bar,

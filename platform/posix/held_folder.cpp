@@ -5,6 +5,7 @@
 #include "platform/held_folder.h"
 #include "platform/identity.h"
 #include "platform/last_error.h"
+#include "platform/paths.h"
 #include "platform/posix/at_path.h"
 #include "platform/posix/listing.h"
 #include "platform/test_seams.h"
@@ -60,10 +61,7 @@ std::shared_ptr<HeldFolder> HeldFolder::Open(const std::string& path, bool follo
         status = ReadStatus::kFailed;
         return nullptr;
     }
-    std::string entry = path.empty() ? "." : path;
-    while (entry.size() > 1 && entry.back() == '/')
-        entry.pop_back();
-    const posix::AtPath at(entry);
+    const posix::AtPath at(path.empty() ? std::string(".") : WithoutTrailingSeparators(path));
     const int fd = at.ok() ? openat(at.dir(), at.name(),
                                     O_RDONLY | O_DIRECTORY | O_CLOEXEC | (follow_last ? 0 : O_NOFOLLOW))
                            : -1;

@@ -58,14 +58,6 @@ std::vector<Mount> ReadMounts() {
     return mounts;
 }
 
-// Whether a path lies at or below a folder, both absolute and without repeated separators.
-bool AtOrBelow(const std::string& path, const std::string& folder) {
-    if (folder == "/")
-        return true;
-    return path.compare(0, folder.size(), folder) == 0 &&
-           (path.size() == folder.size() || path[folder.size()] == '/');
-}
-
 std::string Join(const std::string& folder, const std::string& rest) {
     if (rest.empty())
         return folder;
@@ -84,20 +76,21 @@ std::vector<Region> RegionsOf(const std::string& path, const std::vector<Mount>&
     std::vector<Region> regions;
     const Mount* holder = nullptr; // the last mount over the path wins: it hides the earlier ones
     for (const Mount& mount : mounts)
-        if (AtOrBelow(path, mount.point) && (holder == nullptr || mount.point.size() >= holder->point.size()))
+        if (IsAtOrBelow(path, mount.point) &&
+            (holder == nullptr || mount.point.size() >= holder->point.size()))
             holder = &mount;
     if (holder != nullptr)
         regions.push_back(
             {holder->device,
              Join(holder->root, holder->point == "/" ? path : path.substr(holder->point.size()))});
     for (const Mount& mount : mounts)
-        if (&mount != holder && AtOrBelow(mount.point, path))
+        if (&mount != holder && IsAtOrBelow(mount.point, path))
             regions.push_back({mount.device, mount.root});
     return regions;
 }
 
 bool RegionsMeet(const Region& a, const Region& b) {
-    return a.device == b.device && (AtOrBelow(a.folder, b.folder) || AtOrBelow(b.folder, a.folder));
+    return a.device == b.device && (IsAtOrBelow(a.folder, b.folder) || IsAtOrBelow(b.folder, a.folder));
 }
 
 } // namespace

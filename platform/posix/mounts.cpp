@@ -57,9 +57,7 @@ std::string Tidy(const std::string& path) {
     for (const char c : path)
         if (c != '/' || tidy.empty() || tidy.back() != '/')
             tidy += c;
-    if (tidy.size() > 1 && tidy.back() == '/')
-        tidy.pop_back();
-    return tidy;
+    return WithoutTrailingSeparators(std::move(tidy));
 }
 
 // The mount points the table of file systems lists: the second field of each line that is not a
@@ -98,11 +96,6 @@ bool ReadCurrentMounts(const std::string& mountinfo_path, std::set<std::string>&
     return !file.bad();
 }
 
-std::string ParentOf(const std::string& path) {
-    const std::size_t separator = path.find_last_of('/');
-    return separator == 0 || separator == std::string::npos ? "/" : path.substr(0, separator);
-}
-
 } // namespace
 
 bool InsideUnmountedMountPoint(const std::string& directory) {
@@ -135,7 +128,8 @@ bool InsideUnmountedMountPoint(const std::string& directory) {
     }
     if (unmounted.empty())
         return false;
-    for (std::string path = Tidy(CanonicalPath(directory)); path.size() > 1; path = ParentOf(path))
+    for (std::string path = Tidy(CanonicalPath(directory)); path.size() > 1;
+         path = WithoutTrailingSeparators(FolderAbove(path)))
         if (unmounted.count(path) != 0)
             return true;
     return false;

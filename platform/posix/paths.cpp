@@ -18,11 +18,6 @@ std::string CurrentDirectory() {
     return getcwd(buffer, sizeof buffer) ? std::string(buffer) : std::string();
 }
 
-std::string ParentOf(const std::string& path) {
-    const std::size_t separator = path.find_last_of('/');
-    return separator == 0 || separator == std::string::npos ? "/" : path.substr(0, separator);
-}
-
 } // namespace
 
 std::string CanonicalPath(const std::string& path) {
@@ -35,7 +30,8 @@ std::string CanonicalPath(const std::string& path) {
         if (name == ".")
             continue;
         if (name == "..") {
-            resolved = ParentOf(resolved);
+            if (resolved != "/")
+                resolved = WithoutTrailingSeparators(FolderAbove(resolved));
             continue;
         }
         std::string next = resolved == "/" ? "/" + name : resolved + "/" + name;

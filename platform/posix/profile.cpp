@@ -3,6 +3,7 @@
 // trimmed of blanks and one pair of quotes on reading, a missing key appended at the end of its
 // section, a missing section at the end of the file. Other lines are kept as they are. Also the
 // module path, the current directory and where settings may be kept.
+#include "platform/paths.h"
 #include "platform/process.h"
 #include "platform/settings_file.h"
 
@@ -181,8 +182,7 @@ std::string UserSettingsDirectory() {
     }
     if (home.empty())
         return {};
-    while (home.size() > 1 && home.back() == '/')
-        home.pop_back();
+    home = WithoutTrailingSeparators(std::move(home));
     return (home == "/" ? std::string() : home) + "/.config/brenvale";
 }
 

@@ -8,6 +8,7 @@
 #include "platform/identity.h"
 #include "platform/language.h"
 #include "platform/last_error.h"
+#include "platform/paths.h"
 #include "platform/posix/held_folder.h"
 #include "platform/test_seams.h"
 
@@ -326,8 +327,7 @@ bool HomeTrashPlace(const MountOf& mount, TrashPlace& place) {
     std::string existing = data_home;
     int probe = -1;
     while ((probe = open(existing.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) < 0 && existing.size() > 1) {
-        const std::size_t slash = existing.find_last_of('/');
-        existing = slash == 0 ? "/" : existing.substr(0, slash);
+        existing = WithoutTrailingSeparators(FolderAbove(existing));
     }
     if (probe < 0)
         return false;

@@ -66,8 +66,7 @@ std::string CanonicalPath(const std::string& path) {
     std::string prefix = full;
     std::string rest;
     for (;;) {
-        while (prefix.size() > 3 && FindLastSeparator(prefix) == prefix.size() - 1)
-            prefix.pop_back();
+        prefix = WithoutTrailingSeparators(std::move(prefix));
         if (GetFileAttributesW(FileSystemPath(prefix).c_str()) != INVALID_FILE_ATTRIBUTES) {
             std::string resolved = FinalPath(prefix);
             // The resolved name must name the same entry: Wine's final path drops a trailing

@@ -78,7 +78,7 @@ TEST(ChooseSettingsPlace, AProgramInTheSystemsProgramFoldersUsesTheUsersFolder) 
     ASSERT_FALSE(folders.empty());
     const auto inside_one = [&](const std::string& path) {
         return std::any_of(folders.begin(), folders.end(),
-                           [&](const std::string& f) { return LiesInside(path, f); });
+                           [&](const std::string& f) { return platform::IsAtOrBelow(path, f); });
     };
     // Windows names its program folders in the environment too (a test that they are the system's
     // folders, not fixed names); Linux sets none of these.
@@ -105,27 +105,6 @@ TEST(ChooseSettingsPlace, AProgramInTheSystemsProgramFoldersUsesTheUsersFolder) 
             EXPECT_EQ(ChooseSettingsPlace(run, user_directory, folders).directory, user_directory) << run;
         }
     }
-}
-
-TEST(LiesInside, ComparesWholeNames) {
-    const std::string s(1, platform::kSeparator);
-    const bool folds_case = platform::SameEntryName("a", "A");
-    struct Case {
-        std::string path, folder;
-        bool inside;
-    } const cases[] = {
-        {s + "usr", s + "usr", true},
-        {s + "usr" + s + "bin", s + "usr", true},
-        {s + "usr" + s + "bin", s + "usr" + s, true},
-        {s + "usr2" + s + "bin", s + "usr", false},
-        {s + "us", s + "usr", false},
-        {s + "USR" + s + "bin", s + "usr", folds_case},
-        {"C:" + s + "Program Files (x86)", "C:" + s + "Program Files", false},
-        {"C:" + s + "x", "C:" + s, true},
-        {s + "usr", "", false},
-    };
-    for (const Case& c : cases)
-        EXPECT_EQ(LiesInside(c.path, c.folder), c.inside) << c.path << " in " << c.folder;
 }
 
 class LoadSettingsTest : public testing::Test {

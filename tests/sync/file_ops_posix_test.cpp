@@ -5,6 +5,7 @@
 #include "sync/file_ops.h"
 
 #include "platform/file_system.h"
+#include "tests/support/hold.h"
 #include "tests/support/scratch.h"
 
 #include <gmock/gmock.h>
@@ -38,6 +39,26 @@ std::string LinkTarget(const std::string& link) {
     char buffer[4096];
     const ssize_t length = readlink(link.c_str(), buffer, sizeof buffer);
     return length < 0 ? std::string("<not a link>") : std::string(buffer, static_cast<std::size_t>(length));
+}
+
+// The tree name of folder removed as a run removes one, through the folder held.
+bool RemoveTree(const std::string& folder, const std::string& name) {
+    const std::shared_ptr<platform::HeldFolder> parent = testing_support::Hold(folder);
+    EntryRemover remover;
+    return parent && RemoveDirectoryTree(*parent, RelativePlace(), name, {}, remover);
+}
+
+// The entry source of dir copied as a run copies one, into dir as copy.
+bool Copy(const ScratchDir& dir, const std::string& source, const std::string& copy,
+          platform::CopyProgressRoutine routine = nullptr, void* data = nullptr) {
+    const std::shared_ptr<platform::HeldFolder> folder = testing_support::Hold(dir.path());
+    return folder && testing_support::CopyInto(*folder, dir / source, copy, copy + ".partial", routine, data);
+}
+
+// The size a lookup gives, of the entry itself (a link's own, not its target's).
+std::int64_t LookedUpSize(const std::string& path) {
+    platform::FoundEntry entry;
+    return platform::LookUpEntry(path, entry) ? entry.size : -1;
 }
 
 // Each entry of a listing as its name and kind, and what it is flagged with.
@@ -90,9 +111,9 @@ TEST(PosixListing, LinksAreEntriesOfTheirOwn) {
             EXPECT_THAT(names, ElementsAre("dangling", "dir link", "file link")) << "every link is an entry";
     }
 
-    EXPECT_EQ(QueryFileSize(dir / "file link"), static_cast<std::int64_t>((outside / "file").size()));
+    EXPECT_EQ(LookedUpSize(dir / "file link"), static_cast<std::int64_t>((outside / "file").size()));
     EXPECT_TRUE(EntryExists(dir / "dangling"));
-    EXPECT_EQ(QueryFileSize(dir / "dangling"), static_cast<std::int64_t>((dir / "nowhere").size()));
+    EXPECT_EQ(LookedUpSize(dir / "dangling"), static_cast<std::int64_t>((dir / "nowhere").size()));
 }
 
 TEST(PosixRemoveDirectoryTree, RemovesLinksAsLinks) {
@@ -106,22 +127,12 @@ TEST(PosixRemoveDirectoryTree, RemovesLinksAsLinks) {
     Link(outside / "precious", dir / "tree/to a file");
     Link(outside.path(), dir / "link to outside");
 
-    EXPECT_TRUE(RemoveDirectoryTree(dir / "tree"));
-    EXPECT_TRUE(RemoveDirectoryTree(dir / "link to outside"));
-    EXPECT_FALSE(RemoveDirectoryTree(dir / "link to outside/")) << "already gone";
+    EXPECT_TRUE(RemoveTree(dir.path(), "tree"));
+    EXPECT_TRUE(RemoveTree(dir.path(), "link to outside"));
+    EXPECT_FALSE(RemoveTree(dir.path(), "link to outside")) << "already gone";
     EXPECT_THAT(Names(dir.path()), IsEmpty());
     EXPECT_EQ(ReadFile(outside / "precious"), "keep me");
     EXPECT_EQ(ReadFile(outside / "sub/also precious"), "keep me too");
-}
-
-TEST(PosixRemoveDirectoryTree, SeesALinkBehindTrailingSeparators) {
-    ScratchDir dir;
-    ScratchDir outside;
-    WriteFile(outside / "precious", "keep me");
-    Link(outside.path(), dir / "link");
-    EXPECT_TRUE(RemoveDirectoryTree(dir / "link//"));
-    EXPECT_THAT(Names(dir.path()), IsEmpty());
-    EXPECT_EQ(ReadFile(outside / "precious"), "keep me");
 }
 
 TEST(PosixNames, AnyBytesWork) {
@@ -129,12 +140,12 @@ TEST(PosixNames, AnyBytesWork) {
     for (const std::string name :
          {"\xFF\xFE not utf-8", "new\nline", "-leading dash", "back\\slash", " space "}) {
         WriteFile(dir / name, "12345");
-        EXPECT_EQ(QueryFileSize(dir / name), 5) << name;
-        EXPECT_TRUE(CopyFileWithProgress(dir / name, dir / (name + " copy"), nullptr, nullptr)) << name;
+        EXPECT_EQ(LookedUpSize(dir / name), 5) << name;
+        EXPECT_TRUE(Copy(dir, name, name + " copy")) << name;
         EXPECT_EQ(ReadFile(dir / (name + " copy")), "12345") << name;
-        EXPECT_TRUE(RemoveFile(dir / name)) << name;
+        EXPECT_TRUE(RemoveTree(dir.path(), name)) << name;
         EXPECT_TRUE(MakeDirectory(dir / name)) << name;
-        EXPECT_TRUE(RemoveDirectoryTree(dir / name)) << name;
+        EXPECT_TRUE(RemoveTree(dir.path(), name)) << name;
         EXPECT_FALSE(EntryExists(dir / name)) << name;
     }
 }
@@ -161,7 +172,7 @@ TEST(PosixCopy, ReportsZeroFirstThenEachChunkThenTheTotal) {
 
     for (const auto& [name, size] : {std::pair<std::string, std::int64_t>{"big", big}, {"empty", 0}}) {
         ProgressLog log;
-        ASSERT_TRUE(CopyFileWithProgress(dir / name, dir / (name + " copy"), LogProgress, &log)) << name;
+        ASSERT_TRUE(Copy(dir, name, name + " copy", LogProgress, &log)) << name;
         ASSERT_FALSE(log.calls.empty()) << name;
         EXPECT_EQ(log.calls.front(), std::make_pair(size, std::int64_t{0})) << name;
         EXPECT_EQ(log.calls.back(), std::make_pair(size, size)) << name;
@@ -188,10 +199,10 @@ TEST(PosixCopy, CancelledOrRefusedCopiesChangeNothing) {
             auto* s = static_cast<Stopper*>(data);
             return ++s->calls == s->stop_at ? 1 : 0;
         };
-        EXPECT_FALSE(CopyFileWithProgress(dir / "source", dir / "destination", stop, &stopper));
+        EXPECT_FALSE(Copy(dir, "source", "destination", stop, &stopper));
     }
     // A FIFO is refused at once: opening it for reading would wait for a writer forever.
-    EXPECT_FALSE(CopyFileWithProgress(dir / "fifo", dir / "destination", nullptr, nullptr));
+    EXPECT_FALSE(Copy(dir, "fifo", "destination"));
 
     EXPECT_EQ(ReadFile(dir / "destination"), "old");
     EXPECT_THAT(Names(dir.path()), ElementsAre("destination", "fifo", "fifo as destination", "source"));
@@ -210,9 +221,7 @@ TEST(PosixCopy, UnreadableSourceLeavesTheDestination) {
         ASSERT_EQ(chmod(dir.path().c_str(), 0777), 0);
         ASSERT_EQ(chmod((dir / "destination").c_str(), 0666), 0);
     }
-    const auto copy = [&] {
-        return CopyFileWithProgress(dir / "locked", dir / "destination", nullptr, nullptr);
-    };
+    const auto copy = [&] { return Copy(dir, "locked", "destination"); };
     if (as_root) {
         const pid_t child = fork();
         ASSERT_GE(child, 0);
@@ -241,12 +250,12 @@ TEST(PosixCopy, CopiesLinksAsLinksAndReplacesLinksNotTheirTargets) {
     Link(outside / "target", dir / "link destination");
     Link("relative/target", dir / "link source");
 
-    EXPECT_TRUE(CopyFileWithProgress(dir / "source", dir / "link destination", nullptr, nullptr));
+    EXPECT_TRUE(Copy(dir, "source", "link destination"));
     EXPECT_EQ(LinkTarget(dir / "link destination"), "<not a link>");
     EXPECT_EQ(ReadFile(dir / "link destination"), "new");
     EXPECT_EQ(ReadFile(outside / "target"), "outside, untouched");
 
-    EXPECT_TRUE(CopyFileWithProgress(dir / "link source", dir / "copied link", nullptr, nullptr));
+    EXPECT_TRUE(Copy(dir, "link source", "copied link"));
     EXPECT_EQ(LinkTarget(dir / "copied link"), "relative/target");
 }
 
@@ -268,7 +277,7 @@ TEST(PosixCopy, CarriesModificationTimeAndPermissionsAsTheUmaskLetsThem) {
         ASSERT_EQ(utimensat(AT_FDCWD, (dir / "source").c_str(), times, 0), 0);
 
         const mode_t before = umask(c.umask);
-        const bool copied = CopyFileWithProgress(dir / "source", dir / "copy", nullptr, nullptr);
+        const bool copied = Copy(dir, "source", "copy");
         umask(before);
         ASSERT_TRUE(copied);
         struct stat status;

@@ -1,9 +1,9 @@
-// The file-system operations on both systems: listings and loop forms, sizes, existence,
-// directory creation and removal, and copies that land whole or not at all.
+// The file-system operations on both systems: listings and loop forms, existence, directory
+// creation and tree removal through a held folder, and copies that land whole or not at all.
 #include "sync/file_ops.h"
 
 #include "platform/paths.h"
-#include "platform/process.h"
+#include "tests/support/hold.h"
 #include "tests/support/scratch.h"
 
 #include <gmock/gmock.h>
@@ -37,6 +37,22 @@ std::vector<std::string> RunLoop(const std::string& directory, Listing first, Li
         names.push_back(name);
     EXPECT_FALSE(handle.open) << "an exhausted loop leaves no search open";
     return names;
+}
+
+// The tree name of folder removed as a run removes one, through the folder held.
+bool RemoveTree(const std::string& folder, const std::string& name) {
+    const std::shared_ptr<platform::HeldFolder> parent = testing_support::Hold(folder);
+    EntryRemover remover;
+    return parent && RemoveDirectoryTree(*parent, RelativePlace(), name, {}, remover);
+}
+
+// The file source of dir copied as a run copies one, into dir's folder as copy, or into a
+// folder below it (into).
+bool Copy(const ScratchDir& dir, const std::string& source, const std::string& copy,
+          const std::string& into = {}) {
+    const std::shared_ptr<platform::HeldFolder> folder =
+        testing_support::Hold(into.empty() ? dir.path() : dir / into);
+    return folder && testing_support::CopyInto(*folder, dir / source, copy, copy + ".partial");
 }
 
 TEST(EntryMatches, SplitsFoldersFromEveryOtherEntry) {
@@ -95,7 +111,7 @@ TEST_F(ListingTest, SeparatorRunsMeanOneSeparator) {
     const std::string runs = dir.path() + kSep + kSep + kSep;
     EXPECT_THAT(RunLoop(runs, Listing::kNonFolders, Listing::kNonFolders),
                 UnorderedElementsAre(".dotfile", "a.txt", "no extension"));
-    EXPECT_EQ(QueryFileSize(dir.path() + kSep + kSep + kSep + "no extension"), 2);
+    EXPECT_TRUE(EntryExists(dir.path() + kSep + kSep + kSep + "no extension"));
 }
 
 TEST_F(ListingTest, MissingDirectoryYieldsNothingAndLeavesNoSearch) {
@@ -117,27 +133,6 @@ TEST_F(ListingTest, NewListingClosesTheSearchInHand) {
     EXPECT_EQ(ListEntries(other.path() + kSep, Listing::kNonFolders, handle), "only here");
     EXPECT_EQ(ListEntries("", Listing::kNonFolders, handle), "");
     EXPECT_FALSE(handle.open);
-}
-
-TEST(QueryFileSize, GivesWholeSizesAndMinusOneOnlyForMissingEntries) {
-    ScratchDir dir;
-    struct Case {
-        const char* name;
-        std::int64_t size;
-    } const cases[] = {
-        {"empty", 0},
-        {"small", 10},
-        {"four GiB and five", (std::int64_t{1} << 32) + 5},
-        {"two to the 32 minus one", (std::int64_t{1} << 32) - 1},
-        {"three GiB", std::int64_t{3} << 30},
-    };
-    for (const Case& c : cases) {
-        MakeSizedFile(dir / c.name, c.size); // sparse: costs no disk
-        EXPECT_EQ(QueryFileSize(dir / c.name), c.size) << c.name;
-    }
-    EXPECT_EQ(QueryFileSize(dir / "missing"), -1);
-    MakeDirectories(dir / "sub");
-    EXPECT_EQ(QueryFileSize(dir / "sub"), 0);
 }
 
 TEST(EntryExists, FindsFilesAndDirectories) {
@@ -165,50 +160,6 @@ TEST(MakeDirectory, CreatesOneLevelOnly) {
     EXPECT_FALSE(Exists(dir / "missing"));
 }
 
-TEST(RemoveFile, DeletesFilesButNotDirectories) {
-    ScratchDir dir;
-    WriteFile(dir / "file", "x");
-    MakeDirectories(dir / "sub");
-    EXPECT_TRUE(RemoveFile(dir / "file"));
-    EXPECT_FALSE(Exists(dir / "file"));
-    EXPECT_FALSE(RemoveFile(dir / "sub"));
-    EXPECT_TRUE(Exists(dir / "sub"));
-    EXPECT_FALSE(RemoveFile(dir / "missing"));
-}
-
-TEST(IsRootOrBareDrive, RefusesRootsAndBareDrives) {
-    const std::string s = kSep;
-    struct Case {
-        std::string path;
-        bool refused;
-    } const cases[] = {
-        {"D:", true},      {"D:" + s, true},        {"d:" + s + s, true}, {s, true},
-        {s + s + s, true}, {"D:" + s + "x", false}, {"x", false},         {s + "home", false},
-        {"D:x", false},    {"." + s + "a", false},  {"ab:", false},
-    };
-    for (const Case& c : cases)
-        EXPECT_EQ(IsRootOrBareDrive(c.path), c.refused) << c.path;
-}
-
-TEST(RemoveDirectoryTree, RefusesEmptyPaths) { EXPECT_FALSE(RemoveDirectoryTree("")); }
-
-TEST(RemoveDirectoryTree, SpacesAtTheStartBelongToTheName) {
-    // " mirror" is a folder of its own: its sibling without the space is never the one removed.
-    ScratchDir dir;
-    MakeDirectories(dir / " mirror/old/b");
-    WriteFile(dir / " mirror/old/b/deep", "1");
-    MakeDirectories(dir / "mirror/old");
-    WriteFile(dir / "mirror/old/precious", "keep");
-    const std::string before = platform::CanonicalPath(".");
-    ASSERT_TRUE(platform::SetCurrentDir(dir.path()));
-    const bool removed = RemoveDirectoryTree(" mirror" + kSep + "old");
-    ASSERT_TRUE(platform::SetCurrentDir(before));
-    EXPECT_TRUE(removed);
-    EXPECT_THAT(Names(dir / " mirror"), IsEmpty());
-    EXPECT_EQ(ReadFile(dir / "mirror/old/precious"), "keep");
-    EXPECT_FALSE(RemoveDirectoryTree("   ")) << "a name of spaces that is not there";
-}
-
 TEST(RemoveDirectoryTree, KeepsDotEntriesAndTheDirectoriesAboveThem) {
     ScratchDir dir;
     MakeDirectories(dir / "tree/a/b/c");
@@ -219,7 +170,7 @@ TEST(RemoveDirectoryTree, KeepsDotEntriesAndTheDirectoriesAboveThem) {
         WriteFile(dir / file, "gone");
     WriteFile(dir / "tree/.git/objects/blob", "kept under a dot directory");
 
-    EXPECT_FALSE(RemoveDirectoryTree(dir / "tree"));
+    EXPECT_FALSE(RemoveTree(dir.path(), "tree"));
     EXPECT_THAT(Names(dir / "tree"), ElementsAre(".git", "a"));
     EXPECT_THAT(Names(dir / "tree/a"), ElementsAre("b"));
     EXPECT_THAT(Names(dir / "tree/a/b"), ElementsAre("c"));
@@ -227,25 +178,24 @@ TEST(RemoveDirectoryTree, KeepsDotEntriesAndTheDirectoriesAboveThem) {
     EXPECT_EQ(ReadFile(dir / "tree/.git/objects/blob"), "kept under a dot directory");
 }
 
-TEST(CopyFileWithProgress, ReplacesAnExistingFile) {
+TEST(Copy, ReplacesAnExistingFile) {
     ScratchDir dir;
     WriteFile(dir / "source", "new content");
     WriteFile(dir / "destination", "old");
-    EXPECT_TRUE(CopyFileWithProgress(dir / "source", dir / "destination", nullptr, nullptr));
+    EXPECT_TRUE(Copy(dir, "source", "destination"));
     EXPECT_EQ(ReadFile(dir / "destination"), "new content");
     EXPECT_EQ(ReadFile(dir / "source"), "new content");
     EXPECT_THAT(Names(dir.path()), ElementsAre("destination", "source"));
 }
 
-TEST(CopyFileWithProgress, FailedCopiesLeaveTheDestinationAndNoTemporaryFile) {
+TEST(Copy, FailedCopiesLeaveTheDestinationAndNoTemporaryFile) {
     ScratchDir dir;
     WriteFile(dir / "destination", "old");
     WriteFile(dir / "source", "new");
     MakeDirectories(dir / "a directory");
 
-    EXPECT_FALSE(CopyFileWithProgress(dir / "vanished", dir / "destination", nullptr, nullptr));
-    EXPECT_FALSE(CopyFileWithProgress(dir / "source", dir / "a directory", nullptr, nullptr));
-    EXPECT_FALSE(CopyFileWithProgress(dir / "source", dir / "missing/destination", nullptr, nullptr));
+    EXPECT_FALSE(Copy(dir, "vanished", "destination"));
+    EXPECT_FALSE(Copy(dir, "source", "a directory"));
 
     EXPECT_EQ(ReadFile(dir / "destination"), "old");
     EXPECT_THAT(Names(dir / "a directory"), IsEmpty()); // no temporary file left anywhere
@@ -262,13 +212,12 @@ TEST(FileOps, NamesInTheCodePageWork) {
     WriteFile(dir / name, "0123456789");
     WriteFile(testing_support::Join(sub, other), "abc");
 
-    EXPECT_EQ(QueryFileSize(dir / name), 10);
-    EXPECT_TRUE(CopyFileWithProgress(dir / name, testing_support::Join(sub, name), nullptr, nullptr));
+    EXPECT_TRUE(Copy(dir, name, name, "乗 目录"));
     EXPECT_EQ(ReadFile(testing_support::Join(sub, name)), "0123456789");
     EXPECT_THAT(RunLoop(sub + kSep, Listing::kNonFolders, Listing::kNonFolders),
                 UnorderedElementsAre(name, other));
 
-    EXPECT_TRUE(RemoveDirectoryTree(sub));
+    EXPECT_TRUE(RemoveTree(dir.path(), "乗 目录"));
     EXPECT_FALSE(EntryExists(sub));
     EXPECT_THAT(RunLoop(dir.path() + kSep, Listing::kNonFolders, Listing::kNonFolders), ElementsAre(name));
 }

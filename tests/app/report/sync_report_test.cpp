@@ -54,6 +54,10 @@ TEST(ChangeLine, TagSpacePathAndForAFailureTabAndReason) {
     EXPECT_EQ(ChangeLine({ChangeKind::kRemoteUnreadable, "r", 0, ""}, false),
               "failed r\tthe remote entry could not be read");
     EXPECT_EQ(ChangeLine({ChangeKind::kRemoteUnreadable, "r", 0, ""}, true), "failed r\t远程项目无法读取");
+    // A name collision carries the name it collides with, worded in Chinese in either language.
+    const Change collision{ChangeKind::kFailed, "d/A.txt", 0, "a.txt", ProgramReason::kNameCollision};
+    for (const bool chinese : {false, true})
+        EXPECT_EQ(ChangeLine(collision, chinese), "failed d/A.txt\t与 a.txt 同名：本地文件系统不区分大小写");
 }
 
 TEST(SyncReport, KeepsALinePerChangeTakenOnce) {

@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <cstdio>
+#include <filesystem>
 #include <future>
 #include <memory>
 #include <vector>
@@ -319,7 +320,9 @@ TEST_F(WindowJobTest, SizesCompareAsWholeSixtyFourBitValues) {
     testing_support::MakeSizedFile(local + sep + "small", (std::int64_t{1} << 32) + 10);
     Freeze();
     EXPECT_EQ(Sync(), Clean());
-    EXPECT_EQ(QueryFileSize(local + sep + "big"), (std::int64_t{1} << 32) + 10) << "equal sizes: left alone";
+    EXPECT_EQ(std::filesystem::file_size(testing_support::Fs(local + sep + "big")),
+              (std::uint64_t{1} << 32) + 10)
+        << "equal sizes: left alone";
     EXPECT_EQ(testing_support::ReadFile(local + sep + "small"), "0123456789")
         << "4 GiB + 10 bytes is not 10 bytes";
 }
