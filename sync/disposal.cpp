@@ -187,13 +187,6 @@ std::unique_ptr<Disposal> MakeDisposal(const DeletionSetting& setting, const std
     return Disposal::Make(setting, *held, local_path, platform::CanonicalPath(remote), refusal);
 }
 
-RefusalParts DeletionRefusal(const DeletionSetting& setting, const std::string& remote,
-                             const std::string& local) {
-    RefusalParts refusal;
-    MakeDisposal(setting, remote, local, nullptr, refusal);
-    return refusal;
-}
-
 bool IsTrashFolderName(std::string_view name) {
     const auto same = [](std::string_view a, std::string_view b) {
         if (a.size() != b.size())

@@ -230,7 +230,8 @@ class EngineTest : public testing::Test {
         if (!ended)
             return Ending{RunEnd::kRefused, -1, Refusal::kNone, "no end"};
         result = *SyncJobEnded();
-        EXPECT_EQ(Status(), EndText(result)) << "the display shows how the run ended";
+        // A run its start checks refused showed nothing: the window tells it in a box.
+        EXPECT_EQ(Status(), result.began ? EndText(result) : "") << "the display shows how the run ended";
         return EndingOf(result);
     }
 
@@ -267,8 +268,9 @@ class EngineTest : public testing::Test {
     ChangeObserver* changes = nullptr;
     bool plan = false;
     std::int32_t max_delete = -1;
-    DeletionSetting deletion;                   // for good unless a test asks otherwise
-    ExclusionSetting exclusions{{}, {}, false}; // none unless a test gives some, not even the built-in ones
+    DeletionSetting deletion; // for good unless a test asks otherwise
+    ExclusionSetting exclusions{.built_in =
+                                    false}; // none unless a test gives some, not even the built-in ones
     bool compare_times = false;
     std::int32_t max_delete_percent = -1;
     DeletionQuestion* confirm_deletions = nullptr;

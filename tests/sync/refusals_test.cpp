@@ -40,17 +40,7 @@ bool MakeLink(const std::string& target, const std::string& link, bool folder) {
     return !error;
 }
 
-class RefusalsTest : public EngineTest {
-  protected:
-    // What brenvale-sync asks before it starts, in its order; kNone when it would start.
-    RefusalParts FrontEndRefusal(const std::string& remote_path, const std::string& local_path) {
-        for (const RefusalParts& refusal : {PathRefusal(remote_path, local_path), RemoteRefusal(remote_path),
-                                            DeletionRefusal(deletion, remote_path, local_path)})
-            if (refusal.refused())
-                return refusal;
-        return {};
-    }
-};
+using RefusalsTest = EngineTest;
 
 struct Case {
     const char* what;
@@ -58,7 +48,7 @@ struct Case {
     Refusal kind;
     std::string path;                 // the path the text names
     std::vector<std::string> reasons; // one of these is the reason; none: the text has none
-    bool front_end = true;            // the front ends see it before a start, not the job only
+    bool start_check = true;          // the run's start checks refuse it: nothing is shown of it
     std::function<bool()> arrange = [] { return true; }; // false: not possible here
 };
 
@@ -69,15 +59,16 @@ TEST_F(RefusalsTest, EachNamesItsPathAndReasonAndChangesNothing) {
     const std::string not_a_folder = ProgramReasonText(ProgramReason::kNotAFolder);
     std::unique_ptr<platform::FolderLock> lock;
     const std::vector<Case> cases = {
-        {"a remote that is missing", missing, local, Refusal::kRemoteUnreadable, missing, MissingReasons()},
-        {"a remote that is a file", file, local, Refusal::kRemoteUnreadable, file, {not_a_folder}},
+        {"a remote that is missing", missing, local, Refusal::kRemoteUnreadable, missing, MissingReasons(),
+         false},
+        {"a remote that is a file", file, local, Refusal::kRemoteUnreadable, file, {not_a_folder}, false},
         {"a remote that cannot be listed",
          remote,
          local,
          Refusal::kRemoteUnreadable,
          remote,
          {ExpectedErrorText(SystemError::kAccessDenied)},
-         true,
+         false,
          [&] {
              hooks.on_operation = [&](FileOperation operation, const std::string& path) {
                  return operation == FileOperation::kListDirectory && SamePath(path, remote);
@@ -122,7 +113,7 @@ TEST_F(RefusalsTest, EachNamesItsPathAndReasonAndChangesNothing) {
          Refusal::kLocalReplaced,
          local,
          {},
-         false,
+         true,
          [&] {
              hooks.on_operation = [&](FileOperation operation, const std::string& path) {
                  if (operation != FileOperation::kOpenFolder || !SamePath(path, local))
@@ -179,11 +170,10 @@ TEST_F(RefusalsTest, EachNamesItsPathAndReasonAndChangesNothing) {
             continue;
         }
         const Snapshot scratch_before = TakeSnapshot(scratch.path());
-        const RefusalParts front_end = FrontEndRefusal(c.remote, c.local);
         Start(c.remote, c.local);
         const Ending ending = WaitForEnd();
         const RefusalParts& parts = result.refusal;
-        const std::string text = Status(); // the window's words for it
+        const std::string text = RefusalText(parts); // the window's words for it
         std::error_code error;
         if (testing_support::Exists(scratch / "local.aside")) {
             // The folder put in the local folder's place got nothing either.
@@ -192,11 +182,8 @@ TEST_F(RefusalsTest, EachNamesItsPathAndReasonAndChangesNothing) {
             std::filesystem::rename(Fs(scratch / "local.aside"), Fs(local), error);
         }
         EXPECT_EQ(TakeSnapshot(scratch.path()), scratch_before) << "a refused run changed something";
-        if (c.front_end) {
-            EXPECT_EQ(RefusalText(front_end), text) << "the front ends and the job say the same";
-        } else {
-            EXPECT_FALSE(front_end.refused()) << "only the run itself can know";
-        }
+        EXPECT_EQ(result.began, !c.start_check) << text;
+        EXPECT_EQ(Status(), c.start_check ? "" : text) << "a run refused before it began shows nothing";
         EXPECT_EQ(ending.end, RunEnd::kRefused) << text;
         EXPECT_EQ(parts.kind, c.kind) << text;
         EXPECT_EQ(parts.path, c.path) << text;

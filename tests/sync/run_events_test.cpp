@@ -90,16 +90,33 @@ TEST(RunEvents, ACopyingRunTellsEachStepInOrderAndEndsWithItsTotals) {
     EXPECT_EQ(TakeSnapshot(local), TakeSnapshot(remote));
 }
 
+// A refusal of the start checks is told as the end alone; one found once the run has begun (its
+// remote folder cannot be read) comes after "calculating".
 TEST(RunEvents, ARefusedRunTellsItsRefusalAsPartsAndNothingElse) {
     testing_support::ScratchDir scratch;
     BuildTree(scratch / "remote", {{"sub/a", "a"}});
-    RecordingListener listener;
-    RunRequest request{scratch / "remote", scratch / "remote" + "/sub", {}};
-    const RunResult result = RunSync(request, listener);
-    EXPECT_EQ(result.end, RunEnd::kRefused);
-    EXPECT_EQ(result.refusal.kind, Refusal::kOverlap);
-    EXPECT_THAT(listener.events(),
-                ElementsAre("calculating", "end " + std::to_string(static_cast<int>(RunEnd::kRefused))));
+    const std::string end = "end " + std::to_string(static_cast<int>(RunEnd::kRefused));
+    struct Case {
+        std::string remote, local;
+        Refusal kind;
+        bool began;
+    } const cases[] = {
+        {scratch / "remote", scratch / "remote" + "/sub", Refusal::kOverlap, false},
+        {scratch / "no remote", scratch / "local", Refusal::kRemoteUnreadable, true},
+    };
+    for (const Case& c : cases) {
+        RecordingListener listener;
+        RunRequest request{c.remote, c.local, {}};
+        const RunResult result = RunSync(request, listener);
+        EXPECT_EQ(result.end, RunEnd::kRefused);
+        EXPECT_EQ(result.refusal.kind, c.kind);
+        EXPECT_EQ(result.began, c.began);
+        if (c.began) {
+            EXPECT_THAT(listener.events(), ElementsAre("calculating", end));
+        } else {
+            EXPECT_THAT(listener.events(), ElementsAre(end));
+        }
+    }
 }
 
 TEST(RunEvents, ARunGivenUpBeforeItBeginsTellsNothingAndChangesNothing) {
