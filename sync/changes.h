@@ -10,6 +10,9 @@
 
 namespace brenvale {
 
+class Exclusions;
+enum class DeletionMode : std::uint8_t;
+
 enum class ChangeKind : std::uint8_t {
     kDeletedFile,      // a file or link deleted
     kRemovedFolder,    // a folder removed (after everything in it)
@@ -37,6 +40,11 @@ struct Change {
 class ChangeObserver {
   public:
     virtual ~ChangeObserver() = default;
+    // The run has passed its start checks and will change the local tree (or plan to), leaving
+    // alone what in_force names, its deletions going where deletion says (for good where the user
+    // chose that for a disk without a trash); told before anything else, and never for a run
+    // refused before it.
+    virtual void OnRunBegins(const Exclusions& /*in_force*/, DeletionMode /*deletion*/) {}
     virtual void OnChange(const Change& change) = 0;
     // The copy pass begins: this many files of this many bytes in all are to be copied.
     virtual void OnCopiesPlanned(std::int32_t files, std::int64_t bytes) = 0;

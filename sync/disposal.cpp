@@ -189,11 +189,4 @@ std::unique_ptr<Disposal> MakeDisposal(const DeletionSetting& setting, const std
     return Disposal::Make(setting, *held, local_path, platform::CanonicalPath(remote), refusal);
 }
 
-RefusalParts DeletionRefusal(const DeletionSetting& setting, const std::string& remote,
-                             const std::string& local) {
-    RefusalParts refusal;
-    MakeDisposal(setting, remote, local, nullptr, refusal);
-    return refusal;
-}
-
 } // namespace brenvale

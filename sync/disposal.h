@@ -63,9 +63,4 @@ std::unique_ptr<Disposal> MakeDisposal(const DeletionSetting& setting, const std
                                        const std::string& local, const platform::HeldFolder* held,
                                        RefusalParts& refusal);
 
-// Why deletions of a run of the two paths cannot go where the setting says, as the refusal the run
-// would end with (kNoTrash, kBackupUnusable, with the reason); kNone when they can.
-RefusalParts DeletionRefusal(const DeletionSetting& setting, const std::string& remote,
-                             const std::string& local);
-
 } // namespace brenvale

@@ -2,7 +2,10 @@
 // question asked of every entry of both trees. See exclusions.h for the syntax.
 #include "sync/exclusions.h"
 
+#include "platform/errors.h"
+#include "platform/identity.h"
 #include "platform/paths.h"
+#include "platform/text_file.h"
 
 #include <algorithm>
 #include <array>
@@ -473,6 +476,9 @@ Exclusions::Exclusions(const ExclusionSetting& setting, bool fold_case) : Exclus
         AddLines(list);
 }
 
+namespace {
+
+// Line n (from 1) of a list's text, without its line end: the line AddLines refused.
 std::string ListLine(std::string_view text, std::size_t n) {
     std::size_t begin = 0;
     for (std::size_t i = 1; i < n; ++i) {
@@ -485,6 +491,32 @@ std::string ListLine(std::string_view text, std::size_t n) {
     if (!line.empty() && line.back() == '\r')
         line.remove_suffix(1);
     return std::string(line);
+}
+
+} // namespace
+
+RefusalParts ReadExclusionLists(ExclusionSetting& setting) {
+    std::vector<std::string> texts;
+    for (const ExclusionListFile& file : setting.files) {
+        platform::EntryIdentity identity;
+        if (file.may_be_missing &&
+            platform::ReadIdentity(file.path, identity) == platform::ReadStatus::kMissing)
+            continue;
+        std::string text;
+        if (!platform::ReadTextFile(file.path, text, kMostListBytes))
+            return RefusalOf(Refusal::kListUnreadable, file.path, platform::LastErrorText());
+        if (const std::vector<std::size_t> refused = Exclusions(false).AddLines(text); !refused.empty()) {
+            RefusalParts refusal = RefusalOf(Refusal::kListLineUnusable, file.path);
+            refusal.line = refused.front();
+            refusal.line_text = ListLine(text, refused.front());
+            return refusal;
+        }
+        texts.push_back(std::move(text));
+    }
+    setting.files.clear();
+    for (std::string& text : texts)
+        setting.lists.push_back(std::move(text));
+    return {};
 }
 
 } // namespace brenvale

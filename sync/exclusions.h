@@ -28,6 +28,8 @@
 // Safe to ask from several threads at once once the patterns are in.
 #pragma once
 
+#include "sync/refusals.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -51,17 +53,30 @@ bool IsTrashFolderName(std::string_view name);
 // Thumbs.db  desktop.ini  .DS_Store  ~$*
 std::vector<std::string> BuiltInExclusions();
 
-// What a run leaves alone on both sides (sync/exclusions.h has the syntax): the user's patterns one
-// by one, lists of them in a text each (one a line, "#" comments), and the built-in list unless
-// turned off.
-struct ExclusionSetting {
-    std::vector<std::string> patterns;
-    std::vector<std::string> lists;
-    bool built_in = true;
+// A file holding a list of patterns, one a line ("#" comments), read by the run.
+struct ExclusionListFile {
+    std::string path;
+    bool may_be_missing = false; // a file that does not exist is an empty list, not a refusal
 };
 
-// Line n (from 1) of a list's text, without its line end: to say which line AddLines refused.
-std::string ListLine(std::string_view text, std::size_t n);
+// What a run leaves alone on both sides (sync/exclusions.h has the syntax): the user's patterns one
+// by one, lists of them in a text each (one a line, "#" comments) or in files the run reads, and
+// the built-in list unless turned off.
+struct ExclusionSetting {
+    std::vector<std::string> patterns{};
+    std::vector<std::string> lists{};
+    bool built_in = true;
+    std::vector<ExclusionListFile> files{};
+};
+
+// The most a list file may hold: a list of patterns, not a data file.
+inline constexpr std::size_t kMostListBytes = 1 << 20;
+
+// Reads setting.files in their order, each whole, and adds each text to setting.lists, the files
+// then forgotten. A file that cannot be read (or holds more than kMostListBytes) or has a line that
+// is no pattern refuses the run: kListUnreadable with the system's reason, or kListLineUnusable with
+// the first such line; setting is then as it was. kNone when every file could be used.
+RefusalParts ReadExclusionLists(ExclusionSetting& setting);
 
 class Exclusions {
   public:

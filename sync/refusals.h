@@ -27,17 +27,22 @@ enum class Refusal : std::uint8_t {
     kDeletionsDeclined,  // the user chose not to make the large deletion the run asked about
     kNoTrash,            // deletions cannot go to a trash on the local folder's file system
     kBackupUnusable,     // deletions cannot go to the backup folder
+    kListUnreadable,     // a list of exclusion patterns cannot be read: its path and the system's reason
+    kListLineUnusable,   // a line of such a list is no pattern: its path, the line's number and text
 };
 
 // What a refusal says: which it is, the path it is about and the reason (both empty for the three
-// that need no path), and for the deletion limits their numbers: the deletions planned, the limit
-// (entries, or a percentage of the local files), and the local files.
+// that need no path), for the deletion limits their numbers: the deletions planned, the limit
+// (entries, or a percentage of the local files), and the local files; and for a list's line that
+// is no pattern, the line.
 struct RefusalParts {
     Refusal kind = Refusal::kNone;
     std::string path;
     std::string reason;                       // the system's words, when why is kNone
     ProgramReason why = ProgramReason::kNone; // else the program's reason
     std::int64_t planned = 0, limit = 0, local_files = 0;
+    std::size_t line = 0;  // kListLineUnusable: the line's number, from 1
+    std::string line_text; // and the line, without its line end
     bool refused() const { return kind != Refusal::kNone; }
     bool operator==(const RefusalParts&) const = default;
 };

@@ -77,20 +77,25 @@ DeletionPlan PlannedDeletions(const RunRequest& job, SyncRun& run) {
 // How often a run waiting for the user's answer looks at the stop request.
 constexpr std::chrono::milliseconds kAnswerPoll{20};
 
-// Asks the question and waits for its answer, or for a stop (nothing then).
-std::optional<bool> AskAboutDeletions(DeletionQuestion& question, const DeletionPlan& plan,
-                                      const RunRequest& job, SyncRun& run) {
-    std::promise<bool> promise;
-    std::future<bool> answer = promise.get_future();
-    question.Ask(plan, job.Options.deletion, std::move(promise));
+// Waits for the user's answer, or for a stop (nothing then); a question dropped unanswered is "no".
+std::optional<bool> AwaitAnswer(std::future<bool> answer, SyncRun& run) {
     while (answer.wait_for(kAnswerPoll) != std::future_status::ready)
         if (run.Halt())
             return std::nullopt;
     try {
         return answer.get();
     } catch (const std::future_error&) {
-        return false; // dropped unanswered
+        return false;
     }
+}
+
+// Asks the question and waits for its answer, or for a stop (nothing then).
+std::optional<bool> AskAboutDeletions(DeletionQuestion& question, const DeletionPlan& plan,
+                                      const RunRequest& job, SyncRun& run) {
+    std::promise<bool> promise;
+    std::future<bool> answer = promise.get_future();
+    question.Ask(plan, job.Options.deletion, std::move(promise));
+    return AwaitAnswer(std::move(answer), run);
 }
 
 // The limits on deletions, and the question before a large one, judged on a plan of everything the
@@ -119,27 +124,33 @@ RefusalParts JudgeDeletions(const RunRequest& job, SyncRun& run) {
 // Opens the local folder and holds it for the rest of the run: every local change goes through it.
 // judged: the identity the checks saw, when the folder existed then; the folder held must be that
 // one (a link there is followed, as when it was judged). A folder the run has just made is opened
-// without following a link. Then takes the lock on the folder held. Returns a refusal, or nothing.
-// A folder that cannot be opened is left to the passes, which count what they cannot do there; one
-// whose file system gives no lock is told to the observer, and the run goes on.
-RefusalParts HoldLocalFolder(const RunRequest& job, SyncRun& run, const platform::EntryIdentity* judged,
-                             std::unique_ptr<platform::FolderLock>& lock) {
+// without following a link. Returns a refusal, or nothing. A folder that cannot be opened is left
+// to the passes, which count what they cannot do there.
+RefusalParts HoldLocalFolder(const RunRequest& job, SyncRun& run, const platform::EntryIdentity* judged) {
     platform::ReadStatus status;
     std::shared_ptr<platform::HeldFolder> root =
         platform::HeldFolder::Open(job.LocalDir, judged != nullptr, status);
-    if (root) {
-        platform::EntryIdentity held;
-        if (judged != nullptr &&
-            (root->Identity(held) != platform::ReadStatus::kRead || !held.SameEntry(*judged)))
-            return RefusalOf(Refusal::kLocalReplaced, job.LocalDir);
-        platform::FolderLock::Result result;
-        lock = platform::FolderLock::Take(*root, result);
-        if (result == platform::FolderLock::Result::kHeld)
-            return RefusalOf(Refusal::kLocalBusy, job.LocalDir);
-        if (result == platform::FolderLock::Result::kUnavailable && run.local.observer() != nullptr)
-            run.local.observer()->OnNotLocked(platform::LastErrorText());
-    }
+    platform::EntryIdentity held;
+    if (root && judged != nullptr &&
+        (root->Identity(held) != platform::ReadStatus::kRead || !held.SameEntry(*judged)))
+        return RefusalOf(Refusal::kLocalReplaced, job.LocalDir);
     run.local.Hold(std::move(root));
+    return {};
+}
+
+// Takes the lock on the folder held, if one is: a refusal when another run holds it. One whose
+// file system gives no lock is told to the observer, and the run goes on.
+RefusalParts LockLocalFolder(const RunRequest& job, SyncRun& run,
+                             std::unique_ptr<platform::FolderLock>& lock) {
+    const std::shared_ptr<platform::HeldFolder> root = run.local.held_root();
+    if (!root)
+        return {};
+    platform::FolderLock::Result result;
+    lock = platform::FolderLock::Take(*root, result);
+    if (result == platform::FolderLock::Result::kHeld)
+        return RefusalOf(Refusal::kLocalBusy, job.LocalDir);
+    if (result == platform::FolderLock::Result::kUnavailable && run.local.observer() != nullptr)
+        run.local.observer()->OnNotLocked(platform::LastErrorText());
     return {};
 }
 
@@ -174,27 +185,55 @@ RunResult ResultOf(const SyncRun& run) {
     return result;
 }
 
-// The run from its checks to its end.
-RunResult RunToEnd(RunRequest& job, SyncRun& run, RemoteSnapshot& snapshot) {
+// The run from its checks to its end. began: set once the start checks have passed and the
+// listener has been told so; nothing is shown of a run refused or stopped before that.
+RunResult RunToEnd(RunRequest& job, SyncRun& run, RemoteSnapshot& snapshot, bool& began) {
     if (RefusalParts refusal = PathRefusal(job.RemoteDir, job.LocalDir); refusal.refused())
+        return Refused(std::move(refusal));
+    ExclusionSetting exclusion_setting = job.Options.exclusions;
+    if (RefusalParts refusal = ReadExclusionLists(exclusion_setting); refusal.refused())
         return Refused(std::move(refusal));
     std::unique_ptr<platform::FolderLock> lock;
     platform::EntryIdentity local_identity;
     const bool local_exists =
         platform::ReadIdentity(job.LocalDir, local_identity) == platform::ReadStatus::kRead;
     if (local_exists) {
-        if (RefusalParts held = HoldLocalFolder(job, run, &local_identity, lock); held.refused())
+        if (RefusalParts held = HoldLocalFolder(job, run, &local_identity); held.refused())
             return Refused(std::move(held));
     }
     RefusalParts disposal_refusal;
     std::unique_ptr<Disposal> disposal = MakeDisposal(job.Options.deletion, job.RemoteDir, job.LocalDir,
                                                       run.local.held_root().get(), disposal_refusal);
-    if (!disposal)
+    PermanentDeletionQuestion* const no_trash_question =
+        job.Options.plan ? nullptr : job.Options.confirm_permanent_deletion;
+    if (!disposal && (disposal_refusal.kind != Refusal::kNoTrash || no_trash_question == nullptr))
         return Refused(std::move(disposal_refusal));
-    run.local.Dispose(std::move(disposal));
     // What is left alone, with letters compared as the local file system compares names.
-    const Exclusions exclusions(job.Options.exclusions,
-                                LocalFoldsCase(job.LocalDir, run.local.held_root().get()));
+    const Exclusions exclusions(exclusion_setting, LocalFoldsCase(job.LocalDir, run.local.held_root().get()));
+    if (run.StopRequested())
+        return Stopped();
+    began = true;
+    run.listener.OnCalculating();
+    if (!disposal) {
+        // No trash here: deleting for good instead is the user's choice, made for this run only.
+        std::promise<bool> promise;
+        std::future<bool> answer = promise.get_future();
+        no_trash_question->Ask(disposal_refusal, std::move(promise));
+        const std::optional<bool> for_good = AwaitAnswer(std::move(answer), run);
+        if (!for_good)
+            return Stopped();
+        if (!*for_good)
+            return Refused(std::move(disposal_refusal));
+        job.Options.deletion = {DeletionMode::kPermanent, {}};
+        disposal = PermanentDisposal();
+    }
+    if (ChangeObserver* observer = run.local.observer())
+        observer->OnRunBegins(exclusions, job.Options.deletion.mode);
+    if (local_exists) {
+        if (RefusalParts locked = LockLocalFolder(job, run, lock); locked.refused())
+            return Refused(std::move(locked));
+    }
+    run.local.Dispose(std::move(disposal));
     run.local.Exclude(&exclusions);
     // Everything the passes learn about the remote side, read before anything changes locally.
     snapshot.Read(
@@ -213,8 +252,10 @@ RunResult RunToEnd(RunRequest& job, SyncRun& run, RemoteSnapshot& snapshot) {
         // into it.
         run.local.MakeDirectory(RelativePlace());
         if (!run.local.dry_run()) {
-            if (RefusalParts held = HoldLocalFolder(job, run, nullptr, lock); held.refused())
+            if (RefusalParts held = HoldLocalFolder(job, run, nullptr); held.refused())
                 return Refused(std::move(held));
+            if (RefusalParts locked = LockLocalFolder(job, run, lock); locked.refused())
+                return Refused(std::move(locked));
         }
     }
     RunPasses(job, run);
@@ -240,8 +281,9 @@ RunResult RunSync(RunRequest& request, RunListener& listener, std::stop_token gi
     SyncRun run{request, std::move(give_up), listener, snapshot, local};
     if (run.Superseded())
         return Stopped();
-    listener.OnCalculating();
-    const RunResult result = RunToEnd(request, run, snapshot);
+    bool began = false;
+    RunResult result = RunToEnd(request, run, snapshot, began);
+    result.began = began;
     if (!run.Superseded())
         listener.OnRunEnded(result);
     return result;

@@ -37,15 +37,20 @@ struct RunResult {
     ChangeTotals totals;
     // The first kFailuresListed entries that failed and stayed so, each as told first (its reason).
     std::vector<Change> first_failures;
+    // Whether the run passed its start checks (its paths, its exclusion lists, where its deletions
+    // go) and went on, telling OnCalculating; a run refused or stopped before that told nothing
+    // else, and changed nothing.
+    bool began = false;
 };
 
-// Told on the run's thread, in this order: calculating; the copies counted; for each copy its
-// start, its percentages and its end; the run's end. A run given up for a newer start tells
-// nothing more, not even its end.
+// Told on the run's thread, in this order: calculating, once the start checks have passed; the
+// copies counted; for each copy its start, its percentages and its end; the run's end (the only
+// thing told of a run its start checks refused). A run given up for a newer start tells nothing
+// more, not even its end.
 class RunListener {
   public:
     virtual ~RunListener() = default;
-    // The run has begun working out what to change.
+    // The start checks have passed: the run has begun working out what to change.
     virtual void OnCalculating() {}
     // The count pass found this many files to copy, told whatever the number; the copies follow
     // when it is above 0.

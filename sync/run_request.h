@@ -1,11 +1,13 @@
-// What a run is asked to do: the two directories and how to run them, the question it asks before
-// a large deletion, and the process's stop request.
+// What a run is asked to do: the two directories and how to run them, the questions it asks before
+// a large deletion and before deleting for good where there is no trash, and the process's stop
+// request.
 #pragma once
 
 #include "sync/changes.h"
 #include "sync/deletion_plan.h"
 #include "sync/disposal.h"
 #include "sync/exclusions.h"
+#include "sync/refusals.h"
 
 #include <atomic>
 #include <cstdint>
@@ -35,19 +37,34 @@ class DeletionQuestion {
                      std::promise<bool> answer) = 0;
 };
 
+// Asked when the run was to put its deletions into the system's trash and the local folder's file
+// system has none, before the run changes anything. The answer (true: delete for good this run)
+// comes through the promise, from any thread; a promise dropped unanswered is "no", and the run
+// then refuses with kNoTrash. The run waits for it, and a stop while it waits ends the run, nothing
+// changed.
+class PermanentDeletionQuestion {
+  public:
+    virtual ~PermanentDeletionQuestion() = default;
+    // On the run's thread; must not wait for the answer. no_trash: the refusal the run would end
+    // with, its path and the system's reason.
+    virtual void Ask(const RefusalParts& no_trash, std::promise<bool> answer) = 0;
+};
+
 // How a run goes, beyond its two paths.
 struct RunOptions {
     std::int32_t transfers = kAdaptiveTransfers; // copies in flight: 1 to kMaxTransfers, or learned
     ChangeObserver* changes = nullptr;           // told every change, if given; outlives the run
     bool plan = false;                           // change nothing: tell what a run would do
     std::int32_t max_delete = -1;  // when 0 or more: refuse a run that would delete more entries
-    DeletionSetting deletion;      // where deleted and replaced local entries go
+    DeletionSetting deletion{};    // where deleted and replaced local entries go
     ExclusionSetting exclusions{}; // what is left alone
     bool compare_times = false;    // files of one size also differ when their times are over 2 s apart
     // When 0 to 100: refuse a run that would delete or replace more than this share of the local files.
     std::int32_t max_delete_percent = -1;
     DeletionQuestion* confirm_deletions =
         nullptr; // asked before a large deletion, if given; outlives the run
+    // Asked, if given, whether deletions may go for good where there is no trash; outlives the run.
+    PermanentDeletionQuestion* confirm_permanent_deletion = nullptr;
 };
 
 // What the engine is given: the two directories and how to run.

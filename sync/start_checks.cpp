@@ -1,17 +1,13 @@
-// The checks before a start: the paths and the remote directory.
+// The checks before a run: the paths, and the refusal of a remote directory.
 #include "sync/start_checks.h"
 
 #include "platform/entries.h"
 #include "platform/errors.h"
 #include "platform/file_system.h"
 #include "platform/identity.h"
-#include "platform/mounts.h"
 #include "platform/paths.h"
-#include "platform/tree_reading.h"
 #include "sync/overlap.h"
 #include "sync/refusals.h"
-
-#include <vector>
 
 namespace brenvale {
 
@@ -55,23 +51,6 @@ RefusalParts RemoteUnreadable(const std::string& remote, const std::string& syst
     if (platform::ReadIdentity(remote, identity) == platform::ReadStatus::kRead && !identity.folder)
         return RefusalOf(Refusal::kRemoteUnreadable, remote, ProgramReason::kNotAFolder);
     return RefusalOf(Refusal::kRemoteUnreadable, remote, system_reason);
-}
-
-RefusalParts RemoteRefusal(const std::string& remote) {
-    if (remote.empty())
-        return RefusalOf(Refusal::kEmptyRemote);
-    // Listed as the run's snapshot lists it, so that both give the same reason.
-    platform::ReadStatus status;
-    const std::unique_ptr<platform::OpenDirectory> opened =
-        platform::OpenDirectory::Open(remote + platform::kSeparator, status);
-    std::vector<platform::FoundEntry> entries;
-    if (opened)
-        status = opened->ReadEntries(entries);
-    if (status != platform::ReadStatus::kRead)
-        return RemoteUnreadable(remote, platform::LastErrorText());
-    if (platform::InsideUnmountedMountPoint(remote))
-        return RefusalOf(Refusal::kRemoteUnreadable, remote, ProgramReason::kShareNotMounted);
-    return {};
 }
 
 } // namespace brenvale

@@ -12,9 +12,7 @@
 #include "platform/language.h"
 #include "platform/terminal.h"
 #include "platform/text.h"
-#include "platform/text_file.h"
 #include "sync/exclusions.h"
-#include "sync/start_checks.h"
 #include "sync/sync_worker.h"
 
 #include <chrono>
@@ -32,7 +30,6 @@ namespace brenvale {
 namespace {
 
 constexpr int kClean = 0, kUnfinished = 1, kRefused = 2;
-constexpr std::size_t kMostPatternBytes = 1 << 20; // a pattern file is a list, not a data file
 // How often the main thread shows what came; the run's end wakes it at once.
 constexpr auto kShowPeriod = std::chrono::milliseconds(10);
 using Clock = std::chrono::steady_clock;
@@ -40,8 +37,7 @@ using Clock = std::chrono::steady_clock;
 struct CommandLine {
     std::string remote, local, log;
     bool quiet = false, verbose = false, plan = false, compare_times = false;
-    ExclusionSetting exclusions;
-    std::vector<std::string> exclusion_files;    // --exclude-from, read once the line is parsed
+    ExclusionSetting exclusions;                 // --exclude-from's files are the run's to read
     std::int32_t transfers = kAdaptiveTransfers; // unless --transfers fixes it
     std::int32_t max_delete = -1;
     std::int32_t max_delete_percent = -1;
@@ -102,7 +98,7 @@ Parsed ParseCommandLine(const std::vector<std::string>& arguments, bool chinese,
                 if (name == "--log")
                     line.log = value;
                 else if (name == "--exclude-from")
-                    line.exclusion_files.push_back(value);
+                    line.exclusions.files.push_back({value});
                 else
                     line.deletion = {DeletionMode::kBackup, value};
                 continue;
@@ -248,31 +244,14 @@ int Run(const std::vector<std::string>& arguments) {
     case Parsed::kRun:
         break;
     }
-    // The pattern files, each read whole: a line that cannot be used refuses the run.
-    for (const std::string& file : line.exclusion_files) {
-        std::string text;
-        if (!platform::ReadTextFile(file, text, kMostPatternBytes))
-            return Refuse(ListNotReadText(chinese, file, platform::LastErrorText()));
-        if (const std::vector<std::size_t> refused = Exclusions(false).AddLines(text); !refused.empty())
-            return Refuse(BadPatternText(chinese, file + ":" + std::to_string(refused.front()),
-                                         ListLine(text, refused.front())));
-        line.exclusions.lists.push_back(std::move(text));
-    }
-    if (const RefusalParts refused = PathRefusal(line.remote, line.local); refused.refused())
-        return Refuse(RefusalReasonText(chinese, refused));
-    if (const RefusalParts refused = RemoteRefusal(line.remote); refused.refused())
-        return Refuse(RefusalReasonText(chinese, refused));
-    // Deletions that could not go where the user asked are never made for good instead.
-    if (const RefusalParts refused = DeletionRefusal(line.deletion, line.remote, line.local);
-        refused.refused())
-        return Refuse(RefusalReasonText(chinese, refused));
+    // The run makes its own start checks (the paths, the pattern files, where deletions go, the
+    // remote folder) and its refusal is told as any other: deletions that could not go where the
+    // user asked are never made for good instead.
     std::unique_ptr<platform::AppendFile> log;
     if (!line.log.empty()) {
         log = platform::AppendFile::Open(line.log);
         if (!log)
             return Refuse(LogNotOpenedText(chinese, line.log, platform::LastErrorText()));
-        log->Write(LogHeader("brenvale-sync", std::chrono::system_clock::now(), line.plan, line.remote,
-                             line.local, line.exclusions));
     }
 
     const Clock::time_point began = Clock::now();
@@ -283,14 +262,21 @@ int Run(const std::vector<std::string>& arguments) {
     options.chinese = chinese;
     platform::OnInterrupt(AskToStop);
     const auto view = std::make_shared<ConsoleView>(options);
-    SyncReport report(line.verbose, log.get(), chinese, line.deletion.mode);
+    SyncReport report(
+        line.verbose, log.get(), chinese, line.deletion.mode,
+        {"brenvale-sync", std::chrono::system_clock::now(), line.plan, line.remote, line.local});
     TerminalLines terminal(options.live && !options.quiet);
     FrontEnd front{line, chinese, *view, report, terminal};
     {
         SyncWorker worker;
-        RunOptions run_options{line.transfers, &report,         line.plan,         line.max_delete,
-                               line.deletion,  line.exclusions, line.compare_times};
-        run_options.max_delete_percent = line.max_delete_percent;
+        const RunOptions run_options{.transfers = line.transfers,
+                                     .changes = &report,
+                                     .plan = line.plan,
+                                     .max_delete = line.max_delete,
+                                     .deletion = line.deletion,
+                                     .exclusions = line.exclusions,
+                                     .compare_times = line.compare_times,
+                                     .max_delete_percent = line.max_delete_percent};
         if (!worker.Start(RunRequest{line.remote, line.local, run_options}, view))
             return Refuse(platform::LastErrorText());
         while (!view->WaitForEnd(kShowPeriod))
@@ -306,7 +292,7 @@ int Run(const std::vector<std::string>& arguments) {
     const RunResult result = *view->result();
     const std::string end = EndText(result);
     if (result.end == RunEnd::kRefused) {
-        if (log)
+        if (log && result.began) // the header came when it began
             log->Write(end + "\n");
         return Refuse(RefusalReasonText(chinese, result.refusal));
     }

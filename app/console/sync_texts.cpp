@@ -172,6 +172,11 @@ std::string DeletionRefusalWords(const RefusalParts& parts) {
 } // namespace
 
 std::string RefusalReasonText(bool chinese, RefusalParts parts) {
+    // A pattern file's problem, in the words brenvale-sync gives its own options' problems.
+    if (parts.kind == Refusal::kListUnreadable)
+        return ListNotReadText(chinese, parts.path, parts.reason);
+    if (parts.kind == Refusal::kListLineUnusable)
+        return BadPatternText(chinese, parts.path + ":" + std::to_string(parts.line), parts.line_text);
     // The path as a line can hold it, whatever bytes it has; its "\" stays, as Windows writes paths.
     std::string shown;
     for (std::size_t begin = 0, end; begin <= parts.path.size(); begin = end + 1) {

@@ -109,6 +109,12 @@ std::string RefusalText(const RefusalParts& parts) {
     case Refusal::kDeletionsDeclined:
         return platform::Literal<"同步已取消，">() + LocalFilesToDelete(parts.planned, parts.local_files) +
                Colon() + parts.path + Unchanged();
+    case Refusal::kListUnreadable:
+        return platform::Literal<"无法读取排除列表：">() + parts.path + Open() + parts.reason + Close();
+    case Refusal::kListLineUnusable:
+        return platform::Literal<"排除列表的模式无法使用：">() + parts.path + platform::Literal<" 第 ">() +
+               std::to_string(parts.line) + platform::Literal<" 行 “">() + parts.line_text +
+               platform::Literal<"”（空的、只有 /，或以 ! 开头）">();
     default:
         break;
     }

@@ -12,7 +12,9 @@ namespace brenvale {
 
 // The refusal's text in the window's words: "WORDS：PATH（REASON），未做任何更改!". Kinds that carry a
 // reason always show one: an empty reason reads "reason not known" in the user's language, so that
-// a path ending in brackets is never taken for one. Empty for kNone.
+// a path ending in brackets is never taken for one. Empty for kNone. An exclusion list's problem
+// reads "无法读取排除列表：PATH（REASON）" or "排除列表的模式无法使用：PATH 第 N 行 “LINE”（空的、只有
+// /，或以 ! 开头）".
 std::string RefusalText(const RefusalParts& parts);
 
 // The refusal's reason: the system's words, or the program's reason in the user's language.

@@ -126,13 +126,11 @@ std::string LocalTimeText(std::chrono::system_clock::time_point when, const char
     return local != nullptr && std::strftime(text, sizeof text, format, local) ? text : "";
 }
 
-std::string LogHeader(std::string_view program, std::chrono::system_clock::time_point start, bool dry_run,
-                      const std::string& remote, const std::string& local,
-                      const ExclusionSetting& exclusions) {
-    std::string header = "# " + std::string(program) + " " BRENVALE_VERSION " " +
-                         LocalTimeText(start, "%Y-%m-%d %H:%M:%S") + (dry_run ? " --dry-run " : " ") +
-                         EscapedText(remote) + " -> " + EscapedText(local) + "\n";
-    const Exclusions in_force(exclusions, false);
+std::string LogHeader(const LogHeading& heading, const Exclusions& in_force) {
+    std::string header = "# " + heading.program + " " BRENVALE_VERSION " " +
+                         LocalTimeText(heading.start, "%Y-%m-%d %H:%M:%S") +
+                         (heading.plan ? " --dry-run " : " ") + EscapedText(heading.remote) + " -> " +
+                         EscapedText(heading.local) + "\n";
     for (const std::string& pattern : in_force.Patterns())
         header += "# exclude " + EscapedText(pattern) + "\n";
     return header;
@@ -190,6 +188,13 @@ std::vector<std::string> SummaryLines(const ChangeTotals& totals, DeletionMode d
         lines.push_back("Time:           " + std::string(time) + ", " + rate);
     }
     return lines;
+}
+
+void SyncReport::OnRunBegins(const Exclusions& in_force, DeletionMode deletion) {
+    deletion_ = deletion;
+    std::lock_guard lock(mutex_);
+    if (log_ != nullptr && !log_->Write(LogHeader(heading_, in_force)))
+        log_failed_ = true;
 }
 
 void SyncReport::OnChange(const Change& change) {

@@ -15,6 +15,7 @@
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace brenvale {
@@ -37,11 +38,17 @@ std::string NotLockedLine(const std::string& local, const std::string& reason);
 
 // A moment as local time, written by strftime's format (std::localtime: one thread at a time).
 std::string LocalTimeText(std::chrono::system_clock::time_point when, const char* format);
+// What the first line of a run's log names: the program, when the run was started, whether it only
+// plans, and the two folders.
+struct LogHeading {
+    std::string program;
+    std::chrono::system_clock::time_point start;
+    bool plan = false;
+    std::string remote, local;
+};
 // The first lines of a log: "# PROGRAM VERSION YYYY-MM-DD HH:MM:SS[ --dry-run] REMOTE -> LOCAL", then
-// "# exclude PATTERN" for each pattern in force, each ending with "\n".
-std::string LogHeader(std::string_view program, std::chrono::system_clock::time_point start, bool dry_run,
-                      const std::string& remote, const std::string& local,
-                      const ExclusionSetting& exclusions);
+// "# exclude PATTERN" for each pattern the run has in force, each ending with "\n".
+std::string LogHeader(const LogHeading& heading, const Exclusions& in_force);
 
 // The summary's lines, in Chinese or English: what was (or, in a dry run, would be) copied, deleted,
 // made and removed, the failures, the skipped and the excluded entries, the time and the throughput.
@@ -54,11 +61,15 @@ std::string SizeText(double bytes);
 
 class SyncReport final : public ChangeObserver {
   public:
-    // keep_lines: the change lines are kept for TakeLines. log: where each line is appended, or null.
+    // keep_lines: the change lines are kept for TakeLines. log: where the header (once the run
+    // begins, with heading) and each line are appended, or null.
     SyncReport(bool keep_lines, platform::AppendFile* log, bool chinese,
-               DeletionMode deletion = DeletionMode::kPermanent)
-        : keep_lines_(keep_lines), log_(log), chinese_(chinese), deletion_(deletion) {}
+               DeletionMode deletion = DeletionMode::kPermanent, LogHeading heading = {})
+        : keep_lines_(keep_lines), log_(log), chinese_(chinese), deletion_(deletion),
+          heading_(std::move(heading)) {}
 
+    // The log's header, with the patterns the run has in force.
+    void OnRunBegins(const Exclusions& in_force, DeletionMode deletion) override;
     void OnChange(const Change& change) override;
     void OnCopiesPlanned(std::int32_t files, std::int64_t bytes) override;
     void OnBytesCopied(std::int64_t bytes) override;
@@ -83,7 +94,8 @@ class SyncReport final : public ChangeObserver {
     const bool keep_lines_;
     platform::AppendFile* const log_;
     const bool chinese_;
-    const DeletionMode deletion_;
+    DeletionMode deletion_; // told again when the run begins, before any change
+    const LogHeading heading_;
     mutable std::mutex mutex_;
     std::vector<std::string> lines_;
     std::chrono::steady_clock::time_point copies_began_{};

@@ -9,7 +9,6 @@
 #include "settings/folder_pickers.h"
 #include "settings/run_choices.h"
 #include "settings/settings.h"
-#include "sync/start_checks.h"
 
 #include <chrono>
 #include <memory>
@@ -28,12 +27,6 @@ const std::string& StopCaption() { return platform::Literal<"停止对比">(); }
 const std::string& FullPercent() { return platform::Literal<"100%">(); }
 
 } // namespace
-
-std::string NoTrashQuestion(const std::string& reason) {
-    return platform::Literal<"本地目录所在的磁盘没有回收站">() +
-           (reason.empty() ? "" : "（" + reason + "）") +
-           platform::Literal<"，本次同步删除的文件将无法恢复。\n是否仍要同步并永久删除？">();
-}
 
 void RequestStop() { StopFlag.store(1); }
 
@@ -55,39 +48,19 @@ void OnStartStopClicked(WindowRuns& runs) {
     }
     const std::string remote = GetControlText(remote_box, kEditContent);
     const std::string local = GetControlText(local_box, kEditContent);
-    // A local path the run could not use, or directories that overlap: the run's own refusal, shown
-    // before anything starts (another process's run on the folder is only known when the run locks it).
-    if (const RefusalParts refusal = PathRefusal(remote, local); refusal.refused()) {
-        ShowMessageBox(RefusalText(refusal), MessageBoxTitle());
-        return;
-    }
-    // Where this run's deletions go. A disk without a trash is asked about once; 否 lets the run
-    // refuse on its own, changing nothing.
-    DeletionSetting deletion = ReadDeletionSetting();
-    const RefusalParts deletion_refusal = DeletionRefusal(deletion, remote, local);
-    if (deletion_refusal.kind == Refusal::kNoTrash) {
-        if (AskYesNoQuestion(NoTrashQuestion(ReasonText(deletion_refusal)), MessageBoxTitle()))
-            deletion = {DeletionMode::kPermanent, {}};
-    } else if (deletion_refusal.refused()) {
-        ShowMessageBox(RefusalText(deletion_refusal), MessageBoxTitle());
-        return;
-    }
-    // What the run leaves alone: a list that cannot be used is told, and nothing starts.
-    ExclusionSetting exclusions;
-    if (std::string problem; !ReadExclusionSetting(exclusions, problem)) {
-        ShowMessageBox(problem, MessageBoxTitle());
-        return;
-    }
     SetControlProperty(MainWindowControl(kWatchTimer), kTimerPeriod, kWatchPeriodMs);
     SetControlProperty(button, kButtonCaption, StopCaption());
-    // The last run's end text must not make this run look finished before its worker writes.
-    SetControlProperty(MainWindowControl(kStatusLabel), kLabelCaption, "");
-    // A run that would delete most of the local files asks first; the question holds no state.
+    // Every check that may wait on a disk or a share is the run's, on its thread; the questions it
+    // may ask hold no state.
     static WindowDeletionQuestion large_deletion_question;
-    RunRequest request{
-        remote, local, {kAdaptiveTransfers, nullptr, false, -1, deletion, exclusions, ReadCompareTimes()}};
-    request.Options.confirm_deletions = &large_deletion_question;
-    // Every run is logged; the log lives as long as the run and until the next start.
+    static WindowPermanentDeletionQuestion no_trash_question;
+    RunRequest request{remote, local,
+                       RunOptions{.deletion = ReadDeletionSetting(),
+                                  .exclusions = WindowExclusionSetting(),
+                                  .compare_times = ReadCompareTimes(),
+                                  .confirm_deletions = &large_deletion_question,
+                                  .confirm_permanent_deletion = &no_trash_question}};
+    // Every run that begins is logged; the log lives as long as the run and until the next start.
     runs.latest_log = std::make_shared<RunLog>(RunLogFolder(), request, std::chrono::system_clock::now());
     request.Options.changes = runs.latest_log.get();
     StartSyncJob(remote, local, MainWindowControl(kOverallBar), MainWindowControl(kFileBar),
@@ -101,6 +74,13 @@ void OnWatcherTick(WindowRuns& runs) {
     if (!ended)
         return;
     SetControlProperty(MainWindowControl(kStartButton), kButtonCaption, StartCaption());
+    if (!ended->began) {
+        // Nothing of the run was shown: the labels and bars keep what they showed before the press.
+        // Taken before the box opens, so that it opens once: the watcher goes on ticking meanwhile.
+        if (ended->end == RunEnd::kRefused && std::exchange(runs.latest_log, nullptr))
+            ShowMessageBox(RefusalText(ended->refusal), MessageBoxTitle());
+        return;
+    }
     SetControlProperty(MainWindowControl(kFileNameLabel), kLabelCaption, "");
     if (ended->end == RunEnd::kClean) {
         // Only a clean run shows 100%; any other end leaves its numbers for the user to read.

@@ -11,23 +11,25 @@
 
 namespace brenvale {
 
-// What the window keeps between its handlers: the newest run's log, until its failures are told.
+// What the window keeps between its handlers: the newest run's log, until the watcher takes it to
+// tell the run's end in a box (its failures, or the refusal of its start checks).
 struct WindowRuns {
     std::shared_ptr<RunLog> latest_log;
 };
 
-// Click of 按钮1: both path boxes must be filled; "开始对比" starts a job (after the overlap check
-// and the check of where deletions go, "删除方式": a disk without a trash is asked about with
-// NoTrashQuestion, 是 deletes for good this once, 否 lets the run refuse; a backup folder that cannot
-// be used is told and nothing starts), any other caption stops it. The run is logged in a new log
-// (RunLog), and asks before it deletes most of the local files.
+// Click of 按钮1: both path boxes must be filled; "开始对比" reads the settings keys and starts a job
+// at once, touching no disk: the run makes its start checks on its own thread (the paths, the
+// exclusion list "排除.txt", where deletions go: a disk without a trash is asked about with
+// NoTrashQuestion, 是 deletes for good this once), and a refusal comes back as its result, which the
+// watcher shows in a box. Any other caption stops it. The run is logged in a new log (RunLog) once
+// it begins, and asks before it deletes most of the local files.
 void OnStartStopClicked(WindowRuns& runs);
-// "本地目录所在的磁盘没有回收站（reason），本次同步删除的文件将无法恢复。\n是否仍要同步并永久删除？"
-std::string NoTrashQuestion(const std::string& reason);
 // Sets the stop request.
 void RequestStop();
-// Tick of 时钟1: once the worker's end text shows, the window returns to its idle look; then, once
-// per run, a run that ended with failures lists them (FailureBoxText) and offers to open its log.
+// Tick of 时钟1: once the run has ended, the window returns to its idle look; then, once per run, a
+// run that ended with failures lists them (FailureBoxText) and offers to open its log. A run that
+// ended before it began (its start checks refused it, or a stop came first) showed nothing: only the
+// button returns to "开始对比", and a refusal is told in a box (RefusalText).
 void OnWatcherTick(WindowRuns& runs);
 
 // The window's handlers: LoadSettings, the start/stop command, both pickers and the watcher.

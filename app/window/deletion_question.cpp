@@ -26,13 +26,32 @@ std::string LargeDeletionQuestion(const DeletionPlan& plan, const DeletionSettin
     return text + platform::Literal<"删除的文件将被永久删除，无法恢复！">();
 }
 
+std::string NoTrashQuestion(const std::string& reason) {
+    return platform::Literal<"本地目录所在的磁盘没有回收站">() +
+           (reason.empty() ? "" : "（" + reason + "）") +
+           platform::Literal<"，本次同步删除的文件将无法恢复。\n是否仍要同步并永久删除？">();
+}
+
+namespace {
+
+// Asks on the UI thread; the answer goes through the promise, which the last owner gone unanswered
+// breaks.
+void PostQuestion(std::string text, std::promise<bool> answer) {
+    // Shared, because posted work must be copyable.
+    auto shared = std::make_shared<std::promise<bool>>(std::move(answer));
+    PostToUiThread(
+        [shared, text = std::move(text)] { shared->set_value(AskYesNoQuestion(text, MessageBoxTitle())); });
+}
+
+} // namespace
+
 void WindowDeletionQuestion::Ask(const DeletionPlan& plan, const DeletionSetting& deletion,
                                  std::promise<bool> answer) {
-    // Shared, because posted work must be copyable; the last owner gone unanswered breaks the promise.
-    auto shared = std::make_shared<std::promise<bool>>(std::move(answer));
-    PostToUiThread([shared, text = LargeDeletionQuestion(plan, deletion)] {
-        shared->set_value(AskYesNoQuestion(text, MessageBoxTitle()));
-    });
+    PostQuestion(LargeDeletionQuestion(plan, deletion), std::move(answer));
+}
+
+void WindowPermanentDeletionQuestion::Ask(const RefusalParts& no_trash, std::promise<bool> answer) {
+    PostQuestion(NoTrashQuestion(ReasonText(no_trash)), std::move(answer));
 }
 
 } // namespace brenvale

@@ -78,31 +78,37 @@ void RemoveOldLogs(const std::string& folder, const std::string& own) {
 
 std::string RunLogFolder() { return SettingsDirectory() + platform::kSeparator + "日志"; }
 
-RunLog::RunLog(const std::string& folder, const RunRequest& request,
-               std::chrono::system_clock::time_point start)
-    : local_(request.LocalDir), deletion_(request.Options.deletion.mode), dry_run_(request.Options.plan) {
-    MakeDirectoryWithParents(folder);
+RunLog::RunLog(std::string folder, const RunRequest& request, std::chrono::system_clock::time_point start)
+    : folder_(std::move(folder)), heading_{"brenvale", start, request.Options.plan, request.RemoteDir,
+                                           request.LocalDir},
+      deletion_(request.Options.deletion.mode) {}
+
+void RunLog::OnRunBegins(const Exclusions& in_force, DeletionMode deletion) {
+    MakeDirectoryWithParents(folder_);
     const auto milliseconds =
-        std::chrono::duration_cast<std::chrono::milliseconds>(start.time_since_epoch()).count() % 1000;
-    std::string moment = LocalTimeText(start, "%Y-%m-%d %H.%M.%S.");
+        std::chrono::duration_cast<std::chrono::milliseconds>(heading_.start.time_since_epoch()).count() %
+        1000;
+    std::string moment = LocalTimeText(heading_.start, "%Y-%m-%d %H.%M.%S.");
     moment += std::to_string(1000 + milliseconds).substr(1);
+    std::unique_ptr<platform::AppendFile> file;
     std::string name;
-    for (int number = 1; number <= kMostNamesPerMoment && !file_; ++number) {
+    for (int number = 1; number <= kMostNamesPerMoment && !file; ++number) {
         name = moment + (number == 1 ? "" : "_" + std::to_string(number)) + std::string(kLogExtension);
-        file_ = platform::AppendFile::CreateNew(folder + platform::kSeparator + name);
-        if (!file_ && !platform::LastErrorIsAlreadyExists())
+        file = platform::AppendFile::CreateNew(folder_ + platform::kSeparator + name);
+        if (!file && !platform::LastErrorIsAlreadyExists())
             break;
     }
     std::lock_guard lock(mutex_);
-    if (!file_) {
+    deletion_ = deletion;
+    if (!file) {
         problem_ = platform::LastErrorText();
         return;
     }
-    path_ = folder + platform::kSeparator + name;
-    Write(LogHeader("brenvale", start, dry_run_, request.RemoteDir, request.LocalDir,
-                    request.Options.exclusions));
+    file_ = std::move(file);
+    path_ = folder_ + platform::kSeparator + name;
+    Write(LogHeader(heading_, in_force));
     WritePending(); // the header is there from the start
-    RemoveOldLogs(folder, name);
+    RemoveOldLogs(folder_, name);
 }
 
 void RunLog::Write(const std::string& text) {
@@ -118,27 +124,27 @@ void RunLog::WritePending() {
 }
 
 void RunLog::OnChange(const Change& change) {
-    const std::string line = ChangeLine(change, true, deletion_) + "\n";
     std::lock_guard lock(mutex_);
-    Write(line);
+    Write(ChangeLine(change, true, deletion_) + "\n");
 }
 
 void RunLog::OnNotLocked(const std::string& reason) {
-    const std::string line = NotLockedLine(local_, reason) + "\n";
+    const std::string line = NotLockedLine(heading_.local, reason) + "\n";
     std::lock_guard lock(mutex_);
     Write(line);
 }
 
 void RunLog::OnRunEnded(const RunResult& result) {
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - began_).count();
+    std::lock_guard lock(mutex_);
+    if (!file_)
+        return; // never made, or could not be
     std::string text;
     if (result.end != RunEnd::kRefused) {
-        const double seconds =
-            std::chrono::duration<double>(std::chrono::steady_clock::now() - began_).count();
-        for (const std::string& line : SummaryLines(result.totals, deletion_, seconds, dry_run_, true))
+        for (const std::string& line : SummaryLines(result.totals, deletion_, seconds, heading_.plan, true))
             text += line + "\n";
     }
     text += EndText(result) + "\n";
-    std::lock_guard lock(mutex_);
     Write(text);
     WritePending();
     file_.reset(); // closed, so that nothing holds it while the window waits for the next run

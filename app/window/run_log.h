@@ -3,6 +3,7 @@
 // newest kKeptRunLogs of them kept; and the text of the box that lists a run's failures.
 #pragma once
 
+#include "app/report/sync_report.h"
 #include "platform/append_file.h"
 #include "sync/changes.h"
 #include "sync/disposal.h"
@@ -23,19 +24,23 @@ inline constexpr std::int32_t kKeptRunLogs = 30; // the newest logs kept
 // SettingsDirectory(), the separator, "日志".
 std::string RunLogFolder();
 
-// The window's record of one run: its log file.
+// The window's record of one run: its log file, made on the run's thread once the run has passed
+// its start checks (a run they refuse leaves no log).
 class RunLog final : public ChangeObserver, public RunListener {
   public:
-    // Makes a new log file in `folder` (made, with the folders above it, when missing), named by the
-    // local time of `start` to the millisecond, "YYYY-MM-DD HH.MM.SS.mmm.log", so that names sort by
-    // time; when another run has that name, "YYYY-MM-DD HH.MM.SS.mmm_N.log" with the smallest free N
-    // from 2 (never another run's log appended to). Writes the header, then removes the oldest logs
-    // beyond kKeptRunLogs, this one always kept: only files whose names are a log's name. A log that
-    // cannot be made does not stop the run: path() is empty and problem() says why.
-    RunLog(const std::string& folder, const RunRequest& request, std::chrono::system_clock::time_point start);
+    // Keeps what the log will say; touches no disk (made on the UI thread, which never waits).
+    RunLog(std::string folder, const RunRequest& request, std::chrono::system_clock::time_point start);
     RunLog(const RunLog&) = delete;
     RunLog& operator=(const RunLog&) = delete;
 
+    // Makes a new log file in the folder (made, with the folders above it, when missing), named by
+    // the local time of the start to the millisecond, "YYYY-MM-DD HH.MM.SS.mmm.log", so that names
+    // sort by time; when another run has that name, "YYYY-MM-DD HH.MM.SS.mmm_N.log" with the
+    // smallest free N from 2 (never another run's log appended to). Writes the header with the
+    // patterns in force, then removes the oldest logs beyond kKeptRunLogs, this one always kept:
+    // only files whose names are a log's name. A log that cannot be made does not stop the run:
+    // path() is empty and problem() says why.
+    void OnRunBegins(const Exclusions& in_force, DeletionMode deletion) override;
     // Each change's line, written as it comes.
     void OnChange(const Change& change) override;
     void OnCopiesPlanned(std::int32_t /*files*/, std::int64_t /*bytes*/) override {}
@@ -56,9 +61,9 @@ class RunLog final : public ChangeObserver, public RunListener {
     void WritePending();
     static constexpr std::size_t kWriteChunk = 64 * 1024;
 
-    const std::string local_;
-    const DeletionMode deletion_;
-    const bool dry_run_;
+    const std::string folder_;
+    const LogHeading heading_;
+    DeletionMode deletion_; // as the run begins: for good where the user chose it for want of a trash
     const std::chrono::steady_clock::time_point began_ = std::chrono::steady_clock::now();
     mutable std::mutex mutex_;
     std::unique_ptr<platform::AppendFile> file_;

@@ -25,7 +25,7 @@ WindowJob& TheWindowJob() {
 }
 
 // The window's display of one start's run, which also keeps its end for the completion watcher,
-// once the end text is shown.
+// once the end text is shown. A run that ended before it began shows nothing: the watcher tells it.
 class JobDisplay final : public WindowDisplay {
   public:
     JobDisplay(const SyncJob& job, std::uint64_t start, std::shared_ptr<RunListener> record)
@@ -35,7 +35,8 @@ class JobDisplay final : public WindowDisplay {
     void OnRunEnded(const RunResult& result) override {
         if (record_)
             record_->OnRunEnded(result);
-        WindowDisplay::OnRunEnded(result);
+        if (result.began)
+            WindowDisplay::OnRunEnded(result);
         WindowJob& job = TheWindowJob();
         std::lock_guard lock(job.mutex);
         if (job.latest_start == start_)

@@ -31,7 +31,8 @@ SyncJob& TheSyncJob();
 // without waiting for it. A run still going from an earlier start is told to give up: it ends as
 // soon as it can and writes nothing more to the display, and the new run waits for it before its
 // first write. options: how many copies the copy pass keeps in flight, who is told each change,
-// whether it is a dry run, the most deletions it may make, where deletions go. record: told the
+// whether it is a dry run, the most deletions it may make, where deletions go, what it leaves
+// alone, the questions it may ask; the run makes its own start checks. record: told the
 // run's end before the display shows it (so that what it keeps is complete once the watcher sees
 // the end), and kept as long as the run goes; the window's log of the run.
 void StartSyncJob(const std::string& remote, const std::string& local, ControlRef overall_bar,
@@ -39,8 +40,9 @@ void StartSyncJob(const std::string& remote, const std::string& local, ControlRe
                   ControlRef status_label, ControlRef file_name_label, const RunOptions& options = {},
                   std::shared_ptr<RunListener> record = nullptr);
 
-// How the newest start's run ended, once its end text is on the display; nothing before that, and
-// nothing for a start whose run was given up. For the completion watcher.
+// How the newest start's run ended, once its end text is on the display (a run that ended before it
+// began shows none); nothing before that, and nothing for a start whose run was given up. For the
+// completion watcher.
 std::optional<RunResult> SyncJobEnded();
 
 // Tells the running run to give up, as a newer start would, so that it writes nothing more. For

@@ -221,12 +221,9 @@ TEST_F(DisposalTest, AFileSystemWithoutATrashRefusesTheRunBeforeAnythingChanges)
     hooks.on_operation = [](FileOperation operation, const std::string&) {
         return operation == FileOperation::kFindTrash;
     };
-    const RefusalParts refusal = DeletionRefusal(deletion, remote, local);
-    EXPECT_TRUE(HasReason(refusal)) << testing::PrintToString(refusal);
-    EXPECT_EQ(refusal.kind, Refusal::kNoTrash);
-    EXPECT_EQ(refusal.path, platform::CanonicalPath(local));
-    EXPECT_EQ(Sync(), Refused(refusal.kind, refusal.path));
-    EXPECT_EQ(result.refusal, refusal) << "the run refuses as the front ends do";
+    EXPECT_EQ(Sync(), Refused(Refusal::kNoTrash, platform::CanonicalPath(local)));
+    EXPECT_TRUE(HasReason(result.refusal)) << testing::PrintToString(result.refusal);
+    EXPECT_FALSE(result.began);
     EXPECT_EQ(TakeSnapshot(local), before);
 }
 
@@ -239,12 +236,9 @@ TEST_P(UnusableBackup, IsRefusedBeforeAnythingChanges) {
     const Snapshot before = TakeSnapshot(local);
     const std::string directories[] = {remote + sep + "bk", local, scratch.path(), ""};
     deletion = {DeletionMode::kBackup, directories[static_cast<int>(GetParam())]};
-    const RefusalParts refusal = DeletionRefusal(deletion, remote, local);
-    EXPECT_TRUE(HasReason(refusal)) << testing::PrintToString(refusal);
-    EXPECT_EQ(refusal.kind, Refusal::kBackupUnusable);
-    EXPECT_EQ(refusal.path, deletion.backup_directory);
-    EXPECT_EQ(Sync(), Refused(refusal.kind, refusal.path));
-    EXPECT_EQ(result.refusal, refusal) << "the run refuses as the front ends do";
+    EXPECT_EQ(Sync(), Refused(Refusal::kBackupUnusable, deletion.backup_directory));
+    EXPECT_TRUE(HasReason(result.refusal)) << testing::PrintToString(result.refusal);
+    EXPECT_FALSE(result.began);
     EXPECT_EQ(TakeSnapshot(local), before);
 }
 

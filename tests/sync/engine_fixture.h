@@ -270,8 +270,9 @@ class TreesFixture : public testing::Test {
     ChangeObserver* changes = nullptr;
     bool plan = false;
     std::int32_t max_delete = -1;
-    DeletionSetting deletion;                   // for good unless a test asks otherwise
-    ExclusionSetting exclusions{{}, {}, false}; // none unless a test gives some, not even the built-in ones
+    DeletionSetting deletion; // for good unless a test asks otherwise
+    ExclusionSetting exclusions{.built_in =
+                                    false}; // none unless a test gives some, not even the built-in ones
     bool compare_times = false;
     std::int32_t max_delete_percent = -1;
     DeletionQuestion* confirm_deletions = nullptr;
@@ -299,7 +300,8 @@ class EngineTest : public TreesFixture {
     }
 
     // Waits, at most a minute, until the run has told its end and its thread is done; returns how
-    // it ended. Every run tells "calculating" first and its end once, last.
+    // it ended. Every run that began tells "calculating" first, and every run its end once, last;
+    // one its start checks refused tells nothing else.
     Ending WaitForEnd() {
         const bool ended = listener_ && listener_->WaitForEnd(std::chrono::seconds(60));
         EXPECT_TRUE(ended) << "the run did not end; events: " << testing::PrintToString(Events());
@@ -308,7 +310,7 @@ class EngineTest : public TreesFixture {
             return Ending{RunEnd::kRefused, -1, Refusal::kNone, "no end"};
         result = *listener_->result();
         const std::vector<std::string> events = Events();
-        EXPECT_EQ(events.front(), "calculating");
+        EXPECT_EQ(events.front(), result.began ? "calculating" : "run ended");
         EXPECT_EQ(std::count(events.begin(), events.end(), "run ended"), 1);
         EXPECT_EQ(events.back(), "run ended");
         return EndingOf(result);

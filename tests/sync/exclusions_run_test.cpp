@@ -37,7 +37,7 @@ class ExclusionsRunTest : public EngineTest {
             return operation == platform::FileOperation::kListDirectory &&
                    path.find("System Volume Information") != std::string::npos && path.rfind(remote, 0) == 0;
         };
-        exclusions = {{"notes.txt", "*.tmp"}, {"# mine\r\n/build/\r\n.git/\r\n"}, true};
+        exclusions = {.patterns = {"notes.txt", "*.tmp"}, .lists = {"# mine\r\n/build/\r\n.git/\r\n"}};
     }
 };
 
@@ -73,6 +73,47 @@ TEST_F(ExclusionsRunTest, WhatIsExcludedIsLeftAloneOnBothSidesAndCounted) {
     EXPECT_EQ(result.totals.files_copied + result.totals.files_deleted + result.totals.folders_removed, 0);
 }
 
+// The list files are the run's to read, on its thread: a file that may be missing and is counts as
+// empty, the others join the patterns. One that cannot be read (missing, or over the size limit) or
+// holds a line that is no pattern refuses the run before it begins, changing nothing, and says which
+// file, which line and why.
+TEST_F(ExclusionsRunTest, ListFilesAreReadByTheRunAndAProblemRefusesItUntouched) {
+    BuildTrees();
+    const Snapshot before = TakeSnapshot(local);
+    const std::string list = scratch / "list.txt", bad = scratch / "bad.txt", big = scratch / "big.txt";
+    testing_support::WriteFile(list, "# mine\r\n/build/\r\n.git/\r\n");
+    testing_support::WriteFile(bad, "ok\r\n\r\n!kept\r\n");
+    testing_support::WriteFile(big, std::string(kMostListBytes, '#') + "\n");
+    struct Case {
+        std::string file;
+        Refusal kind;
+        std::size_t line;
+        std::string line_text;
+    } const cases[] = {
+        {bad, Refusal::kListLineUnusable, 3, "!kept"},
+        {scratch / "no list.txt", Refusal::kListUnreadable, 0, ""},
+        {big, Refusal::kListUnreadable, 0, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        exclusions = {.patterns = {"notes.txt"}, .files = {{list}, {c.file}}};
+        EXPECT_EQ(Sync(), Refused(c.kind, c.file));
+        EXPECT_FALSE(result.began);
+        EXPECT_EQ(result.refusal.line, c.line);
+        EXPECT_EQ(result.refusal.line_text, c.line_text);
+        EXPECT_EQ(result.refusal.reason.empty(), c.kind == Refusal::kListLineUnusable)
+            << result.refusal.reason;
+        EXPECT_EQ(TakeSnapshot(local), before);
+    }
+
+    exclusions = {.patterns = {"notes.txt", "*.tmp"}, .files = {{list}, {scratch / "no list.txt", true}}};
+    EXPECT_EQ(Sync(), Clean());
+    const Snapshot after = TakeSnapshot(local);
+    EXPECT_EQ(after.at(".git/config"), "file:c") << "the list file's pattern";
+    EXPECT_EQ(after.at("build/out.o"), "file:local build, kept");
+    EXPECT_EQ(after.count("extra.txt"), 0u);
+}
+
 TEST_F(ExclusionsRunTest, APlanAndTheDeletionLimitSeeWhatTheRunDoes) {
     BuildTrees();
     RecordingObserver planned;
@@ -105,7 +146,7 @@ TEST_F(ExclusionsRunTest, WithoutTheBuiltInListTheDesktopsFilesAreSynced) {
 
 TEST_F(ExclusionsRunTest, LettersCompareAsTheLocalFileSystemComparesNames) {
     Build({{"Build/out.o", "remote"}}, {{"Build/out.o", "local, other size"}});
-    exclusions = {{"/build/"}, {}, false};
+    exclusions = {.patterns = {"/build/"}, .built_in = false};
     platform::ReadStatus status;
     const auto held = platform::HeldFolder::Open(local, true, status);
     ASSERT_TRUE(held);

@@ -48,25 +48,15 @@ bool MakeLink(const std::string& target, const std::string& link, bool folder) {
     return !error;
 }
 
-class RefusalsTest : public EngineTest {
-  protected:
-    // What brenvale-sync asks before it starts, in its order; kNone when it would start.
-    RefusalParts FrontEndRefusal(const std::string& remote_path, const std::string& local_path) {
-        for (const RefusalParts& refusal : {PathRefusal(remote_path, local_path), RemoteRefusal(remote_path),
-                                            DeletionRefusal(deletion, remote_path, local_path)})
-            if (refusal.refused())
-                return refusal;
-        return {};
-    }
-};
+using RefusalsTest = EngineTest;
 
 struct Case {
     const char* what;
     std::string remote, local;
     Refusal kind;
-    std::string path;      // the path the refusal names
-    Reason reason;         // why it says it was refused
-    bool front_end = true; // the front ends see it before a start, not the run only
+    std::string path;        // the path the refusal names
+    Reason reason;           // why it says it was refused
+    bool start_check = true; // the run's start checks refuse it: the run never begins
     std::function<bool()> arrange = [] { return true; }; // false: not possible here
 };
 
@@ -76,16 +66,16 @@ TEST_F(RefusalsTest, EachNamesItsPathAndReasonAndChangesNothing) {
     const std::string missing = scratch / "missing";
     std::unique_ptr<platform::FolderLock> lock;
     const std::vector<Case> cases = {
-        {"a remote that is missing", missing, local, Refusal::kRemoteUnreadable, missing, Missing()},
+        {"a remote that is missing", missing, local, Refusal::kRemoteUnreadable, missing, Missing(), false},
         {"a remote that is a file", file, local, Refusal::kRemoteUnreadable, file,
-         Program(ProgramReason::kNotAFolder)},
+         Program(ProgramReason::kNotAFolder), false},
         {"a remote that cannot be listed",
          remote,
          local,
          Refusal::kRemoteUnreadable,
          remote,
          {{ExpectedErrorText(SystemError::kAccessDenied)}},
-         true,
+         false,
          [&] {
              hooks.on_operation = [&](FileOperation operation, const std::string& path) {
                  return operation == FileOperation::kListDirectory && SamePath(path, remote);
@@ -110,7 +100,7 @@ TEST_F(RefusalsTest, EachNamesItsPathAndReasonAndChangesNothing) {
              return lock != nullptr;
          }},
         {"a local folder replaced between its check and its hold", remote, local, Refusal::kLocalReplaced,
-         local, kNoReason, false,
+         local, kNoReason, true,
          [&] {
              hooks.on_operation = [&](FileOperation operation, const std::string& path) {
                  if (operation != FileOperation::kOpenFolder || !SamePath(path, local))
@@ -151,7 +141,6 @@ TEST_F(RefusalsTest, EachNamesItsPathAndReasonAndChangesNothing) {
             continue;
         }
         const Snapshot scratch_before = TakeSnapshot(scratch.path());
-        const RefusalParts front_end = FrontEndRefusal(c.remote, c.local);
         Start(c.remote, c.local);
         const Ending ending = WaitForEnd();
         const RefusalParts& parts = result.refusal;
@@ -163,11 +152,7 @@ TEST_F(RefusalsTest, EachNamesItsPathAndReasonAndChangesNothing) {
             std::filesystem::rename(Fs(scratch / "local.aside"), Fs(local), error);
         }
         EXPECT_EQ(TakeSnapshot(scratch.path()), scratch_before) << "a refused run changed something";
-        if (c.front_end) {
-            EXPECT_EQ(front_end, parts) << "the front ends and the run refuse alike";
-        } else {
-            EXPECT_FALSE(front_end.refused()) << "only the run itself can know";
-        }
+        EXPECT_EQ(result.began, !c.start_check) << "refused by its start checks, or once it began";
         EXPECT_EQ(ending.end, RunEnd::kRefused);
         EXPECT_EQ(parts.kind, c.kind);
         EXPECT_EQ(parts.path, c.path);
@@ -181,7 +166,10 @@ TEST_F(RefusalsTest, EachNamesItsPathAndReasonAndChangesNothing) {
             EXPECT_EQ(parts.why, ProgramReason::kNone);
             EXPECT_THAT(c.reason.system, testing::Contains(parts.reason));
         }
-        EXPECT_EQ(Events(), (std::vector<std::string>{"calculating", "run ended"})) << "nothing else is told";
+        const std::vector<std::string> told = c.start_check
+                                                  ? std::vector<std::string>{"run ended"}
+                                                  : std::vector<std::string>{"calculating", "run ended"};
+        EXPECT_EQ(Events(), told) << "nothing else is told";
 
         hooks.on_operation = nullptr;
         lock.reset();

@@ -61,16 +61,33 @@ TEST(RunEvents, ACopyingRunTellsEachStepInOrderAndEndsWithItsTotals) {
     EXPECT_EQ(request.LocalDir, local);
 }
 
+// A refusal of the start checks is told as the end alone; one found once the run has begun (its
+// remote folder cannot be read) comes after "calculating".
 TEST(RunEvents, ARefusedRunTellsItsRefusalAsPartsAndNothingElse) {
     testing_support::ScratchDir scratch;
     BuildTree(scratch / "remote", {{"sub/a", "a"}});
-    RecordingListener listener(scratch / "remote" + "/sub");
-    RunRequest request{scratch / "remote", scratch / "remote" + "/sub", {}};
-    const RunResult result = RunSync(request, listener);
-    EXPECT_EQ(result.end, RunEnd::kRefused);
-    EXPECT_EQ(result.refusal.kind, Refusal::kOverlap);
-    EXPECT_THAT(listener.events(), ElementsAre("calculating", "run ended"));
-    EXPECT_EQ(listener.result()->end, RunEnd::kRefused) << "the end told is the one returned";
+    struct Case {
+        std::string remote, local;
+        Refusal kind;
+        bool began; // refused by the start checks, or once it had begun
+    } const cases[] = {
+        {scratch / "remote", scratch / "remote" + "/sub", Refusal::kOverlap, false},
+        {scratch / "no remote", scratch / "local", Refusal::kRemoteUnreadable, true},
+    };
+    for (const Case& c : cases) {
+        RecordingListener listener(c.local);
+        RunRequest request{c.remote, c.local, {}};
+        const RunResult result = RunSync(request, listener);
+        EXPECT_EQ(result.end, RunEnd::kRefused);
+        EXPECT_EQ(result.refusal.kind, c.kind);
+        EXPECT_EQ(result.began, c.began);
+        if (c.began) {
+            EXPECT_THAT(listener.events(), ElementsAre("calculating", "run ended"));
+        } else {
+            EXPECT_THAT(listener.events(), ElementsAre("run ended"));
+        }
+        EXPECT_EQ(listener.result()->end, RunEnd::kRefused) << "the end told is the one returned";
+    }
 }
 
 TEST(RunEvents, ARunGivenUpBeforeItBeginsTellsNothingAndChangesNothing) {

@@ -121,9 +121,6 @@ TEST_F(UnmountedShareTest, AnUnmountedMountPointAtOrAboveTheRemoteIsRefused) {
         const Snapshot remote_before = TakeSnapshot(c.remote);
 
         EXPECT_EQ(platform::InsideUnmountedMountPoint(c.remote), c.refused);
-        const RefusalParts refusal = RemoteRefusal(c.remote);
-        EXPECT_EQ(refusal.kind, c.refused ? Refusal::kRemoteUnreadable : Refusal::kNone);
-        EXPECT_EQ(refusal.why, c.refused ? ProgramReason::kShareNotMounted : ProgramReason::kNone);
         Start(c.remote, local);
         if (c.refused) {
             EXPECT_EQ(WaitForEnd(), Refused(Refusal::kRemoteUnreadable, c.remote));
@@ -172,8 +169,6 @@ TEST_F(UnmountedShareTest, ThePrivateFstabOfAMountNamespace) {
     const int unmounted = in_namespace([&] {
         if (!platform::InsideUnmountedMountPoint(remote))
             return 1;
-        if (RemoteRefusal(remote).why != ProgramReason::kShareNotMounted)
-            return 2;
         return Sync() == Refused(Refusal::kRemoteUnreadable, remote) &&
                        result.refusal.why == ProgramReason::kShareNotMounted
                    ? kPassed
@@ -181,14 +176,14 @@ TEST_F(UnmountedShareTest, ThePrivateFstabOfAMountNamespace) {
     });
     if (unmounted == kNotPermitted)
         GTEST_SKIP() << "a private mount namespace is not permitted here";
-    EXPECT_EQ(unmounted, kPassed) << "1: not seen as unmounted, 2: readable, 3: the run was not refused";
+    EXPECT_EQ(unmounted, kPassed) << "1: not seen as unmounted, 3: the run was not refused";
     EXPECT_EQ(TakeSnapshot(local), local_before) << "the local tree was touched";
 
     const int mounted = in_namespace([&] {
         if (mount("tmpfs", remote.c_str(), "tmpfs", 0, "size=1m") != 0)
             return 4;
         WriteFile(remote + "/from the share.txt", "s");
-        if (platform::InsideUnmountedMountPoint(remote) || RemoteRefusal(remote).refused())
+        if (platform::InsideUnmountedMountPoint(remote))
             return 5;
         return Sync() == Clean() ? kPassed : 6;
     });

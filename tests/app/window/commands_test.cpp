@@ -1,7 +1,9 @@
-// The window's handlers on the headless toolkit: the start/stop command with its messages, the
-// completion watcher after clean and other ends, and the folder pickers with the settings file.
+// The window's handlers on the headless toolkit: the start/stop command with its messages (the run's
+// start checks and questions on its own thread, the window answering meanwhile), the completion
+// watcher after clean and other ends, and the folder pickers with the settings file.
 #include "app/report/refusal_texts.h"
 #include "app/window/commands.h"
+#include "app/window/deletion_question.h"
 #include "app/window/run_log.h"
 
 #include "app/report/end_texts.h"
@@ -22,7 +24,11 @@
 
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
 #include <filesystem>
+#include <functional>
+#include <mutex>
+#include <thread>
 
 namespace brenvale {
 namespace {
@@ -81,17 +87,21 @@ class CommandsTest : public testing::Test {
     testing_support::WorkerHold hold; // made on the UI thread
 };
 
-TEST_F(CommandsTest, EmptyOrOverlappingPathsOnlyShowAMessage) {
+// Empty boxes are told at once and start nothing. Every other path the run cannot use is found by
+// the run, on its thread: the button reads "停止对比" until the watcher sees the run's end, which
+// shows nothing on the labels and bars, and the refusal is told once, in the same box as ever.
+TEST_F(CommandsTest, EmptyOrUnusablePathsOnlyShowAMessage) {
     const std::string file = scratch / "a file";
     testing_support::WriteFile(file, "not a folder");
     const std::string s(1, platform::kSeparator);
     struct Case {
         std::string remote, local, message;
         std::string after_reason = {}; // when given, message is the text up to a reason, this after it
+        bool run = true;               // the run finds it, not the click
     } const cases[] = {
-        {"", "", T("远程目录不能为空！")},
-        {"", local, T("远程目录不能为空！")},
-        {remote, "", T("本地目录不能为空！")},
+        {"", "", T("远程目录不能为空！"), {}, false},
+        {"", local, T("远程目录不能为空！"), {}, false},
+        {remote, "", T("本地目录不能为空！"), {}, false},
         {remote, remote + s + "sub", OverlapText()},
         {remote, file, T("本地目录不是文件夹：") + file + T("，未做任何更改!")},
         // The system's reason between the brackets.
@@ -99,10 +109,21 @@ TEST_F(CommandsTest, EmptyOrOverlappingPathsOnlyShowAMessage) {
          T("本地目录的上级目录不存在：") + platform::CanonicalPath(local + s + "missing") + T("（"),
          T("），未做任何更改!")},
     };
+    SetControlProperty(MainWindowControl(kStatusLabel), kLabelCaption, T("上次的结果"));
+    const std::vector<std::string> shown_before = {Text(kStatusLabel), Text(kCountLabel),
+                                                   Text(kFileNameLabel)};
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.message);
         toolkit.messages.clear();
         Type(c.remote, c.local);
         toolkit.Click(kStartButton);
+        if (c.run) {
+            EXPECT_TRUE(toolkit.messages.empty()) << "the click waits for no check";
+            EXPECT_EQ(Text(kStartButton, kButtonCaption), T("停止对比"));
+            WaitForTheWorker();
+            EXPECT_FALSE(SyncJobEnded()->began);
+            toolkit.AdvanceTime(2000); // two ticks: the box comes once
+        }
         ASSERT_EQ(toolkit.messages.size(), 1u);
         EXPECT_EQ(toolkit.messages[0].second, T("信息："));
         const std::string& shown = toolkit.messages[0].first;
@@ -115,10 +136,85 @@ TEST_F(CommandsTest, EmptyOrOverlappingPathsOnlyShowAMessage) {
                       c.after_reason);
         }
         EXPECT_EQ(Text(kStartButton, kButtonCaption), T("开始对比"));
-        EXPECT_EQ(GetControlInteger(MainWindowControl(kWatchTimer), kTimerPeriod), 0);
+        EXPECT_EQ(GetControlInteger(MainWindowControl(kWatchTimer), kTimerPeriod), c.run ? 1000 : 0);
+        EXPECT_EQ((std::vector<std::string>{Text(kStatusLabel), Text(kCountLabel), Text(kFileNameLabel)}),
+                  shown_before)
+            << "the labels keep what they showed before the press";
     }
     EXPECT_FALSE(testing_support::Exists(local));
+    EXPECT_FALSE(testing_support::Exists(RunLogFolder()))
+        << "a run refused by its start checks leaves no log";
     EXPECT_EQ(testing_support::ReadFile(file), "not a folder");
+}
+
+// A start check held back (a disk or share that does not answer) by the seam until the test lets it
+// go, at most 30 s so that nothing can hang.
+struct HeldCheck {
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool reached = false, released = false;
+};
+HeldCheck* g_held_check = nullptr;
+
+// Holds the first folder the run opens (the local folder its checks hold, or the folder above it).
+bool HoldFirstFolderOpening(platform::FileOperation operation, const std::string&, void*) {
+    if (operation != platform::FileOperation::kOpenFolder || g_held_check == nullptr)
+        return false;
+    std::unique_lock lock(g_held_check->mutex);
+    if (g_held_check->reached)
+        return false;
+    g_held_check->reached = true;
+    g_held_check->changed.notify_all();
+    g_held_check->changed.wait_for(lock, seconds(30), [] { return g_held_check->released; });
+    return false;
+}
+
+// While a start check does not answer, the window does: posted work runs, the watcher ticks, and a
+// stop press takes effect at once. Once the check answers, the run ends as stopped before it began:
+// nothing changed, nothing shown, no box and no log.
+TEST_F(CommandsTest, AStartCheckThatDoesNotAnswerHoldsTheRunNeverTheWindow) {
+    testing_support::BuildTree(local, {{"extra", "x"}});
+    const testing_support::Snapshot local_before = TakeSnapshot(local);
+    SetControlProperty(MainWindowControl(kStatusLabel), kLabelCaption, T("上次的结果"));
+    HeldCheck held;
+    g_held_check = &held;
+    platform::SetFileOperationHook(HoldFirstFolderOpening, nullptr);
+    Type(remote, local);
+    toolkit.Click(kStartButton);
+    EXPECT_EQ(Text(kStartButton, kButtonCaption), T("停止对比"));
+    {
+        std::unique_lock lock(held.mutex);
+        ASSERT_TRUE(held.changed.wait_for(lock, seconds(30), [&] { return held.reached; }));
+    }
+
+    bool posted_work_ran = false;
+    std::thread([&] { PostToUiThread([&] { posted_work_ran = true; }); }).join();
+    toolkit.RunPending();
+    EXPECT_TRUE(posted_work_ran);
+    const std::size_t ticks = toolkit.ticks.size();
+    toolkit.AdvanceTime(1000);
+    EXPECT_EQ(toolkit.ticks.size(), ticks + 1) << "the watcher ticked";
+    EXPECT_EQ(Text(kStartButton, kButtonCaption), T("停止对比")) << "the run is still going";
+    toolkit.Click(kStartButton);
+    EXPECT_EQ(Text(kStartButton, kButtonCaption), T("开始对比"));
+    EXPECT_EQ(StopFlag.load(), 1);
+
+    {
+        std::lock_guard lock(held.mutex);
+        held.released = true;
+    }
+    held.changed.notify_all();
+    WaitForTheWorker();
+    g_held_check = nullptr;
+    ASSERT_TRUE(SyncJobEnded().has_value());
+    EXPECT_EQ(SyncJobEnded()->end, RunEnd::kStopped);
+    EXPECT_FALSE(SyncJobEnded()->began);
+    toolkit.AdvanceTime(1000);
+    EXPECT_EQ(Text(kStartButton, kButtonCaption), T("开始对比"));
+    EXPECT_EQ(Text(kStatusLabel), T("上次的结果"));
+    EXPECT_TRUE(toolkit.messages.empty());
+    EXPECT_EQ(TakeSnapshot(local), local_before);
+    EXPECT_FALSE(testing_support::Exists(RunLogFolder()));
 }
 
 TEST_F(CommandsTest, ARunEndsWithTheWindowIdleWithinATick) {
@@ -303,14 +399,44 @@ TEST_F(CommandsTest, TheExclusionListBesideTheSettingsIsHonouredAndABadLineStops
     EXPECT_EQ(ReadFile(local + sep + "a"), "a");
     toolkit.AdvanceTime(1000); // idle again
 
-    testing_support::WriteFile(ExclusionListPath(), "ok\n!no\n");
+    // What cannot be used is found by the run and told in the box it always had, the run showing
+    // nothing; a list that cannot be read too.
     testing_support::BuildTree(local, {{"extra", "x"}});
-    toolkit.Click(kStartButton);
-    ASSERT_EQ(toolkit.messages.size(), 1u);
-    EXPECT_NE(toolkit.messages[0].first.find(T(" 第 2 行")), std::string::npos) << toolkit.messages[0].first;
-    EXPECT_EQ(toolkit.messages[0].second, T("信息："));
-    EXPECT_EQ(Text(kStartButton, kButtonCaption), T("开始对比"));
-    EXPECT_EQ(ReadFile(local + sep + "extra"), "x") << "nothing started";
+    struct Problem {
+        std::function<void()> arrange;
+        std::string message, after_reason = {};
+    } const problems[] = {
+        {[] { testing_support::WriteFile(ExclusionListPath(), "ok\n!no\n"); },
+         T("排除列表的模式无法使用：") + ExclusionListPath() +
+             T(" 第 2 行 “!no”（空的、只有 /，或以 ! 开头）")},
+        {[] {
+             std::filesystem::remove(testing_support::Fs(ExclusionListPath()));
+             std::filesystem::create_directory(testing_support::Fs(ExclusionListPath()));
+         },
+         T("无法读取排除列表：") + ExclusionListPath() + T("（"), T("）")},
+    };
+    for (const Problem& problem : problems) {
+        SCOPED_TRACE(problem.message);
+        problem.arrange();
+        toolkit.messages.clear();
+        const std::string status = Text(kStatusLabel);
+        toolkit.Click(kStartButton);
+        WaitForTheWorker();
+        toolkit.AdvanceTime(1000);
+        ASSERT_EQ(toolkit.messages.size(), 1u);
+        const std::string& shown = toolkit.messages[0].first;
+        if (problem.after_reason.empty()) {
+            EXPECT_EQ(shown, problem.message);
+        } else {
+            EXPECT_EQ(shown.rfind(problem.message, 0), 0u) << shown;
+            EXPECT_GT(shown.size(), problem.message.size() + problem.after_reason.size()) << shown;
+            EXPECT_EQ(shown.substr(shown.size() - problem.after_reason.size()), problem.after_reason);
+        }
+        EXPECT_EQ(toolkit.messages[0].second, T("信息："));
+        EXPECT_EQ(Text(kStartButton, kButtonCaption), T("开始对比"));
+        EXPECT_EQ(Text(kStatusLabel), status) << "nothing shown";
+        EXPECT_EQ(ReadFile(local + sep + "extra"), "x") << "nothing changed";
+    }
 }
 
 // "比较时间=1": a local file of the remote's size but another time is replaced; without the key,
@@ -385,31 +511,45 @@ TEST_F(DeletionTest, TheTrashByDefaultAndForGoodOnlyWhenTheSettingSaysSo) {
     EXPECT_EQ(ReadFile(scratch / "backup/extra"), "z");
 }
 
+// The run asks, through the UI thread, while it waits: 是 deletes for good this once (and the log
+// says so), 否 refuses, changing nothing.
 TEST_F(DeletionTest, ADiskWithoutATrashIsAskedAboutOnceAndNoChangesNothing) {
     platform::SetFileOperationHook(RefuseTrash, nullptr);
-    toolkit.yes_no_answers = {false};
+    toolkit.yes_no_answers = {true};
     toolkit.Click(kStartButton);
+    EXPECT_TRUE(toolkit.questions.empty()) << "asked by the run, not by the click";
+    EXPECT_FALSE(WaitForSyncWorkers(std::chrono::milliseconds(100))) << "the run waits for the answer";
+    WaitForTheWorker();
     ASSERT_EQ(toolkit.questions.size(), 1u);
     EXPECT_EQ(toolkit.questions[0].second, T("信息："));
-    EXPECT_EQ(toolkit.questions[0].first.rfind(T("本地目录所在的磁盘没有回收站"), 0), 0u);
+    const std::string question = toolkit.questions[0].first;
+    const std::string head = T("本地目录所在的磁盘没有回收站（"),
+                      tail = T("），本次同步删除的文件将无法恢复。\n是否仍要同步并永久删除？");
+    ASSERT_EQ(question.rfind(head, 0), 0u) << question;
+    ASSERT_GT(question.size(), head.size() + tail.size()) << "the reason is in the question";
+    EXPECT_EQ(question.substr(question.size() - tail.size()), tail);
+    EXPECT_EQ(Text(kStatusLabel), CompletionText());
+    EXPECT_FALSE(testing_support::Exists(local + platform::kSeparator + "extra")) << "deleted for good";
+    ASSERT_EQ(RunLogs().size(), 1u);
+    const std::string log = ReadFile(RunLogs()[0]).value_or("");
+    EXPECT_NE(log.find("\ndeleted extra\n"), std::string::npos) << log;
+    toolkit.AdvanceTime(1000);
+
+    testing_support::BuildTree(local, {{"extra", "x"}});
+    toolkit.yes_no_answers = {false};
+    toolkit.Click(kStartButton);
     WaitForTheWorker();
-    ASSERT_TRUE(SyncJobEnded().has_value());
+    ASSERT_EQ(toolkit.questions.size(), 2u);
+    EXPECT_EQ(toolkit.questions[1].first, question);
     const RefusalParts refusal = SyncJobEnded()->refusal;
     EXPECT_EQ(refusal.kind, Refusal::kNoTrash) << Text(kStatusLabel);
     EXPECT_EQ(refusal.path, platform::CanonicalPath(local));
-    EXPECT_NE(refusal.reason, "");
+    EXPECT_EQ(question, NoTrashQuestion(ReasonText(refusal)));
     EXPECT_EQ(Text(kStatusLabel), RefusalText(refusal));
     EXPECT_EQ(ReadFile(local + platform::kSeparator + "extra"), "x");
-    EXPECT_FALSE(testing_support::Exists(local + platform::kSeparator + "a"));
     toolkit.AdvanceTime(1000);
     EXPECT_EQ(Text(kStartButton, kButtonCaption), T("开始对比"));
-
-    toolkit.yes_no_answers = {true};
-    toolkit.Click(kStartButton);
-    WaitForTheWorker();
-    EXPECT_EQ(toolkit.questions.size(), 2u);
-    EXPECT_EQ(Text(kStatusLabel), CompletionText());
-    EXPECT_FALSE(testing_support::Exists(local + platform::kSeparator + "extra")) << "deleted for good";
+    EXPECT_TRUE(toolkit.messages.empty()) << "the answer is not told back in a box";
 }
 
 TEST_F(DeletionTest, ARunThatWouldDeleteMostLocalFilesAsksFirstAndNoChangesNothing) {
@@ -446,8 +586,13 @@ TEST_F(DeletionTest, ARunThatWouldDeleteMostLocalFilesAsksFirstAndNoChangesNothi
 
 TEST_F(DeletionTest, ABackupFolderThatCannotBeUsedIsToldAndNothingStarts) {
     WriteSetting(DeletionKey(), remote + platform::kSeparator + "bk");
+    const std::string status = Text(kStatusLabel);
     toolkit.Click(kStartButton);
+    WaitForTheWorker();
+    toolkit.AdvanceTime(1000);
     ASSERT_EQ(toolkit.messages.size(), 1u);
+    EXPECT_EQ(Text(kStatusLabel), status) << "nothing shown";
+    EXPECT_FALSE(testing_support::Exists(remote + platform::kSeparator + "bk"));
     const std::string& message = toolkit.messages[0].first;
     const std::string head = T("备份目录不可用：") + remote + platform::kSeparator + "bk" + T("（");
     EXPECT_EQ(message.rfind(head, 0), 0u) << message;

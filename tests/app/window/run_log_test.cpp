@@ -1,6 +1,7 @@
 // The window's run logs, written by whole runs: a log's contents from its header to its end text
-// with the run's failures kept for the failure box, the newest 30 kept and nothing else touched,
-// two runs in one millisecond, a log that cannot be made, and more failures than the box lists.
+// with the run's failures kept for the failure box, none for a run its start checks refuse, the
+// newest 30 kept and nothing else touched, two runs in one millisecond, a log that cannot be made,
+// and more failures than the box lists.
 #include "app/window/run_log.h"
 
 #include "app/report/end_texts.h"
@@ -94,11 +95,14 @@ TEST(RunLog, HoldsTheRunFromItsHeaderToItsEndTextAndKeepsItsFailures) {
     const std::string remote = scratch / "remote", local = scratch / "local", logs = scratch / "日志";
     BuildTree(remote, {{"a", "aa"}, {"same", "s"}, {"sub/b", "bbb"}, {"locked", "remote size"}});
     BuildTree(local, {{"same", "s"}, {"old", "o"}, {"gone/x", "x"}, {"locked", "l"}, {"mine.tmp", "t"}});
-    RunRequest request{remote, local, RunOptions{1, nullptr, false, -1, {}, {{"*.tmp"}, {}, false}}};
+    testing_support::WriteFile(scratch / "list.txt", "# the run reads it\n*.tmp\n");
+    RunRequest request{
+        remote, local,
+        RunOptions{.transfers = 1, .exclusions = {.built_in = false, .files = {{scratch / "list.txt"}}}}};
     const std::time_t seconds = std::time(nullptr);
     RunLog log(logs, request, Moment(seconds, 7));
-    ASSERT_EQ(log.problem(), "");
-    EXPECT_EQ(log.path(), logs + kSep + LocalTime(seconds, "%Y-%m-%d %H.%M.%S") + ".007.log");
+    EXPECT_EQ(log.path(), "") << "made once the run begins";
+    EXPECT_FALSE(testing_support::Exists(logs));
 
     // "locked" can be neither deleted nor replaced (as a read-only file on Windows): one path that
     // failed twice. The folder cannot be locked either.
@@ -106,6 +110,7 @@ TEST(RunLog, HoldsTheRunFromItsHeaderToItsEndTextAndKeepsItsFailures) {
     const RunResult result = RunLogged(request, log, &refusals);
     ASSERT_EQ(result.end, RunEnd::kFailures) << ReadFile(log.path()).value_or("");
     ASSERT_EQ(result.failures, 1);
+    EXPECT_EQ(log.path(), logs + kSep + LocalTime(seconds, "%Y-%m-%d %H.%M.%S") + ".007.log");
     const std::string denied = testing_support::ExpectedErrorText(SystemError::kAccessDenied);
     const std::vector<std::string> expected = {
         "# brenvale " BRENVALE_VERSION " " + LocalTime(seconds, "%Y-%m-%d %H:%M:%S") + " " +
@@ -147,17 +152,30 @@ TEST(RunLog, HoldsTheRunFromItsHeaderToItsEndTextAndKeepsItsFailures) {
               FailuresText(1) + "\n\nlocked（" + denied + "）\n\n是否打开本次同步的日志？");
 }
 
-TEST(RunLog, ARefusedRunLogsItsEndTextOnly) {
+// A run its start checks refuse leaves no log (not even the folder); one refused once it has begun
+// logs its header and its end text.
+TEST(RunLog, ARefusedRunLogsItsEndTextOnlyOnceItHasBegun) {
     ScratchDir scratch;
     BuildTree(scratch / "remote", {{"sub/a", "a"}});
-    RunRequest request{scratch / "remote", scratch / "remote" + kSep + "sub", {}};
+    const RunRequest overlapping{scratch / "remote", scratch / "remote" + kSep + "sub", {}};
+    RunLog unmade(scratch / "日志", overlapping, system_clock::now());
+    const RunResult refused = RunLogged(overlapping, unmade);
+    ASSERT_EQ(refused.end, RunEnd::kRefused);
+    EXPECT_FALSE(refused.began);
+    EXPECT_EQ(unmade.path(), "");
+    EXPECT_EQ(unmade.problem(), "");
+    EXPECT_FALSE(testing_support::Exists(scratch / "日志"));
+
+    const RunRequest request{scratch / "no remote", scratch / "local", {}};
     const system_clock::time_point start = system_clock::now();
     RunLog log(scratch / "日志", request, start);
     const RunResult result = RunLogged(request, log);
     ASSERT_EQ(result.end, RunEnd::kRefused);
+    EXPECT_TRUE(result.began);
     const std::optional<std::string> written = ReadFile(log.path());
     ASSERT_TRUE(written);
-    EXPECT_EQ(*written, LogHeader("brenvale", start, false, request.RemoteDir, request.LocalDir, {}) +
+    EXPECT_EQ(*written, LogHeader({"brenvale", start, false, request.RemoteDir, request.LocalDir},
+                                  Exclusions(request.Options.exclusions, false)) +
                             EndText(result) + "\n");
 }
 
@@ -223,8 +241,12 @@ TEST(RunLog, RunsStartedInOneMillisecondGetALogEach) {
     const system_clock::time_point start = Moment(seconds, 123);
     const std::string moment = logs + kSep + LocalTime(seconds, "%Y-%m-%d %H.%M.%S") + ".123";
     RunRequest request{scratch / "remote", scratch / "local", {}};
-    const std::string header = LogHeader("brenvale", start, false, request.RemoteDir, request.LocalDir, {});
+    const Exclusions in_force(false);
+    const std::string header =
+        LogHeader({"brenvale", start, false, request.RemoteDir, request.LocalDir}, in_force);
     RunLog first(logs, request, start), second(logs, request, start), third(logs, request, start);
+    for (RunLog* log : {&first, &second, &third})
+        log->OnRunBegins(in_force, DeletionMode::kPermanent);
     EXPECT_EQ(first.path(), moment + ".log");
     EXPECT_EQ(second.path(), moment + "_2.log");
     EXPECT_EQ(third.path(), moment + "_3.log");

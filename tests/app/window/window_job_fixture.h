@@ -109,7 +109,8 @@ class WindowJobTest : public engine_test::TreesFixture {
         if (!ended)
             return Ending{RunEnd::kRefused, -1, Refusal::kNone, "no end"};
         result = *SyncJobEnded();
-        EXPECT_EQ(Status(), EndText(result)) << "the display shows how the run ended";
+        // A run its start checks refused showed nothing: the window tells it in a box.
+        EXPECT_EQ(Status(), result.began ? EndText(result) : "") << "the display shows how the run ended";
         return EndingOf(result);
     }
 

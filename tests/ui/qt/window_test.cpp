@@ -310,6 +310,8 @@ TEST_F(QtWindowTest, EmptyAndOverlappingPathsShowTheirMessages) {
             box.button(QMessageBox::Ok)->click();
         });
         Click(kStartButton);
+        // Empty boxes are told by the click; overlap by the run, whose refusal the watcher shows.
+        EXPECT_TRUE(WaitFor([&] { return answerer.Answered() == 1; }));
         EXPECT_EQ(answerer.Answered(), 1);
         EXPECT_EQ(text.toStdString(), c.message);
         EXPECT_EQ(title.toStdString(), "信息：");
@@ -335,12 +337,16 @@ TEST_F(QtWindowTest, ARunThroughClicksEndsIdleAndStartsAgain) {
     EXPECT_EQ(TextOf(kFileNameLabel), "");
     EXPECT_EQ(testing_support::TakeSnapshot(local), testing_support::TakeSnapshot(remote));
 
-    // Start again and stop at once: the caption comes back at once, the run still ends.
+    // Start again and stop at once: the caption comes back at once, the run still ends, showing its
+    // end text once it had begun, else nothing (the old end text stays).
     Click(kStartButton);
-    EXPECT_NE(TextOf(kStatusLabel), CompletionText()) << "the old end text was cleared";
+    EXPECT_FALSE(SyncJobEnded()) << "the old end cannot pass for the new run's";
     Click(kStartButton);
     EXPECT_EQ(TextOf(kStartButton), "开始对比");
-    EXPECT_TRUE(WaitFor([&] { return SyncJobEnded() && TextOf(kStatusLabel) == EndText(*SyncJobEnded()); }));
+    EXPECT_TRUE(WaitFor([&] {
+        return SyncJobEnded() &&
+               TextOf(kStatusLabel) == (SyncJobEnded()->began ? EndText(*SyncJobEnded()) : CompletionText());
+    }));
 }
 
 TEST_F(QtWindowTest, ClosingDuringASyncClosesAtOnceAndEndsTheLoop) {

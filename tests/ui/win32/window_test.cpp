@@ -99,8 +99,11 @@ class MessageBoxAnswerer {
                   title_ = WideTextOf(box);
                   EnumChildWindows(box, CollectText, reinterpret_cast<LPARAM>(&text_));
                   PostMessageW(box, WM_COMMAND, IDOK, 0);
+                  answered_ = true;
               }
           }) {}
+    // Whether the box came and was dismissed; the UI thread pumps until it has.
+    bool Answered() const { return answered_; }
     ~MessageBoxAnswerer() { Join(); }
     std::wstring WideTitle() {
         Join();
@@ -125,6 +128,7 @@ class MessageBoxAnswerer {
         return TRUE;
     }
     std::wstring title_, text_;
+    std::atomic<bool> answered_{false};
     std::thread thread_;
 };
 
@@ -289,6 +293,8 @@ TEST_F(WindowTest, EmptyAndOverlappingPathsShowTheirMessages) {
         SetTextOf(Item(kLocalBox), c.local);
         MessageBoxAnswerer answerer;
         Click(kStartButton);
+        // Empty boxes are told by the click; overlap by the run, whose refusal the watcher shows.
+        EXPECT_TRUE(PumpUntil([&] { return answerer.Answered(); }));
         EXPECT_EQ(answerer.WideTitle(), L"信息：");
         EXPECT_EQ(answerer.Text(), c.message);
         EXPECT_EQ(TextOf(Item(kStartButton)), "开始对比");
@@ -310,13 +316,16 @@ TEST_F(WindowTest, ARunThroughClicksEndsIdleAndStartsAgain) {
     EXPECT_EQ(TextOf(Item(kFileNameLabel)), "");
     EXPECT_EQ(testing_support::TakeSnapshot(local), testing_support::TakeSnapshot(remote));
 
-    // Start again, and stop at once: the caption comes back at once, the run still ends.
+    // Start again, and stop at once: the caption comes back at once, the run still ends, showing
+    // its end text once it had begun, else nothing (the old end text stays).
     Click(kStartButton);
-    EXPECT_NE(TextOf(Item(kStatusLabel)), CompletionText()) << "the old end text was cleared";
+    EXPECT_FALSE(SyncJobEnded()) << "the old end cannot pass for the new run's";
     Click(kStartButton);
     EXPECT_EQ(TextOf(Item(kStartButton)), "开始对比");
-    EXPECT_TRUE(
-        PumpUntil([&] { return SyncJobEnded() && TextOf(Item(kStatusLabel)) == EndText(*SyncJobEnded()); }));
+    EXPECT_TRUE(PumpUntil([&] {
+        return SyncJobEnded() && TextOf(Item(kStatusLabel)) ==
+                                     (SyncJobEnded()->began ? EndText(*SyncJobEnded()) : CompletionText());
+    }));
 }
 
 TEST_F(WindowTest, ClosingDuringASyncClosesAtOnce) {
