@@ -16,7 +16,7 @@ namespace {
 // shown: the text the display names local's folder by.
 void CopyChangedFilesIn(const RelativePlace& local, const std::string& shown,
                         const RemoteDirectory& remote_directory, RemoteFolderOnTheWay& remote_folder,
-                        SyncRun& run) {
+                        RunState& run) {
     if (run.Halt())
         return;
     run.local.MakeDirectory(local);
@@ -46,7 +46,7 @@ void CopyChangedFilesIn(const RelativePlace& local, const std::string& shown,
         run.copies->TellProgress();
         const std::string name(remote_directory.Name(entry));
         const std::optional<LocalTree::Entry> local_entry = run.local.EntryAt(local, name);
-        if (SameEntry(run.snapshot, entry, local_entry, run.job.Options.compare_times))
+        if (SameEntry(run.snapshot, entry, local_entry, run.request.Options.compare_times))
             continue;
         // The source is copied as it is when its copy starts: should it have changed since the
         // snapshot, the copy holds what is there, or fails and is counted. It is read through the
@@ -59,16 +59,16 @@ void CopyChangedFilesIn(const RelativePlace& local, const std::string& shown,
 
 } // namespace
 
-void CopyChangedFiles(const RemoteDirectory& remote_directory, SyncRun& run) {
+void CopyChangedFiles(const RemoteDirectory& remote_directory, RunState& run) {
     // The window has always named the local folder with one separator after it for each pass, as
     // the passes once appended them to the request's path.
-    std::string shown = run.job.LocalDir;
+    std::string shown = run.request.LocalDir;
     shown.append(3, platform::kSeparator);
     RemoteFolderOnTheWay remote_root(run.snapshot);
     CopyChangedFilesIn(RelativePlace(), shown, remote_directory, remote_root, run);
 }
 
-void TellCopyEnded(SyncRun& run) {
+void TellCopyEnded(RunState& run) {
     if (run.Halt())
         return; // cancelled, or finished as the stop came: the run ends at once either way
     ++run.copies_ended;
@@ -77,7 +77,7 @@ void TellCopyEnded(SyncRun& run) {
     run.listener.OnCopyEnded(run.copies_ended);
 }
 
-void TellCopyLanded(SyncRun& run, const CopyOutcome& outcome) {
+void TellCopyLanded(RunState& run, const CopyOutcome& outcome) {
     if (outcome.copied) {
         run.local.Report(outcome.replacing ? ChangeKind::kCopiedReplacing : ChangeKind::kCopiedNew,
                          outcome.destination, outcome.size);
@@ -96,7 +96,7 @@ void CopyProgress::TellBytes(std::int64_t transferred) {
 
 std::uint32_t OnCopyProgress(std::int64_t total_size, std::int64_t transferred, void* data) {
     CopyProgress& progress = *static_cast<CopyProgress*>(data);
-    const SyncRun& run = progress.run;
+    const RunState& run = progress.run;
     progress.TellBytes(transferred);
     run.listener.OnCopyPercent(FilePercent(total_size, transferred));
     return run.StopRequested() ? 1 : 0; // a stop cancels the copy, which then lands nothing

@@ -29,7 +29,7 @@ constexpr std::uint64_t ProgressOf(std::uint64_t id, std::int32_t percent) {
 
 } // namespace
 
-CopyPool::CopyPool(SyncRun& run, std::int32_t transfers)
+CopyPool::CopyPool(RunState& run, std::int32_t transfers)
     : run_(run), limit_(transfers == kAdaptiveTransfers ? kDefaultTransfers : transfers,
                         transfers == kAdaptiveTransfers ? kMaxTransfers : transfers),
       one_at_a_time_(transfers == 1) {}

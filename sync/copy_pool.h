@@ -26,12 +26,12 @@
 
 namespace brenvale {
 
-struct SyncRun;
+struct RunState;
 struct RemoteEntry;
 
 // One copy's progress as its routine sees it: the run, and the bytes told to the observer so far.
 struct CopyProgress {
-    SyncRun& run;
+    RunState& run;
     std::int64_t told = 0;
     void TellBytes(std::int64_t transferred);
 };
@@ -56,7 +56,7 @@ constexpr std::size_t kLandingBatch = 128;
 class CopyPool {
   public:
     // transfers: 1 to kMaxTransfers fixes the number of copies in flight; kAdaptiveTransfers learns it.
-    CopyPool(SyncRun& run, std::int32_t transfers);
+    CopyPool(RunState& run, std::int32_t transfers);
     ~CopyPool(); // finishes first: no copy outlives the pool
     CopyPool(const CopyPool&) = delete;
     CopyPool& operator=(const CopyPool&) = delete;
@@ -108,7 +108,7 @@ class CopyPool {
     // name and tells each landing or failure, in the order the copies ended. A stop lands none.
     void Land();
 
-    SyncRun& run_;
+    RunState& run_;
     InFlightLimit limit_;
     const bool one_at_a_time_; // fixed at 1: every copy on the pass's thread
 
@@ -140,8 +140,8 @@ std::uint32_t OnCopyProgress(std::int64_t total_size, std::int64_t transferred, 
 // A copy ended (its data written, or its failure known): the count of copies ended is told to the
 // observer and the listener, unless a stop has come. On the pass's thread only, as every event of
 // the copy pass.
-void TellCopyEnded(SyncRun& run);
+void TellCopyEnded(RunState& run);
 // A copy landed or failed: it is told to the local tree, which counts a failure.
-void TellCopyLanded(SyncRun& run, const CopyOutcome& outcome);
+void TellCopyLanded(RunState& run, const CopyOutcome& outcome);
 
 } // namespace brenvale

@@ -9,7 +9,7 @@
 namespace brenvale {
 
 std::int32_t CountMissingFiles(const RelativePlace& local, const RemoteDirectory& remote_directory,
-                               SyncRun& run) {
+                               RunState& run) {
     if (run.Halt())
         return 0;
     LocalTree& tree = run.local;

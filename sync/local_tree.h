@@ -2,7 +2,7 @@
 // The run holds the local folder open, and every question and change reaches an entry from there,
 // one name at a time, through the held folder that holds it. The passes name an entry by the place
 // of its folder below the local folder and its name (a folder's own questions by its place alone),
-// never by a path. Each change is told to the job's change observer, if it has one. In a dry run nothing
+// never by a path. Each change is told to the run's change observer, if it has one. In a dry run nothing
 // changes on disk: each change is recorded instead, and every later question is answered as if it had been
 // made, so that the passes do exactly what a run would do on the same trees.
 #pragma once
@@ -32,7 +32,7 @@ class Exclusions;
 
 class LocalTree {
   public:
-    // root: the local folder's path as the job holds it, to make it while it is missing. observer
+    // root: the local folder's path as the request gives it, to make it while it is missing. observer
     // may be null.
     LocalTree(const std::string& root, ChangeObserver* observer, bool dry_run);
 

@@ -11,12 +11,12 @@ bool IsDotOrDotDot(const std::string& name) { return name == "." || name == ".."
 // A local entry that is no folder to walk (a file, a link, a special entry) stays only when the
 // remote side has the same entry of its name, or one that could not be read or is left out.
 void PruneEntry(const RelativePlace& local, const std::string& name, const FoldedNames& remote_names,
-                SyncRun& run) {
+                RunState& run) {
     LocalTree& tree = run.local;
     const RemoteEntry* remote_entry = remote_names.Find(name);
-    if (remote_entry != nullptr &&
-        (RemoteSnapshot::KeepsLocalNamesake(*remote_entry) ||
-         SameEntry(run.snapshot, *remote_entry, tree.EntryAt(local, name), run.job.Options.compare_times))) {
+    if (remote_entry != nullptr && (RemoteSnapshot::KeepsLocalNamesake(*remote_entry) ||
+                                    SameEntry(run.snapshot, *remote_entry, tree.EntryAt(local, name),
+                                              run.request.Options.compare_times))) {
         ++run.local_files_kept;
         return;
     }
@@ -45,7 +45,7 @@ bool LeftAlone(LocalTree& tree, const std::string& relative_folder, const std::s
 
 } // namespace
 
-void PruneLocalTree(const RelativePlace& local, const RemoteDirectory& remote_directory, SyncRun& run) {
+void PruneLocalTree(const RelativePlace& local, const RemoteDirectory& remote_directory, RunState& run) {
     if (run.Halt())
         return;
     LocalTree& tree = run.local;

@@ -22,8 +22,8 @@ enum class Refusal : std::uint8_t {
     kLocalLinkBroken,    // the local path is a link that leads nowhere: never replaced nor written through
     kLocalBusy,          // another run holds the local folder
     kLocalReplaced,      // the local folder judged is not the one held
-    kTooManyDeletions,   // more deletions planned than the job allows
-    kTooLargeAShare,     // a larger share of the local files to delete than the job allows
+    kTooManyDeletions,   // more deletions planned than the run allows
+    kTooLargeAShare,     // a larger share of the local files to delete than the run allows
     kDeletionsDeclined,  // the user chose not to make the large deletion the run asked about
     kNoTrash,            // deletions cannot go to a trash on the local folder's file system
     kBackupUnusable,     // deletions cannot go to the backup folder

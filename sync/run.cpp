@@ -25,7 +25,7 @@ namespace {
 
 // The passes, in their order; each returns at once when a stop is asked, and the run then goes
 // straight to its end.
-void RunPasses(const RunRequest& job, SyncRun& run) {
+void RunPasses(const RunRequest& request, RunState& run) {
     PruneLocalTree(RelativePlace(), run.snapshot.Root(), run);
     if (run.cut_short)
         return;
@@ -37,7 +37,7 @@ void RunPasses(const RunRequest& job, SyncRun& run) {
         if (ChangeObserver* observer = run.local.observer())
             observer->OnCopiesPlanned(missing, run.missing_bytes);
         // A dry run's copies are only records: one at a time, in the walk's order.
-        CopyPool copies(run, run.local.dry_run() ? 1 : job.Options.transfers);
+        CopyPool copies(run, run.local.dry_run() ? 1 : request.Options.transfers);
         run.copies = &copies;
         CopyChangedFiles(run.snapshot.Root(), run);
         copies.Finish(); // every copy has ended before the run's end is shown
@@ -60,13 +60,13 @@ class DeletionCounter final : public ChangeObserver {
 // The deletions the prune pass would make on the run's snapshot, changing nothing (all a run
 // deletes, the copy pass only replacing what the prune pass has deleted), and the local files it
 // would look at: those it deletes and those it keeps.
-DeletionPlan PlannedDeletions(const RunRequest& job, SyncRun& run) {
+DeletionPlan PlannedDeletions(const RunRequest& request, RunState& run) {
     DeletionCounter counter;
-    LocalTree plan(job.LocalDir, &counter, true);
+    LocalTree plan(request.LocalDir, &counter, true);
     plan.Hold(run.local.held_root());
     plan.Exclude(run.local.exclusions());
     RunListener unheard; // the plan shows nothing
-    SyncRun planning{job, run.give_up, unheard, run.snapshot, plan};
+    RunState planning{request, run.give_up, unheard, run.snapshot, plan};
     planning.deletions_judged = true; // the plan deletes nothing
     PruneLocalTree(RelativePlace(), run.snapshot.Root(), planning);
     run.cut_short = planning.cut_short;
@@ -78,7 +78,7 @@ DeletionPlan PlannedDeletions(const RunRequest& job, SyncRun& run) {
 constexpr std::chrono::milliseconds kAnswerPoll{20};
 
 // Waits for the user's answer, or for a stop (nothing then); a question dropped unanswered is "no".
-std::optional<bool> AwaitAnswer(std::future<bool> answer, SyncRun& run) {
+std::optional<bool> AwaitAnswer(std::future<bool> answer, RunState& run) {
     while (answer.wait_for(kAnswerPoll) != std::future_status::ready)
         if (run.Halt())
             return std::nullopt;
@@ -91,32 +91,32 @@ std::optional<bool> AwaitAnswer(std::future<bool> answer, SyncRun& run) {
 
 // Asks the question and waits for its answer, or for a stop (nothing then).
 std::optional<bool> AskAboutDeletions(DeletionQuestion& question, const DeletionPlan& plan,
-                                      const RunRequest& job, SyncRun& run) {
+                                      const RunRequest& request, RunState& run) {
     std::promise<bool> promise;
     std::future<bool> answer = promise.get_future();
-    question.Ask(plan, job.Options.deletion, std::move(promise));
+    question.Ask(plan, request.Options.deletion, std::move(promise));
     return AwaitAnswer(std::move(answer), run);
 }
 
 // The limits on deletions, and the question before a large one, judged on a plan of everything the
 // run would delete. A refusal, a stop (cut_short), or nothing.
-RefusalParts JudgeDeletions(const RunRequest& job, SyncRun& run) {
-    const RunOptions& options = job.Options;
-    DeletionQuestion* const question = options.plan ? nullptr : options.confirm_deletions;
+RefusalParts JudgeDeletions(const RunRequest& request, RunState& run) {
+    const RunOptions& options = request.Options;
+    DeletionQuestion* const question = options.dry_run ? nullptr : options.confirm_deletions;
     if (options.max_delete < 0 && options.max_delete_percent < 0 && question == nullptr)
         return {};
-    const DeletionPlan plan = PlannedDeletions(job, run);
+    const DeletionPlan plan = PlannedDeletions(request, run);
     if (run.cut_short)
         return {};
     if (options.max_delete >= 0 && plan.files + plan.folders > options.max_delete)
-        return TooManyDeletions(plan.files + plan.folders, options.max_delete, job.LocalDir);
+        return TooManyDeletions(plan.files + plan.folders, options.max_delete, request.LocalDir);
     if (options.max_delete_percent >= 0 && 100 * static_cast<std::int64_t>(plan.files) >
                                                options.max_delete_percent * std::int64_t{plan.local_files})
-        return TooLargeAShare(plan, options.max_delete_percent, job.LocalDir);
+        return TooLargeAShare(plan, options.max_delete_percent, request.LocalDir);
     if (question != nullptr && IsLargeDeletion(plan)) {
-        const std::optional<bool> go_on = AskAboutDeletions(*question, plan, job, run);
+        const std::optional<bool> go_on = AskAboutDeletions(*question, plan, request, run);
         if (go_on && !*go_on)
-            return DeletionsDeclined(plan, job.LocalDir);
+            return DeletionsDeclined(plan, request.LocalDir);
     }
     return {};
 }
@@ -126,21 +126,22 @@ RefusalParts JudgeDeletions(const RunRequest& job, SyncRun& run) {
 // one (a link there is followed, as when it was judged). A folder the run has just made is opened
 // without following a link. Returns a refusal, or nothing. A folder that cannot be opened is left
 // to the passes, which count what they cannot do there.
-RefusalParts HoldLocalFolder(const RunRequest& job, SyncRun& run, const platform::EntryIdentity* judged) {
+RefusalParts HoldLocalFolder(const RunRequest& request, RunState& run,
+                             const platform::EntryIdentity* judged) {
     platform::ReadStatus status;
     std::shared_ptr<platform::HeldFolder> root =
-        platform::HeldFolder::Open(job.LocalDir, judged != nullptr, status);
+        platform::HeldFolder::Open(request.LocalDir, judged != nullptr, status);
     platform::EntryIdentity held;
     if (root && judged != nullptr &&
         (root->Identity(held) != platform::ReadStatus::kRead || !held.SameEntry(*judged)))
-        return RefusalOf(Refusal::kLocalReplaced, job.LocalDir);
+        return RefusalOf(Refusal::kLocalReplaced, request.LocalDir);
     run.local.Hold(std::move(root));
     return {};
 }
 
 // Takes the lock on the folder held, if one is: a refusal when another run holds it. One whose
 // file system gives no lock is told to the observer, and the run goes on.
-RefusalParts LockLocalFolder(const RunRequest& job, SyncRun& run,
+RefusalParts LockLocalFolder(const RunRequest& request, RunState& run,
                              std::unique_ptr<platform::FolderLock>& lock) {
     const std::shared_ptr<platform::HeldFolder> root = run.local.held_root();
     if (!root)
@@ -148,7 +149,7 @@ RefusalParts LockLocalFolder(const RunRequest& job, SyncRun& run,
     platform::FolderLock::Result result;
     lock = platform::FolderLock::Take(*root, result);
     if (result == platform::FolderLock::Result::kHeld)
-        return RefusalOf(Refusal::kLocalBusy, job.LocalDir);
+        return RefusalOf(Refusal::kLocalBusy, request.LocalDir);
     if (result == platform::FolderLock::Result::kUnavailable && run.local.observer() != nullptr)
         run.local.observer()->OnNotLocked(platform::LastErrorText());
     return {};
@@ -169,7 +170,7 @@ RunResult Stopped() {
 
 // How a run that went through its passes ended: stopped when it was cut short, else with the
 // failures its ledger holds, else clean.
-RunResult ResultOf(const SyncRun& run) {
+RunResult ResultOf(const RunState& run) {
     if (run.refusal.refused())
         return Refused(run.refusal);
     RunResult result;
@@ -187,29 +188,31 @@ RunResult ResultOf(const SyncRun& run) {
 
 // The run from its checks to its end. began: set once the start checks have passed and the
 // listener has been told so; nothing is shown of a run refused or stopped before that.
-RunResult RunToEnd(RunRequest& job, SyncRun& run, RemoteSnapshot& snapshot, bool& began) {
-    if (RefusalParts refusal = PathRefusal(job.RemoteDir, job.LocalDir); refusal.refused())
+RunResult RunToEnd(RunRequest& request, RunState& run, RemoteSnapshot& snapshot, bool& began) {
+    if (RefusalParts refusal = PathRefusal(request.RemoteDir, request.LocalDir); refusal.refused())
         return Refused(std::move(refusal));
-    ExclusionSetting exclusion_setting = job.Options.exclusions;
+    ExclusionSetting exclusion_setting = request.Options.exclusions;
     if (RefusalParts refusal = ReadExclusionLists(exclusion_setting); refusal.refused())
         return Refused(std::move(refusal));
     std::unique_ptr<platform::FolderLock> lock;
     platform::EntryIdentity local_identity;
     const bool local_exists =
-        platform::ReadIdentity(job.LocalDir, local_identity) == platform::ReadStatus::kRead;
+        platform::ReadIdentity(request.LocalDir, local_identity) == platform::ReadStatus::kRead;
     if (local_exists) {
-        if (RefusalParts held = HoldLocalFolder(job, run, &local_identity); held.refused())
+        if (RefusalParts held = HoldLocalFolder(request, run, &local_identity); held.refused())
             return Refused(std::move(held));
     }
     RefusalParts disposal_refusal;
-    std::unique_ptr<Disposal> disposal = MakeDisposal(job.Options.deletion, job.RemoteDir, job.LocalDir,
-                                                      run.local.held_root().get(), disposal_refusal);
+    std::unique_ptr<Disposal> disposal =
+        MakeDisposal(request.Options.deletion, request.RemoteDir, request.LocalDir,
+                     run.local.held_root().get(), disposal_refusal);
     PermanentDeletionQuestion* const no_trash_question =
-        job.Options.plan ? nullptr : job.Options.confirm_permanent_deletion;
+        request.Options.dry_run ? nullptr : request.Options.confirm_permanent_deletion;
     if (!disposal && (disposal_refusal.kind != Refusal::kNoTrash || no_trash_question == nullptr))
         return Refused(std::move(disposal_refusal));
     // What is left alone, with letters compared as the local file system compares names.
-    const Exclusions exclusions(exclusion_setting, LocalFoldsCase(job.LocalDir, run.local.held_root().get()));
+    const Exclusions exclusions(exclusion_setting,
+                                LocalFoldsCase(request.LocalDir, run.local.held_root().get()));
     if (run.StopRequested())
         return Stopped();
     began = true;
@@ -224,27 +227,28 @@ RunResult RunToEnd(RunRequest& job, SyncRun& run, RemoteSnapshot& snapshot, bool
             return Stopped();
         if (!*for_good)
             return Refused(std::move(disposal_refusal));
-        job.Options.deletion = {DeletionMode::kPermanent, {}};
+        request.Options.deletion = {DeletionMode::kPermanent, {}};
         disposal = PermanentDisposal();
     }
     if (ChangeObserver* observer = run.local.observer())
-        observer->OnRunBegins(exclusions, job.Options.deletion.mode);
+        observer->OnRunBegins(exclusions, request.Options.deletion.mode);
     if (local_exists) {
-        if (RefusalParts locked = LockLocalFolder(job, run, lock); locked.refused())
+        if (RefusalParts locked = LockLocalFolder(request, run, lock); locked.refused())
             return Refused(std::move(locked));
     }
     run.local.Dispose(std::move(disposal));
     run.local.Exclude(&exclusions);
     // Everything the passes learn about the remote side, read before anything changes locally.
     snapshot.Read(
-        job.RemoteDir + platform::kSeparator, kAdaptiveReaders, [&run] { return run.StopRequested(); },
+        request.RemoteDir + platform::kSeparator, kAdaptiveReaders, [&run] { return run.StopRequested(); },
         &exclusions);
     if (snapshot.Root().status() == RemoteDirectory::Status::kUnreadable)
-        return Refused(RemoteUnreadable(job.RemoteDir, snapshot.Root().Reason()));
+        return Refused(RemoteUnreadable(request.RemoteDir, snapshot.Root().Reason()));
     // A share that is not mounted shows its mount point, an ordinary folder, in its place: asked
     // after the read, so the folder that was read is the one judged.
-    if (platform::InsideUnmountedMountPoint(job.RemoteDir))
-        return Refused(RefusalOf(Refusal::kRemoteUnreadable, job.RemoteDir, ProgramReason::kShareNotMounted));
+    if (platform::InsideUnmountedMountPoint(request.RemoteDir))
+        return Refused(
+            RefusalOf(Refusal::kRemoteUnreadable, request.RemoteDir, ProgramReason::kShareNotMounted));
     if (!snapshot.complete())
         return Stopped();
     if (!local_exists) {
@@ -252,22 +256,22 @@ RunResult RunToEnd(RunRequest& job, SyncRun& run, RemoteSnapshot& snapshot, bool
         // into it.
         run.local.MakeDirectory(RelativePlace());
         if (!run.local.dry_run()) {
-            if (RefusalParts held = HoldLocalFolder(job, run, nullptr); held.refused())
+            if (RefusalParts held = HoldLocalFolder(request, run, nullptr); held.refused())
                 return Refused(std::move(held));
-            if (RefusalParts locked = LockLocalFolder(job, run, lock); locked.refused())
+            if (RefusalParts locked = LockLocalFolder(request, run, lock); locked.refused())
                 return Refused(std::move(locked));
         }
     }
-    RunPasses(job, run);
+    RunPasses(request, run);
     return ResultOf(run);
 }
 
 } // namespace
 
-bool MayDelete(SyncRun& run) {
+bool MayDelete(RunState& run) {
     if (!run.deletions_judged) {
         run.deletions_judged = true;
-        if (RefusalParts refusal = JudgeDeletions(run.job, run); refusal.refused()) {
+        if (RefusalParts refusal = JudgeDeletions(run.request, run); refusal.refused()) {
             run.refusal = std::move(refusal);
             run.cut_short = true;
         }
@@ -277,8 +281,8 @@ bool MayDelete(SyncRun& run) {
 
 RunResult RunSync(RunRequest& request, RunListener& listener, std::stop_token give_up) {
     RemoteSnapshot snapshot;
-    LocalTree local(request.LocalDir, request.Options.changes, request.Options.plan);
-    SyncRun run{request, std::move(give_up), listener, snapshot, local};
+    LocalTree local(request.LocalDir, request.Options.changes, request.Options.dry_run);
+    RunState run{request, std::move(give_up), listener, snapshot, local};
     if (run.Superseded())
         return Stopped();
     bool began = false;

@@ -54,7 +54,7 @@ class PermanentDeletionQuestion {
 struct RunOptions {
     std::int32_t transfers = kAdaptiveTransfers; // copies in flight: 1 to kMaxTransfers, or learned
     ChangeObserver* changes = nullptr;           // told every change, if given; outlives the run
-    bool plan = false;                           // change nothing: tell what a run would do
+    bool dry_run = false;                        // change nothing: tell what a run would do
     std::int32_t max_delete = -1;  // when 0 or more: refuse a run that would delete more entries
     DeletionSetting deletion{};    // where deleted and replaced local entries go
     ExclusionSetting exclusions{}; // what is left alone

@@ -15,8 +15,8 @@ namespace brenvale {
 class CopyPool;
 
 // One run of a request: who is told its progress and what the passes found out along the way.
-struct SyncRun {
-    const RunRequest& job;
+struct RunState {
+    const RunRequest& request;
     std::stop_token give_up; // a newer start has taken over
     RunListener& listener;
     const RemoteSnapshot& snapshot;

@@ -36,7 +36,7 @@ using Clock = std::chrono::steady_clock;
 
 struct CommandLine {
     std::string remote, local, log;
-    bool quiet = false, verbose = false, plan = false, compare_times = false;
+    bool quiet = false, verbose = false, dry_run = false, compare_times = false;
     ExclusionSetting exclusions;                 // --exclude-from's files are the run's to read
     std::int32_t transfers = kAdaptiveTransfers; // unless --transfers fixes it
     std::int32_t max_delete = -1;
@@ -134,7 +134,9 @@ Parsed ParseCommandLine(const std::vector<std::string>& arguments, bool chinese,
             continue;
         }
         if (argument == "--quiet" || argument == "--verbose" || argument == "--dry-run") {
-            (argument == "--quiet" ? line.quiet : argument == "--verbose" ? line.verbose : line.plan) = true;
+            (argument == "--quiet"     ? line.quiet
+             : argument == "--verbose" ? line.verbose
+                                       : line.dry_run) = true;
             continue;
         }
         // Short options, alone or together ("-nv").
@@ -143,7 +145,7 @@ Parsed ParseCommandLine(const std::vector<std::string>& arguments, bool chinese,
                 if (letter == 'h')
                     return Parsed::kHelp;
                 if (letter == 'q' || letter == 'v' || letter == 'n') {
-                    (letter == 'q' ? line.quiet : letter == 'v' ? line.verbose : line.plan) = true;
+                    (letter == 'q' ? line.quiet : letter == 'v' ? line.verbose : line.dry_run) = true;
                     continue;
                 }
                 reason = UnknownOptionText(chinese, "-" + std::string(1, letter));
@@ -264,14 +266,14 @@ int Run(const std::vector<std::string>& arguments) {
     const auto view = std::make_shared<ConsoleView>(options);
     SyncReport report(
         line.verbose, log.get(), chinese, line.deletion.mode,
-        {"brenvale-sync", std::chrono::system_clock::now(), line.plan, line.remote, line.local});
+        {"brenvale-sync", std::chrono::system_clock::now(), line.dry_run, line.remote, line.local});
     TerminalLines terminal(options.live && !options.quiet);
     FrontEnd front{line, chinese, *view, report, terminal};
     {
         SyncWorker worker;
         const RunOptions run_options{.transfers = line.transfers,
                                      .changes = &report,
-                                     .plan = line.plan,
+                                     .dry_run = line.dry_run,
                                      .max_delete = line.max_delete,
                                      .deletion = line.deletion,
                                      .exclusions = line.exclusions,
@@ -298,7 +300,7 @@ int Run(const std::vector<std::string>& arguments) {
     }
     std::string summary;
     for (const std::string& summary_line :
-         SummaryLines(result.totals, line.deletion.mode, seconds, line.plan, chinese))
+         SummaryLines(result.totals, line.deletion.mode, seconds, line.dry_run, chinese))
         summary += summary_line + "\n";
     if (log && (!log->Write(summary + end + "\n") || report.log_failed()))
         platform::WriteText(platform::Stream::kErr,

@@ -129,7 +129,7 @@ std::string LocalTimeText(std::chrono::system_clock::time_point when, const char
 std::string LogHeader(const LogHeading& heading, const Exclusions& in_force) {
     std::string header = "# " + heading.program + " " BRENVALE_VERSION " " +
                          LocalTimeText(heading.start, "%Y-%m-%d %H:%M:%S") +
-                         (heading.plan ? " --dry-run " : " ") + EscapedText(heading.remote) + " -> " +
+                         (heading.dry_run ? " --dry-run " : " ") + EscapedText(heading.remote) + " -> " +
                          EscapedText(heading.local) + "\n";
     for (const std::string& pattern : in_force.Patterns())
         header += "# exclude " + EscapedText(pattern) + "\n";

@@ -43,7 +43,7 @@ std::string LocalTimeText(std::chrono::system_clock::time_point when, const char
 struct LogHeading {
     std::string program;
     std::chrono::system_clock::time_point start;
-    bool plan = false;
+    bool dry_run = false;
     std::string remote, local;
 };
 // The first lines of a log: "# PROGRAM VERSION YYYY-MM-DD HH:MM:SS[ --dry-run] REMOTE -> LOCAL", then

@@ -79,7 +79,7 @@ void RemoveOldLogs(const std::string& folder, const std::string& own) {
 std::string RunLogFolder() { return SettingsDirectory() + platform::kSeparator + "日志"; }
 
 RunLog::RunLog(std::string folder, const RunRequest& request, std::chrono::system_clock::time_point start)
-    : folder_(std::move(folder)), heading_{"brenvale", start, request.Options.plan, request.RemoteDir,
+    : folder_(std::move(folder)), heading_{"brenvale", start, request.Options.dry_run, request.RemoteDir,
                                            request.LocalDir},
       deletion_(request.Options.deletion.mode) {}
 
@@ -141,7 +141,8 @@ void RunLog::OnRunEnded(const RunResult& result) {
         return; // never made, or could not be
     std::string text;
     if (result.end != RunEnd::kRefused) {
-        for (const std::string& line : SummaryLines(result.totals, deletion_, seconds, heading_.plan, true))
+        for (const std::string& line :
+             SummaryLines(result.totals, deletion_, seconds, heading_.dry_run, true))
             text += line + "\n";
     }
     text += EndText(result) + "\n";

@@ -51,14 +51,14 @@ TEST_P(PlanTest, APlanChangesNothingAndTellsExactlyWhatTheRunThenDoes) {
     const Snapshot before = TakeSnapshot(local);
     RecordingObserver planned;
     changes = &planned;
-    plan = true;
+    dry_run = true;
     const Ending plan_end = Sync();
     const ChangeTotals plan_totals = result.totals;
     EXPECT_EQ(TakeSnapshot(local), before) << "a plan changes nothing, and leaves no temporary file";
 
     RecordingObserver done;
     changes = &done;
-    plan = false;
+    dry_run = false;
     transfers = GetParam();
     EXPECT_EQ(Sync(), plan_end);
     EXPECT_EQ(plan_end, Clean());
@@ -111,7 +111,7 @@ TEST_F(EngineTest, APlanIntoAMissingFolderMakesNothing) {
     Build({{"a", "a"}, {"sub/b", "b"}});
     RecordingObserver planned;
     changes = &planned;
-    plan = true;
+    dry_run = true;
     const std::string missing = local + sep + "new";
     testing_support::BuildTree(local, {{"other/", ""}});
     Start(remote, missing);

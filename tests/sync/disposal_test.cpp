@@ -77,11 +77,11 @@ TEST_P(EachMode, TheLocalTreeEndsTheSameAndWhatWentIsWhereTheModeSays) {
     const Snapshot before = TakeSnapshot(local);
     RecordingObserver planned, done;
     changes = &planned;
-    plan = true;
+    dry_run = true;
     EXPECT_EQ(Sync(), Clean());
     EXPECT_EQ(TakeSnapshot(local), before) << "a plan changes nothing";
     changes = &done;
-    plan = false;
+    dry_run = false;
     EXPECT_EQ(Sync(), Clean());
     EXPECT_EQ(TakeSnapshot(local), kLocalAfter);
     EXPECT_EQ(planned.lines(), done.lines()) << "a plan tells what the run does";

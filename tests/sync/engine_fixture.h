@@ -250,10 +250,15 @@ class TreesFixture : public testing::Test {
 
     // The options the test set, for the next start.
     RunOptions Options() const {
-        RunOptions options{transfers, changes, plan, max_delete, deletion, exclusions, compare_times};
-        options.max_delete_percent = max_delete_percent;
-        options.confirm_deletions = confirm_deletions;
-        return options;
+        return RunOptions{.transfers = transfers,
+                          .changes = changes,
+                          .dry_run = dry_run,
+                          .max_delete = max_delete,
+                          .deletion = deletion,
+                          .exclusions = exclusions,
+                          .compare_times = compare_times,
+                          .max_delete_percent = max_delete_percent,
+                          .confirm_deletions = confirm_deletions};
     }
 
     static std::string T(const char* utf8) { return utf8; }
@@ -268,7 +273,7 @@ class TreesFixture : public testing::Test {
     // exactly those of one copy after another.
     std::int32_t transfers = 1;
     ChangeObserver* changes = nullptr;
-    bool plan = false;
+    bool dry_run = false;
     std::int32_t max_delete = -1;
     DeletionSetting deletion; // for good unless a test asks otherwise
     ExclusionSetting exclusions{.built_in =

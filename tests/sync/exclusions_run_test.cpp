@@ -118,11 +118,11 @@ TEST_F(ExclusionsRunTest, APlanAndTheDeletionLimitSeeWhatTheRunDoes) {
     BuildTrees();
     RecordingObserver planned;
     changes = &planned;
-    plan = true;
+    dry_run = true;
     EXPECT_EQ(Sync(), Clean());
     const ChangeTotals plan_totals = result.totals;
     // Deleted: old/gone.txt and extra.txt; the excluded ones never count.
-    plan = false;
+    dry_run = false;
     max_delete = 1;
     EXPECT_EQ(Sync(), Refused(Refusal::kTooManyDeletions, local));
     EXPECT_EQ(result.refusal.planned, 2);

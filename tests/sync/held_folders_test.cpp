@@ -206,11 +206,11 @@ TEST_F(HeldFoldersTest, ALocalFolderGivenAsALinkIsFollowedOnceAndEndsClean) {
         std::error_code error;
         std::filesystem::remove_all(Fs(target), error);
         BuildTree(target, {{"stale", "x"}, {"sub/old/o", "o"}, {"a", "other size"}});
-        plan = true;
+        dry_run = true;
         const Snapshot before = TakeSnapshot(target);
         EXPECT_EQ(sync(c.local), Clean());
         EXPECT_EQ(TakeSnapshot(target), before) << "a plan changes nothing";
-        plan = false;
+        dry_run = false;
         max_delete = 10;
         EXPECT_EQ(sync(c.local), Clean());
         max_delete = -1;

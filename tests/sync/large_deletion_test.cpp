@@ -141,7 +141,7 @@ TEST_F(LargeDeletionTest, APlanNeverAsks) {
     const Snapshot before = TakeSnapshot(local);
     ScriptedQuestion no(ScriptedQuestion::Reply::kNo);
     confirm_deletions = &no;
-    plan = true;
+    dry_run = true;
     EXPECT_EQ(Sync(), Clean());
     EXPECT_TRUE(no.asked().empty());
     EXPECT_EQ(TakeSnapshot(local), before);

@@ -39,7 +39,7 @@ TEST(RunEvents, ACopyingRunTellsEachStepInOrderAndEndsWithItsTotals) {
     BuildTree(remote, {{"a", "aa"}, {"b", "bbb"}, {"sub/c", "c"}});
     BuildTree(local, {{"b", "old size, replaced"}, {"gone", "x"}});
     RecordingListener listener(local);
-    RunRequest request{remote, local, RunOptions{1, nullptr, false, -1, {}}};
+    RunRequest request{remote, local, RunOptions{.transfers = 1}};
     const RunResult result = RunSync(request, listener);
 
     // b of another size was deleted first, so three are missing; subfolders first, then the files
@@ -113,8 +113,8 @@ TEST(SyncWorker, ANewerStartGivesUpTheRunningOneWhichTellsNothingMore) {
     const auto second = std::make_shared<RecordingListener>(local);
     {
         SyncWorker worker;
-        ASSERT_TRUE(worker.Start(RunRequest{remote, local, RunOptions{8, nullptr, false, -1, {}}}, first));
-        ASSERT_TRUE(worker.Start(RunRequest{remote, local, RunOptions{8, nullptr, false, -1, {}}}, second));
+        ASSERT_TRUE(worker.Start(RunRequest{remote, local, RunOptions{.transfers = 8}}, first));
+        ASSERT_TRUE(worker.Start(RunRequest{remote, local, RunOptions{.transfers = 8}}, second));
         EXPECT_FALSE(worker.WaitForEnd(std::chrono::milliseconds(50))) << "both wait in the hold";
         hold.Release();
         EXPECT_TRUE(worker.WaitForEnd(std::chrono::minutes(1)));

@@ -50,7 +50,7 @@ TEST_F(TimesTest, ASameSizeFileOfAnotherTimeIsReplacedOnlyWhenTimesAreCompared) 
             RecordingObserver told;
             changes = &told;
             compare_times = c.compare_times;
-            plan = planned;
+            dry_run = planned;
             EXPECT_EQ(Sync(), Clean());
             const bool replaced = !planned && c.replaced;
             EXPECT_EQ(testing_support::ReadFile(local + sep + "x"), replaced ? c.remote : c.local);

@@ -30,8 +30,9 @@ TEST(LiveLineOfARun, CountsEveryFileWhereTheWindowsBarStopsAtItsLimit) {
     SyncReport report(false, nullptr, false);
     {
         SyncWorker worker;
-        ASSERT_TRUE(
-            worker.Start(RunRequest{remote, scratch / "local", RunOptions{1, &report, true, -1, {}}}, view));
+        ASSERT_TRUE(worker.Start(RunRequest{remote, scratch / "local",
+                                            RunOptions{.transfers = 1, .changes = &report, .dry_run = true}},
+                                 view));
         // As brenvale-sync's main thread does while the run goes.
         while (!view->WaitForEnd(std::chrono::milliseconds(10)))
             view->SetFileCounts(report.copies_ended(), report.copies_planned());
