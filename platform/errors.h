@@ -28,5 +28,8 @@ void RestoreLastError(std::uint32_t code);
 // True when the last error says the name was taken already (EEXIST, ENOTEMPTY for a folder moved
 // onto one; ERROR_ALREADY_EXISTS, ERROR_FILE_EXISTS).
 bool LastErrorIsAlreadyExists();
+// True when the last error says a copy's source changed while it was read (HeldFolder::CopyInto):
+// the program's own error, which has no system text and is worded by the program.
+bool LastErrorIsSourceChanged();
 
 } // namespace platform

@@ -19,9 +19,9 @@ bool HeldFolder::RefusedAt(FileOperation operation, const std::string& name) con
 
 bool HeldFolder::CopyInto(const OpenDirectory& source_folder, const std::string& source_name,
                           const std::string& name, const std::string& temporary, CopyProgressRoutine routine,
-                          void* data, std::optional<EntryKind> source_kind) const {
+                          void* data, const CopyOptions& options) const {
     const std::unique_ptr<WrittenCopy> written =
-        WriteCopy(source_folder, source_name, name, temporary, routine, data, source_kind);
+        WriteCopy(source_folder, source_name, name, temporary, routine, data, options);
     return written && written->Flush() && written->Place();
 }
 

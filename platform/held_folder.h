@@ -44,6 +44,18 @@ class WrittenCopy {
     virtual bool Place() = 0;
 };
 
+// How a copy is made, beyond what it copies and where to.
+struct CopyOptions {
+    // The source's kind as a listing of its folder saw it, when known: spares the copy a lookup of
+    // its own. The entry is opened as that kind, and the copy still fails safely should it have
+    // become something else since.
+    std::optional<EntryKind> source_kind;
+    // The copy's data goes to the disk as it is written, and is flushed before the copy takes its
+    // name (WrittenCopy::Flush; on Windows within the copy). False leaves it to the system's
+    // write-back: faster, but after a power cut a copy may hold zeros under its name.
+    bool durable = true;
+};
+
 class HeldFolder {
   public:
     ~HeldFolder();
@@ -93,21 +105,22 @@ class HeldFolder {
     // copied as a link (Windows: a symbolic link, where the system lets links be made); on POSIX any
     // other entry that is not a regular file fails at once without being opened in a way that could
     // block. A sparse source gives a sparse copy: only its data is written, its holes stay holes, and
-    // the routine is told the bytes passed, holes included. source_kind, when known from a listing of
-    // the source's directory, spares the copy a lookup of its own: the entry is opened as the kind the
-    // listing saw, and the copy still fails safely should it have become something else since. The
-    // entry there is replaced even when read-only, and the copy is made read-only (Windows) only once
-    // it is in place. The seam is asked kCopy with the source's path (source_folder.ChildPath).
+    // the routine is told the bytes passed, holes included. A file is read through one handle to its
+    // end, and that handle is asked again then: when its size or modification time is no longer what
+    // it was when opened, the file changed while it was read and the copy fails with
+    // LastErrorIsSourceChanged (nothing lands: a torn copy never takes the name). The entry there is
+    // replaced even when read-only, and the copy is made read-only (Windows) only once it is in
+    // place. The seam is asked kCopy with the source's path (source_folder.ChildPath).
     bool CopyInto(const OpenDirectory& source_folder, const std::string& source_name, const std::string& name,
                   const std::string& temporary, CopyProgressRoutine routine, void* data,
-                  std::optional<EntryKind> source_kind = std::nullopt) const;
+                  const CopyOptions& options = {}) const;
     // CopyInto up to the moment the copy would take its name: its data all written, not yet on
     // the disk for sure, and nothing under the name yet. Null on failure (the last error says why).
     // The folder must outlive what it returns; the source folder need not.
     std::unique_ptr<WrittenCopy> WriteCopy(const OpenDirectory& source_folder, const std::string& source_name,
                                            const std::string& name, const std::string& temporary,
                                            CopyProgressRoutine routine, void* data,
-                                           std::optional<EntryKind> source_kind = std::nullopt) const;
+                                           const CopyOptions& options = {}) const;
 
     // Moves the entry name (a file, a link as a link, or a folder with all it holds) into the held
     // folder target as target_name, in one rename on one file system (renameat2 with

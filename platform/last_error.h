@@ -25,5 +25,8 @@ void SetLastErrorCancelled();
 // "Operation not supported" (ENOTSUP; ERROR_NOT_SUPPORTED): an entry a copy does not open, such
 // as a device or FIFO.
 void SetLastErrorNotSupported();
+// The program's own error for a copy whose source changed while it was read (a code no system
+// call returns; LastErrorIsSourceChanged).
+void SetLastErrorSourceChanged();
 
 } // namespace platform

@@ -31,7 +31,8 @@ struct Change {
     std::string path;
     std::int64_t bytes = 0; // a copy's size
     // A failure's reason: the system's words when why is kNone; for kNameCollision the remote name
-    // this entry's collides with, as the listing gave it. The front ends word it.
+    // this entry's collides with, as the listing gave it; empty for kSourceChanged. The front ends
+    // word it.
     std::string reason;
     ProgramReason why = ProgramReason::kNone;
 };

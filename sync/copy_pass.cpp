@@ -83,7 +83,7 @@ void TellCopyLanded(RunState& run, const CopyOutcome& outcome) {
                          outcome.destination, outcome.size);
         return;
     }
-    run.local.Report(ChangeKind::kFailed, outcome.destination, 0, outcome.reason);
+    run.local.Report(ChangeKind::kFailed, outcome.destination, 0, outcome.reason, {}, outcome.why);
 }
 
 void CopyProgress::TellBytes(std::int64_t transferred) {

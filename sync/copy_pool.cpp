@@ -116,14 +116,19 @@ void CopyPool::Ended(CopyOutcome outcome) {
 }
 
 bool CopyPool::LandingDue() const {
-    return !landing_.empty() && (landing_.size() >= kLandingBatch ||
+    // Copies that need no flush wait for nothing.
+    return !landing_.empty() && (!run_.request.Options.durable_copies || landing_.size() >= kLandingBatch ||
                                  std::chrono::steady_clock::now() - landing_since_ >= kLandingInterval);
 }
 
 CopyOutcome CopyPool::RunCopy(const Pending& copy, platform::CopyProgressRoutine routine, void* data) {
-    CopyOutcome outcome{false, copy.replacing, copy.size, copy.destination, {}, nullptr, copy.place.folder};
+    CopyOutcome outcome{false, copy.replacing, copy.size, copy.destination, {}, {}, nullptr, copy.place.folder};
+    LocalTree::CopyFailure failure;
     outcome.written = run_.local.WriteCopy(copy.source, copy.place, copy.destination, routine, data,
-                                           copy.source_kind, copy.size, copy.modified, &outcome.reason);
+                                           {copy.source_kind, run_.request.Options.durable_copies}, copy.size,
+                                           copy.modified, failure);
+    outcome.reason = std::move(failure.reason);
+    outcome.why = failure.why;
     return outcome;
 }
 
@@ -185,7 +190,7 @@ void CopyPool::CopyThread() {
         pending_.pop_front();
         lock.unlock();
         Progress progress{CopyProgress{run_}, this, copy.id};
-        CopyOutcome outcome{false, copy.replacing, copy.size, copy.destination, {}, nullptr, nullptr};
+        CopyOutcome outcome{false, copy.replacing, copy.size, copy.destination, {}, {}, nullptr, nullptr};
         const InFlightLimit::Clock::time_point began = InFlightLimit::Clock::now();
         try {
             if (!run_.StopRequested()) // a stop starts no new copy

@@ -42,7 +42,8 @@ struct CopyOutcome {
     bool replacing = false; // there was a local entry of the name
     std::int64_t size = 0;
     std::string destination; // its place joined with "/", as the observer is told it
-    std::string reason;      // a failure's
+    std::string reason;      // a failure's: the system's words, or empty with the program's reason
+    ProgramReason why = ProgramReason::kNone;
     // Written and waiting to land: flushed and given its name by the pass's thread, in a batch.
     std::unique_ptr<platform::WrittenCopy> written;
     std::shared_ptr<const platform::HeldFolder> folder; // held until the copy has landed

@@ -283,8 +283,8 @@ std::unique_ptr<platform::WrittenCopy> WriteCopy(const platform::OpenDirectory& 
                                                  const std::string& source_name,
                                                  const platform::HeldFolder& folder, const std::string& name,
                                                  CopyProgressRoutine routine, void* data,
-                                                 std::optional<EntryKind> source_kind) {
-    return folder.WriteCopy(source_folder, source_name, name, TemporaryName(), routine, data, source_kind);
+                                                 const platform::CopyOptions& options) {
+    return folder.WriteCopy(source_folder, source_name, name, TemporaryName(), routine, data, options);
 }
 
 } // namespace brenvale

@@ -123,7 +123,7 @@ std::unique_ptr<platform::WrittenCopy> WriteCopy(const platform::OpenDirectory& 
                                                  const std::string& source_name,
                                                  const platform::HeldFolder& folder, const std::string& name,
                                                  CopyProgressRoutine routine, void* data,
-                                                 std::optional<EntryKind> source_kind);
+                                                 const platform::CopyOptions& options);
 
 // The name part of the temporary files WriteCopy makes, for anything that must know them.
 extern const char kTemporaryFilePrefix[];

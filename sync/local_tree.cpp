@@ -325,8 +325,9 @@ class RecordedCopy final : public platform::WrittenCopy {
 std::unique_ptr<platform::WrittenCopy> LocalTree::WriteCopy(const RemoteSource& source, const Place& place,
                                                             const std::string& destination,
                                                             CopyProgressRoutine routine, void* data,
-                                                            EntryKind source_kind, std::int64_t size,
-                                                            std::int64_t modified, std::string* reason) {
+                                                            const platform::CopyOptions& options,
+                                                            std::int64_t size, std::int64_t modified,
+                                                            CopyFailure& failure) {
     if (dry_run_) {
         copied_[destination] = {size, modified};
         if (routine == nullptr || routine(size, size, data) == 0)
@@ -336,14 +337,15 @@ std::unique_ptr<platform::WrittenCopy> LocalTree::WriteCopy(const RemoteSource& 
     if (!place.folder || !source.folder) {
         // Nothing is ever written through anything but a folder the run holds, nor read through
         // anything but a remote folder it holds.
-        if (reason != nullptr)
-            *reason = place.folder ? source.reason : place.reason;
+        failure.reason = place.folder ? source.reason : place.reason;
         return nullptr;
     }
-    std::unique_ptr<platform::WrittenCopy> written = brenvale::WriteCopy(
-        *source.folder, source.name, *place.folder, place.name, routine, data, source_kind);
-    if (!written && reason != nullptr)
-        *reason = platform::LastErrorText();
+    std::unique_ptr<platform::WrittenCopy> written =
+        brenvale::WriteCopy(*source.folder, source.name, *place.folder, place.name, routine, data, options);
+    if (!written && platform::LastErrorIsSourceChanged())
+        failure.why = ProgramReason::kSourceChanged;
+    else if (!written)
+        failure.reason = platform::LastErrorText();
     return written;
 }
 

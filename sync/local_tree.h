@@ -106,13 +106,18 @@ class LocalTree {
     // ---- A copy, on any thread (in a dry run, on the worker thread only), of the remote file source
     // names, to the place PlaceOf gave for destination (RelativePlace::PathOf of the entry): its
     // data written, to be flushed and given its name by the caller. Null on failure, with the
-    // reason. In a dry run it is recorded, and what it returns lands nothing. size and modified are
-    // the source's, as listed.
+    // system's reason, or the program's (why: the source changed while it was read). In a dry run
+    // it is recorded, and what it returns lands nothing. size and modified are the source's, as
+    // listed.
+    struct CopyFailure {
+        std::string reason;
+        ProgramReason why = ProgramReason::kNone;
+    };
     std::unique_ptr<platform::WrittenCopy> WriteCopy(const RemoteSource& source, const Place& place,
                                                      const std::string& destination,
                                                      CopyProgressRoutine routine, void* data,
-                                                     EntryKind source_kind, std::int64_t size,
-                                                     std::int64_t modified, std::string* reason);
+                                                     const platform::CopyOptions& options, std::int64_t size,
+                                                     std::int64_t modified, CopyFailure& failure);
 
     // Counts the change (a failure in the run's ledger) and tells the observer, on the worker
     // thread. relative: the entry's place joined with "/" (RelativePlace::PathOf), told as it is.

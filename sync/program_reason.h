@@ -16,6 +16,7 @@ enum class ProgramReason : std::uint8_t {
     kBackupOnOtherVolume,  // the backup folder is not on the local folder's file system
     kNameCollision,        // the remote name equals another's but for letter case, where the local
                            // file system takes them for one entry: only the first is synced
+    kSourceChanged,        // the remote file changed while it was copied: its copy did not land
 };
 
 } // namespace brenvale

@@ -65,6 +65,9 @@ struct RunOptions {
         nullptr; // asked before a large deletion, if given; outlives the run
     // Asked, if given, whether deletions may go for good where there is no trash; outlives the run.
     PermanentDeletionQuestion* confirm_permanent_deletion = nullptr;
+    // Each copy's data is on the disk before the copy takes its name. False leaves the writing to the
+    // system: quicker, but after a power cut a copy may hold zeros under its name.
+    bool durable_copies = true;
 };
 
 // What the engine is given: the two directories and how to run.

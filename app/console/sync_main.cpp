@@ -37,6 +37,7 @@ using Clock = std::chrono::steady_clock;
 struct CommandLine {
     std::string remote, local, log;
     bool quiet = false, verbose = false, dry_run = false, compare_times = false;
+    bool durable_copies = true; // unless --no-fsync
     ExclusionSetting exclusions;                 // --exclude-from's files are the run's to read
     std::int32_t transfers = kAdaptiveTransfers; // unless --transfers fixes it
     std::int32_t max_delete = -1;
@@ -131,6 +132,10 @@ Parsed ParseCommandLine(const std::vector<std::string>& arguments, bool chinese,
         }
         if (argument == "--compare-times") {
             line.compare_times = true;
+            continue;
+        }
+        if (argument == "--no-fsync") {
+            line.durable_copies = false;
             continue;
         }
         if (argument == "--quiet" || argument == "--verbose" || argument == "--dry-run") {
@@ -278,7 +283,8 @@ int Run(const std::vector<std::string>& arguments) {
                                      .deletion = line.deletion,
                                      .exclusions = line.exclusions,
                                      .compare_times = line.compare_times,
-                                     .max_delete_percent = line.max_delete_percent};
+                                     .max_delete_percent = line.max_delete_percent,
+                                     .durable_copies = line.durable_copies};
         if (!worker.Start(RunRequest{line.remote, line.local, run_options}, view))
             return Refuse(platform::LastErrorText());
         while (!view->WaitForEnd(kShowPeriod))

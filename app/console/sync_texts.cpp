@@ -35,6 +35,8 @@ std::string HelpText(bool chinese) {
                "      --no-default-excludes 不用内置的排除 (System Volume Information, $RECYCLE.BIN,\n"
                "                       Thumbs.db, desktop.ini, .DS_Store, ~$* 等)\n"
                "      --compare-times  大小相同但修改时间相差超过 2 秒的文件也算不同, 重新复制\n"
+               "      --no-fsync       复制的文件不等写入磁盘就取名 (更快; 断电后文件可能只有零,\n"
+               "                       只比较大小时不会再修复), 只用于可丢弃的副本\n"
                "      --transfers N    同时复制 N 个文件 (1 到 " +
                most + "; 默认从 " + transfers + " 开始, 按远程目录的往返时间自动增加, 最多 " + most +
                ")\n"
@@ -83,6 +85,9 @@ std::string HelpText(bool chinese) {
            "                       $RECYCLE.BIN, Thumbs.db, desktop.ini, .DS_Store, ~$* and others)\n"
            "      --compare-times  a file of the same size whose modification time differs by more than\n"
            "                       2 seconds differs too, and is copied again\n"
+           "      --no-fsync       let a copy take its name before its data is on the disk: quicker, but\n"
+           "                       after a power cut a copy may hold zeros, which a comparison by size\n"
+           "                       never repairs (for copies you can lose)\n"
            "      --transfers N    copy N files at once (1 to " +
            most + "; by default " + transfers +
            " at first, more as the remote's round trips call for,\n"

@@ -61,6 +61,7 @@ std::string ProgramReasonText(ProgramReason why) {
     switch (why) {
     case ProgramReason::kNone:
     case ProgramReason::kNameCollision: // no refusal's: a failure's, which FailureReason words with its name
+    case ProgramReason::kSourceChanged: // no refusal's: a failure's, which FailureReason words
         break;
     case ProgramReason::kNotAFolder:
         return InUserLanguage("不是文件夹", "not a folder");

@@ -108,6 +108,8 @@ std::string FailureReason(const Change& change, bool chinese) {
     // Said in Chinese in either language's lines, as it always was.
     if (change.why == ProgramReason::kNameCollision)
         return "与 " + change.reason + " 同名：本地文件系统不区分大小写";
+    if (change.why == ProgramReason::kSourceChanged)
+        return chinese ? "源文件在复制时被修改" : "the remote file changed while it was copied";
     if (!change.reason.empty())
         return change.reason;
     if (change.kind == ChangeKind::kRemoteUnreadable)

@@ -13,7 +13,6 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
-#include <limits>
 #include <memory>
 #include <vector>
 
@@ -24,13 +23,16 @@
 namespace platform {
 namespace {
 
-// Where a copy lands: a held folder, the name it takes there and the temporary name it is made
-// under, and the destination's path for the test seam. Every call is relative to the folder.
+// Where a copy lands: a held folder and its file system, the name it takes there and the temporary
+// name it is made under, and the destination's path for the test seam. Every call is relative to the
+// folder.
 struct Destination {
     int folder;
+    std::uint64_t device;
     std::string name;
     std::string temporary;
     std::string path;
+    bool durable; // its data to the disk as it is written, and flushed before it takes its name
 };
 
 // What a copy reads: an entry of a folder held open, reached by its name relative to the folder.
@@ -71,11 +73,21 @@ bool CopyLink(const Source& source, const Destination& destination, const struct
     return Continue(routine, length, length, data);
 }
 
+// How the chunks of one copy move: in the kernel while it can, the buffer for when it cannot, and
+// whether each chunk starts on its way to the disk at once.
+struct Mover {
+    bool in_kernel = true;
+    bool durable = true;
+    std::unique_ptr<char[]> buffer;
+};
+
 // Writes all of [offset, end) of in at the same offset of out, one chunk per progress call;
 // transferred then counts every byte before the chunk's end, holes included. False on any failure
 // or cancel; a source that shrank ends the segment early.
 bool CopySegment(int in, int out, std::int64_t offset, std::int64_t end, std::int64_t& total,
-                 CopyProgressRoutine routine, void* data, bool& in_kernel, std::unique_ptr<char[]>& buffer) {
+                 CopyProgressRoutine routine, void* data, Mover& mover) {
+    bool& in_kernel = mover.in_kernel;
+    std::unique_ptr<char[]>& buffer = mover.buffer;
     while (offset < end) {
         const auto length = static_cast<std::size_t>(std::min<std::int64_t>(end - offset, kChunkSize));
         ssize_t moved;
@@ -111,7 +123,8 @@ bool CopySegment(int in, int out, std::int64_t offset, std::int64_t end, std::in
             return true; // the source ends here now
         // The chunk starts on its way to the disk now, so the flush before the copy takes its
         // name finds little left to write (sync_file_range does not wait).
-        sync_file_range(out, offset, moved, SYNC_FILE_RANGE_WRITE);
+        if (mover.durable)
+            sync_file_range(out, offset, moved, SYNC_FILE_RANGE_WRITE);
         offset += moved;
         if (offset > total)
             total = offset;
@@ -121,21 +134,20 @@ bool CopySegment(int in, int out, std::int64_t offset, std::int64_t end, std::in
     return true;
 }
 
-// Moves the whole of in to out from its start, one chunk per progress call. False on any failure or
-// cancel.
-bool CopyContents(int in, int out, std::int64_t total, CopyProgressRoutine routine, void* data) {
-    bool in_kernel = true;
-    std::unique_ptr<char[]> buffer;
-    return CopySegment(in, out, 0, std::numeric_limits<std::int64_t>::max(), total, routine, data, in_kernel,
-                       buffer);
+// Moves in's size when opened (total) to out from its start, one chunk per progress call; nothing
+// is read past it, since a source that grew meanwhile fails the check that follows. False on any
+// failure or cancel.
+bool CopyContents(int in, int out, std::int64_t total, CopyProgressRoutine routine, void* data, bool durable) {
+    Mover mover{true, durable, nullptr};
+    return CopySegment(in, out, 0, total, total, routine, data, mover);
 }
 
 // Copies a source with holes: each data segment (SEEK_DATA, SEEK_HOLE) at its own offset, then the
 // size set, so that the holes are holes in the copy too. kMissing (nothing written yet) when the
 // file system cannot tell where the data is.
-ReadStatus CopySparseContents(int in, int out, std::int64_t total, CopyProgressRoutine routine, void* data) {
-    bool in_kernel = true;
-    std::unique_ptr<char[]> buffer;
+ReadStatus CopySparseContents(int in, int out, std::int64_t total, CopyProgressRoutine routine, void* data,
+                              bool durable) {
+    Mover mover{true, durable, nullptr};
     std::int64_t offset = 0, copied_to = 0;
     for (;;) {
         const off_t start = lseek(in, offset, SEEK_DATA);
@@ -147,7 +159,7 @@ ReadStatus CopySparseContents(int in, int out, std::int64_t total, CopyProgressR
         const off_t end = lseek(in, start, SEEK_HOLE);
         if (end < 0)
             return ReadStatus::kFailed;
-        if (!CopySegment(in, out, start, end, total, routine, data, in_kernel, buffer))
+        if (!CopySegment(in, out, start, end, total, routine, data, mover))
             return ReadStatus::kFailed;
         copied_to = end;
         offset = end;
@@ -205,11 +217,8 @@ class PosixWrittenCopy final : public WrittenCopy {
         else
             unlinkat(destination_.folder, destination_.temporary.c_str(), 0);
     }
-    std::uint64_t Volume() const override {
-        struct stat status;
-        return fstat(destination_.folder, &status) == 0 ? static_cast<std::uint64_t>(status.st_dev) : 0;
-    }
-    bool Flush() override { return syncfs(out_ >= 0 ? out_ : destination_.folder) == 0; }
+    std::uint64_t Volume() const override { return destination_.device; }
+    bool Flush() override { return !destination_.durable || syncfs(out_ >= 0 ? out_ : destination_.folder) == 0; }
     bool Place() override {
         placed_ = true; // from here on, placing cleans up after itself
         if (out_ < 0)
@@ -232,6 +241,21 @@ class PosixWrittenCopy final : public WrittenCopy {
 bool UnnamedFilesWork() {
     static const bool proc_there = access("/proc/self/fd", F_OK) == 0;
     return proc_there;
+}
+
+// Whether the source open as in is as it was when the copy opened it (opened), now that it is
+// read: the same size and modification time. Otherwise it changed while it was read, and the copy
+// may hold part of the old and part of the new: it fails, and the next run copies it again. Asked
+// of the handle read, so that a share answers from what it already holds where it can.
+bool SourceUnchanged(int in, const struct stat& opened) {
+    struct stat now;
+    if (fstat(in, &now) != 0)
+        return false;
+    if (now.st_size == opened.st_size && now.st_mtim.tv_sec == opened.st_mtim.tv_sec &&
+        now.st_mtim.tv_nsec == opened.st_mtim.tv_nsec)
+        return true;
+    SetLastErrorSourceChanged();
+    return false;
 }
 
 // Copies the regular file open as in (the caller closes it).
@@ -263,19 +287,22 @@ std::unique_ptr<WrittenCopy> CopyRegularFile(int in, const Destination& destinat
     // anyway: its first MiB is asked for at once, so that the share gets it in its largest pieces and
     // many copies in flight send no more read requests than one at a time (the kernel's read-ahead
     // would start small, and under load split further). On the same one the copy may share blocks
-    // and read nothing.
-    posix_fadvise(in, 0, 0, POSIX_FADV_SEQUENTIAL);
-    if (struct stat written; fstat(out, &written) == 0 && written.st_dev != status.st_dev)
-        posix_fadvise(in, 0, kReadAtOnce, POSIX_FADV_WILLNEED);
+    // and read nothing. A file smaller than that is read in one request whatever the hints.
+    if (total > kReadAtOnce) {
+        posix_fadvise(in, 0, 0, POSIX_FADV_SEQUENTIAL);
+        if (destination.device != static_cast<std::uint64_t>(status.st_dev))
+            posix_fadvise(in, 0, kReadAtOnce, POSIX_FADV_WILLNEED);
+    }
     bool ok = Continue(routine, total, 0, data);
     // Fewer blocks than the size needs: the file has holes, which the copy keeps.
     ReadStatus sparse = ReadStatus::kMissing;
     if (ok && static_cast<std::int64_t>(status.st_blocks) * 512 < total)
-        sparse = CopySparseContents(in, out, total, routine, data);
+        sparse = CopySparseContents(in, out, total, routine, data, destination.durable);
     if (sparse == ReadStatus::kMissing)
-        ok = ok && CopyContents(in, out, total, routine, data);
+        ok = ok && CopyContents(in, out, total, routine, data, destination.durable);
     else
         ok = sparse == ReadStatus::kRead;
+    ok = ok && SourceUnchanged(in, status);
     if (ok) {
         const timespec times[2] = {status.st_atim, status.st_mtim};
         ok = futimens(out, times) == 0;
@@ -314,15 +341,15 @@ std::unique_ptr<WrittenCopy> CopyOpenSource(int in, const Destination& destinati
 namespace posix {
 
 std::unique_ptr<WrittenCopy> WriteCopyIntoFolder(int source_fd, const std::string& source_name, int folder_fd,
-                                                 const std::string& name, const std::string& temporary,
-                                                 const std::string& destination_path,
+                                                 std::uint64_t folder_device, const std::string& name,
+                                                 const std::string& temporary, const std::string& destination_path,
                                                  CopyProgressRoutine routine, void* data,
-                                                 std::optional<EntryKind> source_kind) {
+                                                 const CopyOptions& options) {
     const Source source{source_fd, source_name};
-    const Destination destination{folder_fd, name, temporary, destination_path};
+    const Destination destination{folder_fd, folder_device, name, temporary, destination_path, options.durable};
     // A plain file as the listing saw it is opened at once, with no lookup before. Should a link
     // have taken its place, the open fails and the link is copied as below.
-    if (source_kind == EntryKind::kFile) {
+    if (options.source_kind == EntryKind::kFile) {
         const int in = OpenSource(source);
         if (in >= 0)
             return CopyOpenSource(in, destination, routine, data);

@@ -12,6 +12,9 @@
 namespace platform {
 namespace {
 
+// A copy's source changed while it was read: far above every errno the system has.
+constexpr int kSourceChangedError = 0x20000001;
+
 // strerror_r comes in two forms: the XSI one returns 0 and fills the buffer, the GNU one returns
 // the text (which may or may not be the buffer).
 [[maybe_unused]] const char* TextOf(int result, const char* buffer) { return result == 0 ? buffer : nullptr; }
@@ -59,6 +62,8 @@ KeepLastError::~KeepLastError() { errno = static_cast<int>(error_); }
 void SetLastErrorAccessDenied() { errno = EACCES; }
 void SetLastErrorCancelled() { errno = ECANCELED; }
 void SetLastErrorNotSupported() { errno = ENOTSUP; }
+void SetLastErrorSourceChanged() { errno = kSourceChangedError; }
+bool LastErrorIsSourceChanged() { return errno == kSourceChangedError; }
 
 std::string LastErrorText() {
     const int error = errno;

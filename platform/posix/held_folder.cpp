@@ -50,6 +50,18 @@ HeldFolder::Handle::~Handle() {
     }
 }
 
+std::uint64_t HeldFolder::Handle::Device() const {
+    std::uint64_t device = device_.load(std::memory_order_relaxed);
+    if (device != 0)
+        return device;
+    struct stat status;
+    if (fstat(fd, &status) != 0)
+        return 0;
+    device = static_cast<std::uint64_t>(status.st_dev);
+    device_.store(device, std::memory_order_relaxed);
+    return device;
+}
+
 HeldFolder::HeldFolder(std::string path, std::unique_ptr<Handle> handle)
     : path_(std::move(path)), handle_(std::move(handle)) {}
 
@@ -186,13 +198,13 @@ bool HeldFolder::MoveEntryTo(const std::string& name, const HeldFolder& target,
 std::unique_ptr<WrittenCopy> HeldFolder::WriteCopy(const OpenDirectory& source_folder,
                                                    const std::string& source_name, const std::string& name,
                                                    const std::string& temporary, CopyProgressRoutine routine,
-                                                   void* data, std::optional<EntryKind> source_kind) const {
+                                                   void* data, const CopyOptions& options) const {
     if (HookIsSet() && HookRefuses(FileOperation::kCopy, source_folder.ChildPath(source_name)))
         return nullptr;
     if (!IsPlainName(source_name) || !IsPlainName(name) || !IsPlainName(temporary))
         return nullptr;
-    return posix::WriteCopyIntoFolder(source_folder.handle().fd, source_name, handle_->fd, name, temporary,
-                                      ChildPath(name), routine, data, source_kind);
+    return posix::WriteCopyIntoFolder(source_folder.handle().fd, source_name, handle_->fd, handle_->Device(),
+                                      name, temporary, ChildPath(name), routine, data, options);
 }
 
 } // namespace platform

@@ -72,15 +72,18 @@ OVERLAPPED At(std::int64_t offset) {
     return at;
 }
 
-// The whole source from its start, one progress call per chunk. Every read and write names its
-// offset, so nothing depends on where an earlier read left the file's position.
+// The source's size when opened (total) from its start, one progress call per chunk; nothing is
+// read past it (no request that only finds the end), since a source that grew meanwhile fails the
+// check that follows. Every read and write names its offset, so nothing depends on where an
+// earlier read left the file's position.
 bool CopyData(HANDLE in, HANDLE out, std::int64_t total, const Progress& progress) {
     std::vector<char> buffer(kChunk);
     std::int64_t transferred = 0;
-    for (;;) {
+    while (transferred < total) {
+        const DWORD want = static_cast<DWORD>(std::min<std::int64_t>(total - transferred, kChunk));
         DWORD got = 0;
         OVERLAPPED at = At(transferred);
-        if (!ReadFile(in, buffer.data(), kChunk, &got, &at)) {
+        if (!ReadFile(in, buffer.data(), want, &got, &at)) {
             if (GetLastError() == ERROR_HANDLE_EOF)
                 return true;
             return false;
@@ -91,10 +94,10 @@ bool CopyData(HANDLE in, HANDLE out, std::int64_t total, const Progress& progres
         if (!WriteAll(out, buffer.data(), got, &at))
             return false;
         transferred += got;
-        total = std::max(total, transferred);
         if (!progress.Continue(total, transferred))
             return false;
     }
+    return true;
 }
 
 struct AllocatedRange {
@@ -231,9 +234,24 @@ bool CopyLink(HANDLE in, const FILE_BASIC_INFO& basic, HANDLE folder, const std:
     return Place(out.get(), folder, name, destination_path, made, basic.FileAttributes);
 }
 
+// Whether the source open as in is as it was when the copy opened it (basic, total), now that it is
+// read: the same size and last write time. Otherwise it changed while it was read, and the copy may
+// hold part of the old and part of the new: it fails, and the next run copies it again. Asked of the
+// handle read, so that a share answers from what it already holds where it can.
+bool SourceUnchanged(HANDLE in, const FILE_BASIC_INFO& basic, std::int64_t total) {
+    FILE_BASIC_INFO now{};
+    std::int64_t size = 0;
+    if (!QueryDetails(in, now, size))
+        return false;
+    if (size == total && now.LastWriteTime.QuadPart == basic.LastWriteTime.QuadPart)
+        return true;
+    SetLastErrorSourceChanged();
+    return false;
+}
+
 bool CopyFileData(HANDLE in, const FILE_BASIC_INFO& basic, std::int64_t total, HANDLE folder,
                   const std::wstring& name, const std::wstring& temporary,
-                  const std::string& destination_path, const Progress& progress) {
+                  const std::string& destination_path, const Progress& progress, bool durable) {
     const OwnedHandle out(OpenRelative(folder, temporary, GENERIC_READ | GENERIC_WRITE | DELETE, FILE_CREATE,
                                        FILE_NON_DIRECTORY_FILE | FILE_SEQUENTIAL_ONLY));
     if (!out.ok())
@@ -243,9 +261,11 @@ bool CopyFileData(HANDLE in, const FILE_BASIC_INFO& basic, std::int64_t total, H
         ok = CopySparseData(in, out.get(), total, progress);
     else if (ok)
         ok = CopyData(in, out.get(), total, progress);
+    ok = ok && SourceUnchanged(in, basic, total);
     // The data is on the disk before the copy takes its name: after a power cut no copy of the
-    // right size holds zeros, which a comparison by size would never repair.
-    ok = ok && SetTimesAndAttributes(out.get(), basic) && FlushFileBuffers(out.get());
+    // right size holds zeros, which a comparison by size would never repair. Unless the user chose
+    // speed over that.
+    ok = ok && SetTimesAndAttributes(out.get(), basic) && (!durable || FlushFileBuffers(out.get()));
     return Place(out.get(), folder, name, destination_path, ok, basic.FileAttributes);
 }
 
@@ -257,7 +277,8 @@ constexpr ULONG kSourceOptions = FILE_OPEN_FOR_BACKUP_INTENT | FILE_SEQUENTIAL_O
 
 bool CopyIntoFolder(HANDLE source_folder, const std::wstring& source_name, HANDLE folder,
                     const std::wstring& name, const std::wstring& temporary,
-                    const std::string& destination_path, CopyProgressRoutine routine, void* data) {
+                    const std::string& destination_path, CopyProgressRoutine routine, void* data,
+                    bool durable) {
     const Progress progress{routine, data};
     // Opened as itself relative to its folder, so that what is read is what was opened: a link is
     // never followed, and a folder swapped for one above it leads nowhere else.
@@ -274,7 +295,8 @@ bool CopyIntoFolder(HANDLE source_folder, const std::wstring& source_name, HANDL
         return false;
     }
     if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0)
-        return CopyFileData(in.get(), basic, total, folder, name, temporary, destination_path, progress);
+        return CopyFileData(in.get(), basic, total, folder, name, temporary, destination_path, progress,
+                            durable);
     // A reparse point that holds its own data (deduplicated, cloud or compressed files) gives that
     // data only through the system's filter: opened again, not as itself, and read only when it is
     // still the entry opened as itself (a link that took its place since would be followed).
@@ -294,7 +316,8 @@ bool CopyIntoFolder(HANDLE source_folder, const std::wstring& source_name, HANDL
         SetLastErrorNotSupported();
         return false;
     }
-    return CopyFileData(data_in.get(), basic, total, folder, name, temporary, destination_path, progress);
+    return CopyFileData(data_in.get(), basic, total, folder, name, temporary, destination_path, progress,
+                        durable);
 }
 
 } // namespace platform::win32

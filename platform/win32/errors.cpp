@@ -7,6 +7,13 @@
 #include <windows.h>
 
 namespace platform {
+namespace {
+
+// A copy's source changed while it was read: an application's own code (bit 29), which no system
+// call returns.
+constexpr DWORD kSourceChangedError = 0x20000001;
+
+} // namespace
 
 KeepLastError::KeepLastError() : error_(GetLastError()) {}
 KeepLastError::~KeepLastError() { SetLastError(static_cast<DWORD>(error_)); }
@@ -14,6 +21,8 @@ KeepLastError::~KeepLastError() { SetLastError(static_cast<DWORD>(error_)); }
 void SetLastErrorAccessDenied() { SetLastError(ERROR_ACCESS_DENIED); }
 void SetLastErrorCancelled() { SetLastError(ERROR_REQUEST_ABORTED); }
 void SetLastErrorNotSupported() { SetLastError(ERROR_NOT_SUPPORTED); }
+void SetLastErrorSourceChanged() { SetLastError(kSourceChangedError); }
+bool LastErrorIsSourceChanged() { return GetLastError() == kSourceChangedError; }
 
 std::uint32_t LastErrorCode() { return GetLastError(); }
 

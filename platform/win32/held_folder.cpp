@@ -261,7 +261,7 @@ class PlacedCopy final : public WrittenCopy {
 std::unique_ptr<WrittenCopy> HeldFolder::WriteCopy(const OpenDirectory& source_folder,
                                                    const std::string& source_name, const std::string& name,
                                                    const std::string& temporary, CopyProgressRoutine routine,
-                                                   void* data, std::optional<EntryKind>) const {
+                                                   void* data, const CopyOptions& options) const {
     // The copy opens the source as itself and asks the open entry what it is (its attributes, which
     // it carries, and its reparse tag), so the listing's kind would spare nothing.
     if (HookIsSet() && HookRefuses(FileOperation::kCopy, source_folder.ChildPath(source_name)))
@@ -270,7 +270,7 @@ std::unique_ptr<WrittenCopy> HeldFolder::WriteCopy(const OpenDirectory& source_f
     if (!EntryName(source_name, wide_source) || !EntryName(name, wide_name) ||
         !EntryName(temporary, wide_temporary) ||
         !win32::CopyIntoFolder(source_folder.handle().folder, wide_source, handle_->folder, wide_name,
-                               wide_temporary, ChildPath(name), routine, data))
+                               wide_temporary, ChildPath(name), routine, data, options.durable))
         return nullptr;
     return std::make_unique<PlacedCopy>();
 }

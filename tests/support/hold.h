@@ -33,14 +33,15 @@ inline std::shared_ptr<platform::HeldFolder> Hold(const std::string& path) {
 // snapshot opens its root, and the source's name in it.
 inline bool CopyInto(const platform::HeldFolder& folder, const std::string& source, const std::string& name,
                      const std::string& temporary, platform::CopyProgressRoutine routine = nullptr,
-                     void* data = nullptr, std::optional<platform::EntryKind> source_kind = std::nullopt) {
+                     void* data = nullptr, std::optional<platform::EntryKind> source_kind = std::nullopt,
+                     bool durable = true) {
     const std::size_t separator = platform::FindLastSeparator(source);
     platform::ReadStatus status;
     const std::unique_ptr<platform::OpenDirectory> source_folder =
         platform::OpenDirectory::Open(source.substr(0, separator), status);
     EXPECT_EQ(status, platform::ReadStatus::kRead) << source << ": " << platform::LastErrorText();
     return source_folder && folder.CopyInto(*source_folder, source.substr(separator + 1), name, temporary,
-                                            routine, data, source_kind);
+                                            routine, data, {source_kind, durable});
 }
 
 // While held, every file operation of a thread other than the one that made this (the UI thread)
