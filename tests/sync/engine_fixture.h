@@ -258,7 +258,8 @@ class TreesFixture : public testing::Test {
                           .exclusions = exclusions,
                           .compare_times = compare_times,
                           .max_delete_percent = max_delete_percent,
-                          .confirm_deletions = confirm_deletions};
+                          .confirm_deletions = confirm_deletions,
+                          .durable_copies = durable_copies};
     }
 
     static std::string T(const char* utf8) { return utf8; }
@@ -281,6 +282,7 @@ class TreesFixture : public testing::Test {
     bool compare_times = false;
     std::int32_t max_delete_percent = -1;
     DeletionQuestion* confirm_deletions = nullptr;
+    bool durable_copies = true;
     RunResult result; // of the last run waited for
 
   private:

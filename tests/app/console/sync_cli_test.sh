@@ -534,6 +534,21 @@ expect_same_trees "--compare-times" "$work/t remote" "$work/t local"
 run -v --compare-times "$(path "$work/t remote")" "$(path "$work/t local")" >"$out" 2>"$err"
 [ -z "$(change_lines "$out")" ] && pass "--compare-times, again: nothing to do" || fail "--compare-times, again: '$(change_lines "$out")'"
 
+# --no-fsync: the copies land whole without the flush, and a plan with it tells the same lines as a
+# run makes.
+rm -rf "$work/nf local"
+dd if=/dev/urandom of="$work/remote/sub/large.bin" bs=1M count=9 2>/dev/null
+run -n -v --no-fsync "$(path "$work/remote")" "$(path "$work/nf local")" >"$out" 2>"$err"
+expect_status "--no-fsync -n" 0 $?
+planned=$(change_lines "$out")
+[ -e "$work/nf local" ] && fail "--no-fsync -n: the local folder was made" || pass "--no-fsync -n: nothing made"
+run -v --no-fsync "$(path "$work/remote")" "$(path "$work/nf local")" >"$out" 2>"$err"
+expect_status "--no-fsync" 0 $?
+expect_same_trees "--no-fsync" "$work/remote" "$work/nf local"
+[ -n "$planned" ] && [ "$(change_lines "$out")" = "$planned" ] && pass "--no-fsync: the lines planned" ||
+    fail "--no-fsync: planned '$planned', made '$(change_lines "$out")'"
+rm -f "$work/remote/sub/large.bin"
+
 # The program as another user runs it: a copy in $work, since the build tree may lie in a folder
 # that user cannot reach.
 others_program=$work/bin/$(basename "$program")
