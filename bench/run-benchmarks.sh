@@ -2,20 +2,36 @@
 # Times brenvale-sync against rsync, rclone and cp on trees from make-tree, several runs each, median
 # reported, on a warm cache, and checks after every timed run that the local tree equals the
 # remote one. Prints one table of medians and ratios.
+# Every timed run starts after a sync of the work directory's file system, outside the timing, so no
+# tool pays for another's write-back. Brenvale's copies are on the disk before they take their names;
+# cp, rsync and rclone leave theirs in the page cache. So the initial sync and the large files are
+# timed twice: as the tools leave them, and counted to the disk (each command followed by
+# `sync -f` on that file system, the flush brenvale's own syncfs does). The initial sync also runs
+# with --no-fsync (copies land without the flush) when the binary has that option.
 # With --remote-delay-ms MS the remote tree is a simulated network share instead: a slow-remote mount
 # of the tree (sshfs, MS milliseconds per round trip, every request counted). It then times initial
 # sync, no-op resync and resync after 1 % changed, counts the requests each run sent to the share,
 # and prints one table of medians, ratios and request counts; 5,000 files in 500 directories, and
 # 3 runs below 10 ms, 1 run from 10 ms up, unless given. MS may be a list (1,10): one table per delay,
 # on the same tree.
+# With --big-tree it times only a large tree instead: 1,000,000 files of up to 6,000 bytes in 10,000
+# directories (--files and --dirs make it another size), one run each unless --runs is given: the
+# first sync against cp -r, counted to the disk, and the no-op resync against
+# rsync -r --delete --size-only, with brenvale-sync's peak memory (max RSS from GNU time, installed
+# with apt-get when missing) in all and per file. It needs about 8 GB of disk (the tree and its copy)
+# and takes many minutes, so it is off by default.
 # rclone runs as `rclone sync --size-only --transfers 8 --checkers 8`, with no configuration file and
 # its cache under the work directory; it is installed (apt-get) when missing, and its columns read
 # "not run" when that fails. RCLONE=/path/to/rclone times that binary and installs nothing.
-# usage: bench/run-benchmarks.sh [--runs N] [--files N] [--dirs N] [--work DIR] [--remote-delay-ms MS[,MS...]]
+# usage: bench/run-benchmarks.sh [--runs N] [--files N] [--dirs N] [--work DIR]
+#                                [--remote-delay-ms MS[,MS...] | --big-tree]
 # BRENVALE_SYNC=/path/to/brenvale-sync times that binary and builds nothing; the Qt window run then
 # needs BRENVALE_WINDOW_RUN=/path/to/bench_window_run and is left out without it.
 # Needs rsync, python3 (for make-tree) and util-linux's script (for the pseudo-terminal run); the
 # slow remote needs root (slow-remote mounts, and installs sshfs when it is missing).
+# The commands below are strings run by eval, so their $variables are meant unexpanded here, and the
+# results named by printf -v are assigned where shellcheck cannot see it.
+# shellcheck disable=SC2016,SC2154
 set -euo pipefail
 # Paths given relative to where the script started; a missing one stays, to be reported below.
 for var in BRENVALE_SYNC BRENVALE_WINDOW_RUN; do
@@ -24,7 +40,7 @@ done
 case ${RCLONE:-} in */*) RCLONE=$(realpath -m "$RCLONE") ;; esac # a bare name is looked up in PATH
 cd "$(dirname "$0")/.."
 
-runs="" files="" dirs="" work=${TMPDIR:-/tmp}/brenvale-bench delays=""
+runs="" files="" dirs="" work=${TMPDIR:-/tmp}/brenvale-bench delays="" big_tree=""
 make_tree=${MAKE_TREE:-../shared/bench/make-tree}
 slow_remote=${SLOW_REMOTE:-../shared/bench/slow-remote}
 while [ $# -gt 0 ]; do
@@ -34,11 +50,18 @@ while [ $# -gt 0 ]; do
     --dirs) dirs=$2; shift 2 ;;
     --work) work=$2; shift 2 ;;
     --remote-delay-ms) delays=$2; shift 2 ;;
-    *) echo "usage: $0 [--runs N] [--files N] [--dirs N] [--work DIR] [--remote-delay-ms MS[,MS...]]" >&2; exit 2 ;;
+    --big-tree) big_tree=1; shift ;;
+    *)
+        echo "usage: $0 [--runs N] [--files N] [--dirs N] [--work DIR] [--remote-delay-ms MS[,MS...] | --big-tree]" >&2
+        exit 2
+        ;;
     esac
 done
+[ -z "$delays" ] || [ -z "$big_tree" ] || { echo "bench: --big-tree times the local disk, not a share" >&2; exit 2; }
 runs_given=$runs
-if [ -n "$delays" ]; then
+if [ -n "$big_tree" ]; then
+    : "${runs:=1}" "${files:=1000000}" "${dirs:=10000}"
+elif [ -n "$delays" ]; then
     [[ $delays =~ ^[0-9]+(\.[0-9]+)?(,[0-9]+(\.[0-9]+)?)*$ ]] ||
         { echo "bench: --remote-delay-ms takes milliseconds, several separated by commas (1,10)" >&2; exit 2; }
     : "${files:=5000}" "${dirs:=500}" # runs: per delay, below
@@ -54,7 +77,7 @@ if [ -n "${BRENVALE_SYNC:-}" ]; then
     window_program=${BRENVALE_WINDOW_RUN:-}
 else
     cmake --preset linux >/dev/null
-    if [ -n "$delays" ]; then
+    if [ -n "$delays$big_tree" ]; then
         cmake --build --preset linux --target brenvale-sync >/dev/null
     else
         cmake --build --preset linux --target brenvale-sync bench_window_run >/dev/null
@@ -64,20 +87,26 @@ else
 fi
 [ -x "$sync_program" ] || { echo "bench: $sync_program is not an executable" >&2; exit 2; }
 
-# rclone, the parallel peer an expert would run instead: installed when missing; when that fails its
-# columns read "not run" and the rest of the benchmark goes on.
-rclone_program=${RCLONE:-rclone}
-if ! command -v "$rclone_program" >/dev/null && [ -z "${RCLONE:-}" ]; then
-    echo "bench: installing rclone" >&2
-    sudo=""
+# apt_install PACKAGE: a helper tool the benchmark needs; a failure is left to the caller's check.
+apt_install() {
+    local sudo=""
+    echo "bench: installing $1" >&2
     [ "$(id -u)" -eq 0 ] || sudo="sudo -n" # never waits for a password
-    { $sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq rclone ||
-        { $sudo apt-get update -qq && $sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq rclone; }; } \
+    { $sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "$1" ||
+        { $sudo apt-get update -qq && $sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "$1"; }; } \
         >/dev/null 2>&1 || true
-fi
-if ! command -v "$rclone_program" >/dev/null; then
-    echo "bench: no rclone (${RCLONE:-not installed and the install failed}); its columns read \"not run\"" >&2
-    rclone_program=""
+}
+
+# rclone, the parallel peer an expert would run instead: installed when missing; when that fails its
+# columns read "not run" and the rest of the benchmark goes on. The big tree has no use for it.
+rclone_program=""
+if [ -z "$big_tree" ]; then
+    rclone_program=${RCLONE:-rclone}
+    command -v "$rclone_program" >/dev/null || [ -n "${RCLONE:-}" ] || apt_install rclone
+    if ! command -v "$rclone_program" >/dev/null; then
+        echo "bench: no rclone (${RCLONE:-not installed and the install failed}); its columns read \"not run\"" >&2
+        rclone_program=""
+    fi
 fi
 
 cat_tree() { find "$1" -type f -exec cat {} + >/dev/null; } # warms the cache
@@ -86,21 +115,48 @@ median() { sort -g | awk '{ a[NR] = $1 } END { print a[int((NR + 1) / 2)] }'; }
 verify() { # remote local
     diff -r "$1" "$2" >/dev/null || { echo "bench: $2 does not equal $1 after a timed run" >&2; exit 1; }
 }
-ratio() { echo "scale=2; $1 / $2" | bc -l; }
+ratio() { printf '%.2f' "$(echo "$1 / $2" | bc -l)"; } # 0.50, not bc's .50
+
+# time_runs NAME PREPARE COMMAND REMOTE: median seconds of COMMAND, PREPARE run untimed before each.
+# The sync after PREPARE leaves no write-back of an earlier run to the timed one.
+time_runs() {
+    local name=$1 prepare=$2 command=$3 remote=$4 times=() start end
+    for _ in $(seq 1 "$runs"); do
+        eval "$prepare"
+        sync -f "$work" 2>/dev/null || true
+        start=$(now)
+        eval "$command" >/dev/null 2>&1 || { echo "bench: '$name' failed" >&2; exit 1; }
+        end=$(now)
+        verify "$remote" "$dst"
+        times+=("$(echo "$end - $start" | bc -l)")
+    done
+    printf '%s\n' "${times[@]}" | median
+}
+# to_disk COMMAND: COMMAND counted until its data is on the disk, through the flush of the copy's
+# file system that brenvale-sync does itself (syncfs), so the other file systems' writes stay out.
+to_disk() { printf '{ %s; } && sync -f "$work"' "$1"; }
 
 fresh='rm -rf "$dst"'
 fresh_empty='rm -rf "$dst"; mkdir -p "$dst"'
 ours="\"$sync_program\" --quiet \"\$remote\" \"\$dst\""
 # One copy at a time, beside the default number in flight; left out for a program without the option.
+sync_help=$("$sync_program" --help 2>/dev/null || true)
+offers() { grep -q -e "$1" <<<"$sync_help"; } # an option of this binary, which may predate it
 ours_one=""
-if "$sync_program" --help 2>/dev/null | grep -q -- --transfers; then
+if offers --transfers; then
     ours_one="\"$sync_program\" --quiet --transfers 1 \"\$remote\" \"\$dst\""
 fi
 # Deletions to the desktop's trash (one on the copy's own file system, emptied before each run),
 # beside the default deletion for good; left out for a program without the option.
 ours_trash=""
-if "$sync_program" --help 2>/dev/null | grep -q -- --trash; then
+if offers --trash; then
     ours_trash="XDG_DATA_HOME=\"\$work/trash-data\" \"$sync_program\" --quiet --trash \"\$remote\" \"\$dst\""
+fi
+# Copies that land without the flush: what durability costs beside the default; "not run" for a
+# program without the option.
+ours_no_fsync=""
+if offers --no-fsync; then
+    ours_no_fsync="\"$sync_program\" --quiet --no-fsync \"\$remote\" \"\$dst\""
 fi
 theirs='rsync -r --delete --size-only "$remote/" "$dst/"'
 # No configuration file and the cache under the work directory: nothing in the user's home is read
@@ -110,6 +166,58 @@ rclone_sync=""
     rclone_sync="\"$rclone_program\" sync --size-only --transfers 8 --checkers 8 --create-empty-src-dirs --config /dev/null --cache-dir \"\$work/rclone-cache\" \"\$remote\" \"\$dst\""
 copy='cp -r "$remote" "$dst"'
 mutate='i=0; while IFS= read -r f; do i=$((i + 1)); case $((i % 100)) in 0) printf x >>"$f" ;; 50) rm -f "$f" ;; esac; done < <(find "$dst" -type f | sort)'
+
+if [ -n "$big_tree" ]; then
+    command -v /usr/bin/time >/dev/null || apt_install time
+    [ -x /usr/bin/time ] || { echo "bench: GNU time (/usr/bin/time) is needed for the peak memory" >&2; exit 2; }
+    tree=$work/big-tree-$files-$dirs dst=$work/big-dst
+    mkdir -p "$work"
+    if [ ! -f "$tree.made" ]; then
+        rm -rf "$tree"
+        "$make_tree" "$tree" --files "$files" --dirs "$dirs" --max-size 6000
+        touch "$tree.made"
+    fi
+    cat_tree "$tree" # the first copy to run reads no more from the disk than the second
+    remote=$tree
+    # The largest resident size of brenvale-sync over its runs, in KiB, from GNU time's %M.
+    peak_log=$work/big-peak
+    measured() { printf '/usr/bin/time -f %%M -a -o "%s" %s' "$peak_log" "$1"; }
+    peak() { # the largest, and nothing left for the next scenario
+        sort -n "$peak_log" | tail -n 1
+        rm -f "$peak_log"
+    }
+    # Both tools find the names and sizes of both trees in memory, as on a machine in use; the
+    # first to run would otherwise pay for reading them from the disk.
+    warm='du -s "$remote" "$dst" >/dev/null'
+    equal='[ -d "$dst" ] || cp -r "$remote" "$dst"'
+
+    each="one run each"
+    [ "$runs" = 1 ] || each="$runs runs each, median"
+    echo "benchmark: big tree, $files files in $dirs directories ($(du -sh "$tree" | cut -f1)); $each;" \
+        "the first sync counted to the disk"
+    rm -f "$peak_log"
+    t_first_cp=$(time_runs "big tree, first sync, cp" "$fresh" "$(to_disk "$copy")" "$tree")
+    t_first_ours=$(time_runs "big tree, first sync, brenvale-sync" "$fresh" "$(to_disk "$(measured "$ours")")" "$tree")
+    m_first_ours=$(peak)
+    t_noop_ours=$(time_runs "big tree, no-op, brenvale-sync" "$equal; $warm" "$(measured "$ours")" "$tree")
+    m_noop_ours=$(peak)
+    t_noop_rsync=$(time_runs "big tree, no-op, rsync" "$equal; $warm" "$theirs" "$tree")
+    rm -rf "$dst"
+
+    per_file() { # peak KiB as bytes per file of the tree
+        if [ "$files" -gt 0 ]; then printf '%.0f B' "$(echo "$1 * 1024 / $files" | bc -l)"; else echo "-"; fi
+    }
+    row() { # scenario ours rsync cp ratio peak per-file
+        printf '%-34s %10s %10s %10s  %-24s %12s %10s\n' "$@"
+    }
+    printf '\n'
+    row "scenario" "brenvale" "rsync" "cp" "ratio" "peak memory" "per file"
+    row "first sync, counted to the disk" "$(printf '%.2fs' "$t_first_ours")" "-" "$(printf '%.2fs' "$t_first_cp")" \
+        "$(ratio "$t_first_ours" "$t_first_cp") x cp + sync" "$m_first_ours KiB" "$(per_file "$m_first_ours")"
+    row "no-op resync" "$(printf '%.2fs' "$t_noop_ours")" "$(printf '%.2fs' "$t_noop_rsync")" "-" \
+        "$(ratio "$t_noop_ours" "$t_noop_rsync") x rsync" "$m_noop_ours KiB" "$(per_file "$m_noop_ours")"
+    exit 0
+fi
 
 if [ -n "$delays" ]; then
     # The tools read the tree through the mount ($mnt); the copy ($dst) is on the local disk, and
@@ -271,21 +379,6 @@ fi
 cat_tree "$src"
 cat_tree "$big"
 
-# time_runs NAME PREPARE COMMAND REMOTE: median seconds of COMMAND, PREPARE run untimed before each.
-time_runs() {
-    local name=$1 prepare=$2 command=$3 remote=$4 times=() start end
-    for _ in $(seq 1 "$runs"); do
-        eval "$prepare"
-        sync -f "$work" 2>/dev/null || true
-        start=$(now)
-        eval "$command" >/dev/null 2>&1 || { echo "bench: '$name' failed" >&2; exit 1; }
-        end=$(now)
-        verify "$remote" "$dst"
-        times+=("$(echo "$end - $start" | bc -l)")
-    done
-    printf '%s\n' "${times[@]}" | median
-}
-
 # The live status line on a pseudo-terminal, as a user at a terminal sees it.
 ours_live="script -qfec \"'$sync_program' '\$remote' '\$dst'\" /dev/null"
 # The Qt window, from its start to the end text of the run.
@@ -299,6 +392,12 @@ t_init_ours=$(time_runs "initial, brenvale-sync" "$fresh" "$ours" "$src")
 t_init_rsync=$(time_runs "initial, rsync" "$fresh_empty" "$theirs" "$src")
 [ -z "$rclone_sync" ] || t_init_rclone=$(time_runs "initial, rclone" "$fresh" "$rclone_sync" "$src")
 t_init_cp=$(time_runs "initial, cp" "$fresh" "$copy" "$src")
+[ -z "$ours_no_fsync" ] || t_init_no_fsync=$(time_runs "initial, brenvale-sync --no-fsync" "$fresh" "$ours_no_fsync" "$src")
+t_disk_ours=$(time_runs "initial to the disk, brenvale-sync" "$fresh" "$(to_disk "$ours")" "$src")
+t_disk_rsync=$(time_runs "initial to the disk, rsync" "$fresh_empty" "$(to_disk "$theirs")" "$src")
+[ -z "$rclone_sync" ] ||
+    t_disk_rclone=$(time_runs "initial to the disk, rclone" "$fresh" "$(to_disk "$rclone_sync")" "$src")
+t_disk_cp=$(time_runs "initial to the disk, cp" "$fresh" "$(to_disk "$copy")" "$src")
 t_noop_ours=$(time_runs "no-op, brenvale-sync" "$equal" "$ours" "$src")
 t_noop_rsync=$(time_runs "no-op, rsync" "$equal" "$theirs" "$src")
 [ -z "$rclone_sync" ] || t_noop_rclone=$(time_runs "no-op, rclone" "$equal" "$rclone_sync" "$src")
@@ -313,6 +412,8 @@ t_live=$(time_runs "initial, live line" "$fresh" "$ours_live" "$src")
 remote=$big
 t_big_ours=$(time_runs "large files, brenvale-sync" "$fresh" "$ours" "$big")
 t_big_cp=$(time_runs "large files, cp" "$fresh" "$copy" "$big")
+t_big_disk_ours=$(time_runs "large files to the disk, brenvale-sync" "$fresh" "$(to_disk "$ours")" "$big")
+t_big_disk_cp=$(time_runs "large files to the disk, cp" "$fresh" "$(to_disk "$copy")" "$big")
 rm -rf "$dst"
 
 # rclone_cols OURS RCLONE: the columns of rclone's seconds and our ratio to them; "-" for a row
@@ -326,12 +427,21 @@ rclone_cols() {
         printf '%9.2fs  %s' "$2" "$(ratio "$1" "$2") x rclone"
     fi
 }
-mib=$(( (4 * 256) ))
+mib=$((4 * 256))
 printf '\n%-34s %10s %10s %10s  %-24s %-14s %10s  %s\n' "scenario" "brenvale" "rsync" "cp" "ratio" "target" "rclone" "ratio"
 printf '%-34s %9.2fs %9.2fs %9.2fs  %-24s %-14s %s\n' "initial sync into an empty dir" "$t_init_ours" "$t_init_rsync" "$t_init_cp" \
     "$(ratio "$t_init_ours" "$t_init_cp") x cp" "<= 1.0 x cp" "$(rclone_cols "$t_init_ours" "${t_init_rclone:-}")"
 [ -z "$ours_one" ] || printf '%-34s %9.2fs %9.2fs %9.2fs  %-24s %-14s %s\n' "initial, one copy at a time" "$t_init_one" \
     "$t_init_rsync" "$t_init_cp" "$(ratio "$t_init_one" "$t_init_cp") x cp" "(no target)" "$(rclone_cols "$t_init_one" "")"
+if [ -n "$ours_no_fsync" ]; then
+    printf '%-34s %9.2fs %9.2fs %9.2fs  %-24s %-14s %s\n' "initial, --no-fsync" "$t_init_no_fsync" "$t_init_rsync" \
+        "$t_init_cp" "$(ratio "$t_init_no_fsync" "$t_init_cp") x cp" "(no target)" "$(rclone_cols "$t_init_no_fsync" "")"
+else
+    printf '%-34s %10s %10s %10s  %-24s %s\n' "initial, --no-fsync" "-" "-" "-" "not run" "(no --no-fsync)"
+fi
+printf '%-34s %9.2fs %9.2fs %9.2fs  %-24s %-14s %s\n' "initial sync, counted to the disk" "$t_disk_ours" "$t_disk_rsync" \
+    "$t_disk_cp" "$(ratio "$t_disk_ours" "$t_disk_cp") x cp + sync" "(no target)" \
+    "$(rclone_cols "$t_disk_ours" "${t_disk_rclone:-}")"
 printf '%-34s %9.2fs %9.2fs %10s  %-24s %-14s %s\n' "no-op resync" "$t_noop_ours" "$t_noop_rsync" "-" \
     "$(ratio "$t_noop_ours" "$t_noop_rsync") x rsync" "<= 1.0 x rsync" "$(rclone_cols "$t_noop_ours" "${t_noop_rclone:-}")"
 printf '%-34s %9.2fs %9.2fs %10s  %-24s %-14s %s\n' "resync, 1 % changed + 1 % deleted" "$t_change_ours" "$t_change_rsync" "-" \
@@ -339,8 +449,10 @@ printf '%-34s %9.2fs %9.2fs %10s  %-24s %-14s %s\n' "resync, 1 % changed + 1 % d
     "$(rclone_cols "$t_change_ours" "${t_change_rclone:-}")"
 [ -z "$ours_trash" ] || printf '%-34s %9.2fs %9.2fs %10s  %-24s %s\n' "resync, 1 % + 1 %, --trash" "$t_change_trash" \
     "$t_change_rsync" "-" "$(ratio "$t_change_trash" "$t_change_ours") x for good" "<= 1.3 x for good"
-printf '%-34s %8.0fM/s %10s %8.0fM/s  %-24s %s\n' "large files, throughput" "$(echo "$mib / $t_big_ours" | bc -l)" "-" \
+printf '%-34s %7.0fM/s %10s %7.0fM/s  %-24s %s\n' "large files, throughput" "$(echo "$mib / $t_big_ours" | bc -l)" "-" \
     "$(echo "$mib / $t_big_cp" | bc -l)" "$(ratio "$t_big_cp" "$t_big_ours") x cp" ">= 0.9 x cp"
+printf '%-34s %9.2fs %10s %9.2fs  %-24s %s\n' "large files, counted to the disk" "$t_big_disk_ours" "-" "$t_big_disk_cp" \
+    "$(ratio "$t_big_disk_ours" "$t_big_disk_cp") x cp + sync" "(no target)"
 printf '%-34s %9.2fs %10s %10s  %-24s %s\n' "display cost: live line vs quiet" "$t_live" "-" "-" \
     "$(ratio "$t_live" "$t_init_ours") x quiet" "<= 1.1 x quiet"
 if [ -n "$window_program" ]; then
