@@ -25,6 +25,8 @@ void CopyChangedFilesIn(const RelativePlace& local, const std::string& shown,
 
     // An entry whose name collides with another's was counted as a failure by the count pass.
     const FoldedNames folded(remote_directory, run.local.FoldsCase());
+    // In a folder the run made, only this pass puts anything, each name once: no name needs a lookup.
+    const bool made_empty = run.local.MadeByThisRun(local);
     for (const RemoteEntry& entry : remote_directory.entries()) {
         if (!IsDirectoryLoopEntry(entry) || folded.CollidesWith(entry))
             continue;
@@ -45,7 +47,8 @@ void CopyChangedFilesIn(const RelativePlace& local, const std::string& shown,
             return;
         run.copies->TellProgress();
         const std::string name(remote_directory.Name(entry));
-        const std::optional<LocalTree::Entry> local_entry = run.local.EntryAt(local, name);
+        const std::optional<LocalTree::Entry> local_entry =
+            made_empty ? std::nullopt : run.local.EntryAt(local, name);
         if (SameEntry(run.snapshot, entry, local_entry, run.request.Options.compare_times))
             continue;
         // The source is copied as it is when its copy starts: should it have changed since the

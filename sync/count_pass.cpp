@@ -13,9 +13,10 @@ std::int32_t CountMissingFiles(const RelativePlace& local, const RemoteDirectory
     if (run.Halt())
         return 0;
     LocalTree& tree = run.local;
-    // A directory made just now is empty: every remote file of this level is missing from it.
+    // A directory made by this run is empty until the copy pass: every remote file of this level is
+    // missing from it.
     std::string reason;
-    const bool made_empty = tree.MakeDirectory(local, &reason);
+    const bool made_empty = tree.MadeByThisRun(local) || tree.MakeDirectory(local, &reason);
     // Its files cannot arrive either; each failed copy is a failure of its own.
     if (!made_empty && !tree.IsDirectory(local))
         tree.ReportFolder(ChangeKind::kFailed, local, std::move(reason));

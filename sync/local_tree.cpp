@@ -226,7 +226,16 @@ DirectoryNames LocalTree::Names(const RelativePlace& folder) const {
     });
 }
 
+bool LocalTree::MadeByThisRun(const RelativePlace& folder) const {
+    return !made_.empty() && made_.count(folder.path()) != 0;
+}
+
 bool LocalTree::MakeDirectory(const RelativePlace& folder, std::string* reason) {
+    if (MadeByThisRun(folder)) {
+        if (reason != nullptr)
+            reason->clear();
+        return false; // there since this run made it: the passes after the first need no mkdir
+    }
     bool made;
     if (dry_run_) {
         // Made when nothing is there and the folder above is one, as the system would.
@@ -244,6 +253,8 @@ bool LocalTree::MakeDirectory(const RelativePlace& folder, std::string* reason) 
             if (made)
                 Changed(folder);
         }
+        if (made)
+            made_.insert(folder.path());
     }
     if (made)
         ReportFolder(ChangeKind::kCreatedFolder, folder);
@@ -281,6 +292,14 @@ bool LocalTree::RemoveDirectoryTree(const RelativePlace& folder, const std::stri
     }
     const bool removed = brenvale::RemoveDirectoryTree(*held, folder, name, stop_requested, remover);
     Changed(folder, name);
+    if (!made_.empty()) {
+        // A folder this run made and removed again is no longer known to be there, nor what is below it.
+        const std::string path = folder.PathOf(name);
+        std::erase_if(made_, [&](const std::string& made) {
+            return made.compare(0, path.size(), path) == 0 &&
+                   (made.size() == path.size() || made[path.size()] == '/');
+        });
+    }
     return removed;
 }
 
@@ -322,12 +341,10 @@ class RecordedCopy final : public platform::WrittenCopy {
 
 } // namespace
 
-std::unique_ptr<platform::WrittenCopy> LocalTree::WriteCopy(const RemoteSource& source, const Place& place,
-                                                            const std::string& destination,
-                                                            CopyProgressRoutine routine, void* data,
-                                                            const platform::CopyOptions& options,
-                                                            std::int64_t size, std::int64_t modified,
-                                                            CopyFailure& failure) {
+std::unique_ptr<platform::WrittenCopy>
+LocalTree::WriteCopy(const RemoteSource& source, const Place& place, const std::string& destination,
+                     CopyProgressRoutine routine, void* data, const platform::CopyOptions& options,
+                     std::int64_t size, std::int64_t modified, CopyFailure& failure) {
     if (dry_run_) {
         copied_[destination] = {size, modified};
         if (routine == nullptr || routine(size, size, data) == 0)

@@ -25,6 +25,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 
 namespace brenvale {
 
@@ -90,12 +91,16 @@ class LocalTree {
     std::optional<Entry> EntryAt(const RelativePlace& folder, const std::string& name) const;
     // Questions about the folder at a place itself.
     bool IsDirectory(const RelativePlace& folder) const;
+    // Whether the folder at the place is one this run made: empty then, it holds only what the run
+    // has put in it since, so a name the run has not copied there needs no lookup. Never in a dry run.
+    bool MadeByThisRun(const RelativePlace& folder) const;
     bool IsListableDirectory(const RelativePlace& folder) const;
     DirectoryNames Names(const RelativePlace& folder) const;
 
     // ---- Changes, on the worker thread. A failure's reason is the system's words for it, read
     // right after it failed.
-    // Makes the folder at the place (the local folder itself at the top).
+    // Makes the folder at the place (the local folder itself at the top). A folder this run made
+    // already is not made again: false, with no reason.
     bool MakeDirectory(const RelativePlace& folder, std::string* reason = nullptr);
     bool RemoveFile(const RelativePlace& folder, const std::string& name, std::string* reason);
     // As RemoveDirectoryTree; each entry that goes is told, and each that should have gone and
@@ -190,6 +195,7 @@ class LocalTree {
     std::unique_ptr<Disposal> disposal_ = PermanentDisposal();
     std::set<std::string, PathLess> removed_, created_; // the local folder itself as ""
     std::map<std::string, PlannedFile, PathLess> copied_;
+    std::unordered_set<std::string> made_; // the folders this run made, by place joined with "/"
     ChangeTotals totals_;
     const Exclusions* exclusions_ = nullptr;
     FailureLedger failures_;

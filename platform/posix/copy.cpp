@@ -137,7 +137,8 @@ bool CopySegment(int in, int out, std::int64_t offset, std::int64_t end, std::in
 // Moves in's size when opened (total) to out from its start, one chunk per progress call; nothing
 // is read past it, since a source that grew meanwhile fails the check that follows. False on any
 // failure or cancel.
-bool CopyContents(int in, int out, std::int64_t total, CopyProgressRoutine routine, void* data, bool durable) {
+bool CopyContents(int in, int out, std::int64_t total, CopyProgressRoutine routine, void* data,
+                  bool durable) {
     Mover mover{true, durable, nullptr};
     return CopySegment(in, out, 0, total, total, routine, data, mover);
 }
@@ -218,7 +219,9 @@ class PosixWrittenCopy final : public WrittenCopy {
             unlinkat(destination_.folder, destination_.temporary.c_str(), 0);
     }
     std::uint64_t Volume() const override { return destination_.device; }
-    bool Flush() override { return !destination_.durable || syncfs(out_ >= 0 ? out_ : destination_.folder) == 0; }
+    bool Flush() override {
+        return !destination_.durable || syncfs(out_ >= 0 ? out_ : destination_.folder) == 0;
+    }
     bool Place() override {
         placed_ = true; // from here on, placing cleans up after itself
         if (out_ < 0)
@@ -342,11 +345,13 @@ namespace posix {
 
 std::unique_ptr<WrittenCopy> WriteCopyIntoFolder(int source_fd, const std::string& source_name, int folder_fd,
                                                  std::uint64_t folder_device, const std::string& name,
-                                                 const std::string& temporary, const std::string& destination_path,
+                                                 const std::string& temporary,
+                                                 const std::string& destination_path,
                                                  CopyProgressRoutine routine, void* data,
                                                  const CopyOptions& options) {
     const Source source{source_fd, source_name};
-    const Destination destination{folder_fd, folder_device, name, temporary, destination_path, options.durable};
+    const Destination destination{folder_fd, folder_device,    name,
+                                  temporary, destination_path, options.durable};
     // A plain file as the listing saw it is opened at once, with no lookup before. Should a link
     // have taken its place, the open fails and the link is copied as below.
     if (options.source_kind == EntryKind::kFile) {

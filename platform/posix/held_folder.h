@@ -31,7 +31,8 @@ namespace posix {
 // folder_device: the folder's file system (Handle::Device).
 std::unique_ptr<WrittenCopy> WriteCopyIntoFolder(int source_fd, const std::string& source_name, int folder_fd,
                                                  std::uint64_t folder_device, const std::string& name,
-                                                 const std::string& temporary, const std::string& destination_path,
+                                                 const std::string& temporary,
+                                                 const std::string& destination_path,
                                                  CopyProgressRoutine routine, void* data,
                                                  const CopyOptions& options);
 
