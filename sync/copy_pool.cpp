@@ -23,6 +23,10 @@ constexpr auto kProgressInterval = std::chrono::milliseconds(20);
 // A copy's bytes weigh as one more small request per this many.
 constexpr double kBytesLikeARequest = 1024.0 * 1024.0;
 
+// Copies ready to start beyond those in flight, at the least: a thread that ends a small file's copy
+// takes the next at once, and the pass's thread, woken when half are gone, hands over many at a time.
+constexpr std::int32_t kReadyAtLeast = 16;
+
 constexpr std::uint64_t ProgressOf(std::uint64_t id, std::int32_t percent) {
     return id << 32 | static_cast<std::uint32_t>(percent);
 }
@@ -32,62 +36,80 @@ constexpr std::uint64_t ProgressOf(std::uint64_t id, std::int32_t percent) {
 CopyPool::CopyPool(RunState& run, std::int32_t transfers)
     : run_(run), limit_(transfers == kAdaptiveTransfers ? kDefaultTransfers : transfers,
                         transfers == kAdaptiveTransfers ? kMaxTransfers : transfers),
-      one_at_a_time_(transfers == 1) {}
+      one_at_a_time_(transfers == 1), durable_(run.request.Options.durable_copies) {}
 
 CopyPool::~CopyPool() { Finish(); }
 
 void CopyPool::Copy(const std::string& directory, const std::string& name, RemoteSource source,
                     const RelativePlace& local, const RemoteEntry& entry, bool replacing) {
-    std::unique_lock lock(mutex_);
-    TellUntil(lock, [this] { return in_flight_ < limit_.value(); });
-    const std::uint64_t id = latest_.load(std::memory_order_relaxed) + 1;
-    latest_.store(id, std::memory_order_relaxed);
-    progress_.store(0, std::memory_order_relaxed); // an earlier copy's progress is no longer told
-    lock.unlock();
-    run_.listener.OnCopyStarted(directory, name);
-    LocalTree::Place place = run_.local.PlaceOf(local, name);
     const std::int64_t modified = entry.kind == EntryKind::kFile ? entry.modified : 0; // a file's only
-    Pending copy{id,         std::move(source), local.PathOf(name), std::move(place),
-                 entry.kind, entry.size,        modified,           replacing};
     if (one_at_a_time_) {
-        CopyOnThisThread(copy);
+        run_.listener.OnCopyStarted(directory, name);
+        CopyOnThisThread(Pending{{},
+                                 {},
+                                 std::move(source),
+                                 local.PathOf(name),
+                                 run_.local.PlaceOf(local, name),
+                                 entry.kind,
+                                 entry.size,
+                                 modified,
+                                 replacing});
         return;
     }
+    std::unique_lock lock(mutex_);
+    TellUntil(lock,
+              [this] { return run_.Halt() || (ready_.size() < ReadyAhead() && unlanded_ < kMostUnlanded); });
+    lock.unlock();
+    Pending copy{
+        directory,  name,       std::move(source), local.PathOf(name), run_.local.PlaceOf(local, name),
+        entry.kind, entry.size, modified,          replacing};
     lock.lock();
-    ++in_flight_;
-    pending_.push_back(std::move(copy));
+    ready_.push_back(std::move(copy));
     if (!StartThreadIfNeeded()) {
         // No thread could be made: this copy runs here, as with one copy at a time.
-        copy = std::move(pending_.back());
-        pending_.pop_back();
-        --in_flight_;
+        copy = std::move(ready_.back());
+        ready_.pop_back();
         lock.unlock();
+        run_.listener.OnCopyStarted(copy.directory, copy.name);
         CopyOnThisThread(copy);
         return;
     }
-    if (idle_threads_ > 0)
+    if (idle_threads_ > 0 && running_ < limit_.value())
         work_.notify_one();
 }
 
 void CopyPool::TellProgress() {
-    if (!any_ended_.load(std::memory_order_relaxed) && progress_.load(std::memory_order_relaxed) == 0)
+    if (!any_reported_.load(std::memory_order_relaxed) && progress_.load(std::memory_order_relaxed) == 0 &&
+        !LandingDue())
         return;
     std::unique_lock lock(mutex_);
     TellReported(lock);
 }
 
 void CopyPool::Finish() {
+    if (finished_)
+        return;
+    finished_ = true;
     std::unique_lock lock(mutex_);
-    TellUntil(lock, [this] { return in_flight_ == 0; });
+    TellUntil(lock, [this] { return ready_.empty() && running_ == 0; });
+    // The last batch lands once the landing thread has landed the one before it.
+    const auto landed = [this] { return !landing_busy_ && to_land_.empty(); };
+    TellUntil(lock, landed);
     lock.unlock();
-    Land();
+    std::vector<CopyOutcome> last = std::exchange(landing_, {});
+    Land(last);
+    TellLanded(last);
     lock.lock();
+    TellReported(lock);
     closing_ = true;
     work_.notify_all();
+    landing_work_.notify_all();
     lock.unlock();
     for (std::thread& thread : threads_)
         thread.join();
     threads_.clear();
+    if (landing_thread_.joinable())
+        landing_thread_.join();
 }
 
 template <typename Done> void CopyPool::TellUntil(std::unique_lock<std::mutex>& lock, Done done) {
@@ -96,7 +118,7 @@ template <typename Done> void CopyPool::TellUntil(std::unique_lock<std::mutex>& 
         if (done())
             return;
         pass_waits_ = true;
-        ended_.wait_for(lock, kProgressInterval, [this] { return !outcomes_.empty(); });
+        waiting_.wait_for(lock, kProgressInterval, done);
         pass_waits_ = false;
     }
 }
@@ -104,8 +126,7 @@ template <typename Done> void CopyPool::TellUntil(std::unique_lock<std::mutex>& 
 void CopyPool::CopyOnThisThread(const Pending& copy) {
     CopyProgress progress{run_};
     Ended(RunCopy(copy, OnCopyProgress, &progress));
-    if (LandingDue())
-        Land();
+    LandWhenDue();
 }
 
 void CopyPool::Ended(CopyOutcome outcome) {
@@ -113,35 +134,64 @@ void CopyPool::Ended(CopyOutcome outcome) {
     if (landing_.empty())
         landing_since_ = std::chrono::steady_clock::now();
     landing_.push_back(std::move(outcome));
+    ++unlanded_;
 }
 
 bool CopyPool::LandingDue() const {
     // Copies that need no flush wait for nothing.
-    return !landing_.empty() && (!run_.request.Options.durable_copies || landing_.size() >= kLandingBatch ||
+    return !landing_.empty() && (!durable_ || landing_.size() >= kLandingBatch ||
                                  std::chrono::steady_clock::now() - landing_since_ >= kLandingInterval);
 }
 
+void CopyPool::LandWhenDue() {
+    if (!LandingDue())
+        return;
+    if (run_.Halt()) {
+        unlanded_ -= landing_.size();
+        landing_.clear(); // a stop lands nothing more: each written copy goes unnamed
+        return;
+    }
+    if (one_at_a_time_ || !durable_) {
+        std::vector<CopyOutcome> batch = std::exchange(landing_, {});
+        Land(batch);
+        TellLanded(batch);
+        return;
+    }
+    std::lock_guard lock(mutex_);
+    if (landing_busy_ || !to_land_.empty())
+        return; // the landing thread takes it when it is done with the batch before
+    if (!landing_thread_.joinable()) {
+        try {
+            landing_thread_ = std::thread([this] { LandingThread(); });
+        } catch (const std::system_error&) {
+            return; // Finish lands what waits, on this thread
+        }
+    }
+    to_land_ = std::exchange(landing_, {});
+    landing_work_.notify_one();
+}
+
 CopyOutcome CopyPool::RunCopy(const Pending& copy, platform::CopyProgressRoutine routine, void* data) {
-    CopyOutcome outcome{false, copy.replacing, copy.size, copy.destination, {}, {}, nullptr, copy.place.folder};
+    CopyOutcome outcome{false, copy.replacing, copy.size,        copy.destination, {},
+                        {},    nullptr,        copy.place.folder};
     LocalTree::CopyFailure failure;
     outcome.written = run_.local.WriteCopy(copy.source, copy.place, copy.destination, routine, data,
-                                           {copy.source_kind, run_.request.Options.durable_copies}, copy.size,
-                                           copy.modified, failure);
+                                           {copy.source_kind, durable_}, copy.size, copy.modified, failure);
     outcome.reason = std::move(failure.reason);
     outcome.why = failure.why;
     return outcome;
 }
 
-void CopyPool::Land() {
-    std::vector<CopyOutcome> batch = std::exchange(landing_, {});
-    if (run_.Halt()) {
-        batch.clear(); // a stop lands nothing more: each written copy goes unnamed
+void CopyPool::Land(std::vector<CopyOutcome>& batch) const {
+    if (run_.StopRequested()) {
+        for (CopyOutcome& outcome : batch)
+            outcome.written.reset(); // a stop lands nothing more: each written copy goes unnamed
         return;
     }
     // One flush per file system, before any copy of it takes its name.
     std::vector<std::pair<std::uint64_t, std::string>> flushed; // volume, and why its flush failed
     for (CopyOutcome& outcome : batch) {
-        if (!outcome.written)
+        if (!outcome.written || !durable_)
             continue;
         const std::uint64_t volume = outcome.written->Volume();
         auto done =
@@ -162,7 +212,37 @@ void CopyPool::Land() {
                 outcome.reason = platform::LastErrorText();
             outcome.written.reset();
         }
-        TellCopyLanded(run_, outcome);
+        outcome.folder.reset(); // landed: its folder need not stay held
+    }
+}
+
+void CopyPool::TellLanded(std::vector<CopyOutcome>& batch) {
+    unlanded_ -= batch.size();
+    // After a stop only what took its name is told: the rest went unnamed, and the run ends stopped.
+    const bool stopped = run_.Halt();
+    for (const CopyOutcome& outcome : batch)
+        if (outcome.copied || !stopped)
+            TellCopyLanded(run_, outcome);
+    batch.clear();
+}
+
+void CopyPool::LandingThread() {
+    std::unique_lock lock(mutex_);
+    for (;;) {
+        landing_work_.wait(lock, [this] { return closing_ || !to_land_.empty(); });
+        if (to_land_.empty())
+            return;
+        std::vector<CopyOutcome> batch = std::exchange(to_land_, {});
+        landing_busy_ = true;
+        lock.unlock();
+        Land(batch);
+        lock.lock();
+        landing_busy_ = false;
+        for (CopyOutcome& outcome : batch)
+            landed_.push_back(std::move(outcome));
+        any_reported_.store(true, std::memory_order_relaxed);
+        if (pass_waits_)
+            waiting_.notify_one();
     }
 }
 
@@ -178,18 +258,37 @@ std::uint32_t CopyPool::OnProgress(std::int64_t total_size, std::int64_t transfe
     return pool.run_.StopRequested() ? 1 : 0; // a stop cancels the copy, which then lands nothing
 }
 
+std::size_t CopyPool::ReadyAhead() const {
+    return static_cast<std::size_t>(std::max<std::int32_t>(limit_.value(), kReadyAtLeast));
+}
+
+void CopyPool::WakePassIfWaiting() {
+    if (pass_waits_ && (ready_.size() <= ReadyAhead() / 2 || (ready_.empty() && running_ == 0)))
+        waiting_.notify_one();
+}
+
 void CopyPool::CopyThread() {
     std::unique_lock lock(mutex_);
     for (;;) {
-        ++idle_threads_;
-        work_.wait(lock, [this] { return closing_ || !pending_.empty(); });
-        --idle_threads_;
-        if (pending_.empty())
-            return;
-        const Pending copy = std::move(pending_.front());
-        pending_.pop_front();
+        if (ready_.empty() || running_ >= limit_.value()) {
+            if (closing_)
+                return;
+            ++idle_threads_;
+            work_.wait(lock);
+            --idle_threads_;
+            continue;
+        }
+        const Pending copy = std::move(ready_.front());
+        ready_.pop_front();
+        ++running_;
+        const std::uint64_t id = latest_.load(std::memory_order_relaxed) + 1;
+        latest_.store(id, std::memory_order_relaxed);
+        progress_.store(0, std::memory_order_relaxed); // an earlier copy's progress is no longer told
+        started_.push_back({copy.directory, copy.name});
+        any_reported_.store(true, std::memory_order_relaxed);
+        WakePassIfWaiting();
         lock.unlock();
-        Progress progress{CopyProgress{run_}, this, copy.id};
+        Progress progress{CopyProgress{run_}, this, id};
         CopyOutcome outcome{false, copy.replacing, copy.size, copy.destination, {}, {}, nullptr, nullptr};
         const InFlightLimit::Clock::time_point began = InFlightLimit::Clock::now();
         try {
@@ -203,17 +302,17 @@ void CopyPool::CopyThread() {
         const InFlightLimit::Clock::time_point ended = InFlightLimit::Clock::now();
         limit_.Ended(ended - began, ended, 1.0 + static_cast<double>(copy.size) / kBytesLikeARequest);
         lock.lock();
-        --in_flight_;
+        --running_;
         outcomes_.push_back(std::move(outcome));
-        any_ended_.store(true, std::memory_order_relaxed);
-        if (pass_waits_)
-            ended_.notify_one();
+        WakePassIfWaiting();
+        // The limit may have risen: an idle thread may take a copy too.
+        if (idle_threads_ > 0 && ready_.size() > 1 && running_ + 1 < limit_.value())
+            work_.notify_one();
     }
 }
 
 bool CopyPool::StartThreadIfNeeded() {
-    if (static_cast<std::size_t>(idle_threads_) >= pending_.size() ||
-        threads_.size() >= static_cast<std::size_t>(limit_.value()))
+    if (idle_threads_ > 0 || threads_.size() >= static_cast<std::size_t>(limit_.value()))
         return true;
     try {
         threads_.emplace_back([this] { CopyThread(); });
@@ -224,20 +323,26 @@ bool CopyPool::StartThreadIfNeeded() {
 }
 
 void CopyPool::TellReported(std::unique_lock<std::mutex>& lock) {
+    std::vector<Started> started = std::exchange(started_, {});
     std::vector<CopyOutcome> ended = std::exchange(outcomes_, {});
-    any_ended_.store(false, std::memory_order_relaxed);
+    std::vector<CopyOutcome> landed = std::exchange(landed_, {});
+    any_reported_.store(false, std::memory_order_relaxed);
     const std::uint64_t progress = progress_.exchange(0, std::memory_order_relaxed);
-    if (ended.empty() && progress == 0 && !LandingDue())
+    if (started.empty() && ended.empty() && landed.empty() && progress == 0 && !LandingDue())
         return;
     lock.unlock();
-    // The latest copy's progress first: when it has ended, its last percentage comes before its
-    // step of the overall bar, as with one copy at a time.
+    // The starts first, in the order the copies started; then the latest copy's progress: when it
+    // has ended, its last percentage comes before its step of the overall bar, as with one copy
+    // at a time.
+    if (!run_.Halt())
+        for (const Started& copy : started)
+            run_.listener.OnCopyStarted(copy.directory, copy.name);
     if (progress >> 32 == latest_.load(std::memory_order_relaxed) && !run_.Halt())
         run_.listener.OnCopyPercent(static_cast<std::int32_t>(static_cast<std::uint32_t>(progress)));
     for (CopyOutcome& outcome : ended)
         Ended(std::move(outcome));
-    if (LandingDue())
-        Land();
+    TellLanded(landed);
+    LandWhenDue();
     lock.lock();
 }
 

@@ -1,9 +1,13 @@
 // The copies of one run's copy pass, up to N at once. The pass decides what to copy and in which
-// order; the pool starts each copy as soon as fewer than N are in flight, on threads of its own, so
-// one large file never holds back the small ones behind it. The listener is told only on the
-// pass's thread: each copy's start (its folder and name), the percentage of the copy started last,
-// and each copy's end, in the order they end. With N = 1 every copy runs on the pass's thread as it
-// is handed over, so the events come exactly as for one copy after another.
+// order, and hands each copy over ready to start (its remote source and its local folder found on
+// the pass's thread); threads of the pool's own each take the next ready copy themselves as soon as
+// fewer than N are in flight, so one large file never holds back the small ones behind it and no
+// copy waits for the pass's thread to start it. The listener is told only on the pass's thread, in
+// batches: each copy's start (its folder and name) in the order the copies started, the percentage
+// of the copy started last, and each copy's end, in the order they end. Written copies are flushed
+// and given their names by a thread of their own, batch by batch, while the next copies are written.
+// With N = 1 every copy runs on the pass's thread as it is handed over, so the events come exactly
+// as for one copy after another.
 #pragma once
 
 #include "platform/held_folder.h"
@@ -50,9 +54,11 @@ struct CopyOutcome {
 };
 
 // Written copies land in batches: one flush of the file system makes a whole batch durable before
-// any of them takes its name, at least this often and at most this many at once.
+// any of them takes its name, at least this often and at most this many at once. While a batch
+// lands the next grows, up to as many again: each copy waiting holds an open file.
 constexpr auto kLandingInterval = std::chrono::milliseconds(200);
 constexpr std::size_t kLandingBatch = 128;
+constexpr std::size_t kMostUnlanded = 2 * kLandingBatch;
 
 class CopyPool {
   public:
@@ -62,21 +68,22 @@ class CopyPool {
     CopyPool(const CopyPool&) = delete;
     CopyPool& operator=(const CopyPool&) = delete;
 
-    // Once fewer copies than the limit are in flight, tells the listener the copy's start (directory,
-    // the folder as the display names it, and name) and starts it, from source (found on the pass's
-    // thread, as the place it lands in) to the entry name of the local folder at local. The entry's
-    // kind is the remote listing's, so the copy need not look again. replacing: there is a local
-    // entry of the name.
+    // Hands over the copy of source (found on the pass's thread, as the place it lands in) to the
+    // entry name of the local folder at local, once fewer than a few dozen wait to start; the
+    // listener hears its start (directory, the folder as the display names it, and name) when a
+    // thread starts it. The entry's kind is the remote listing's, so the copy need not look again.
+    // replacing: there is a local entry of the name.
     void Copy(const std::string& directory, const std::string& name, RemoteSource source,
               const RelativePlace& local, const RemoteEntry& entry, bool replacing);
-    // Tells what the copies in flight did since the last call. Cheap when nothing happened.
+    // Tells what the copies did since the last call. Cheap when nothing happened.
     void TellProgress();
-    // Waits for every copy in flight to end, telling each end, and ends the pool's threads.
+    // Waits for every copy to end and land, telling each, and ends the pool's threads.
     void Finish();
 
   private:
     struct Pending {
-        std::uint64_t id;
+        std::string directory;   // as the display names the folder
+        std::string name;        // the entry's
         RemoteSource source;     // the remote folder held that the copy reads from, and the name
         std::string destination; // as CopyOutcome's
         LocalTree::Place place;  // the held folder the copy lands in, found on the pass's thread
@@ -85,6 +92,9 @@ class CopyPool {
         std::int64_t modified; // a file's, as listed; 0 for a link
         bool replacing;
     };
+    struct Started {
+        std::string directory, name;
+    };
     struct Progress {
         CopyProgress copy;
         CopyPool* pool;
@@ -92,11 +102,19 @@ class CopyPool {
     };
 
     static std::uint32_t OnProgress(std::int64_t total_size, std::int64_t transferred, void* data);
-    void CopyOnThisThread(const Pending& copy);
     // Runs the copy on the calling thread with the given progress routine.
     CopyOutcome RunCopy(const Pending& copy, platform::CopyProgressRoutine routine, void* data);
+    void CopyOnThisThread(const Pending& copy); // tells its start, runs it, and tells its end
     void CopyThread();
-    bool StartThreadIfNeeded(); // false when no thread could take the copy
+    void LandingThread();
+    // With the lock held: a thread for the copies ready, when none is idle and fewer than the limit
+    // run. False when there is none at all and none could be made.
+    bool StartThreadIfNeeded();
+    // How many copies may wait ready to start: enough that a thread that ends a copy finds the next.
+    std::size_t ReadyAhead() const;
+    // With the lock held, on a copy thread: wakes the pass's thread when what it waits for may have
+    // come (room for more copies, or the last copy's end).
+    void WakePassIfWaiting();
     // Tells what the copies reported until done() holds, waiting for copies to end meanwhile. The
     // lock is held on entry and exit.
     template <typename Done> void TellUntil(std::unique_lock<std::mutex>& lock, Done done);
@@ -105,33 +123,48 @@ class CopyPool {
     // On the pass's thread: a copy ended; its end is told now (TellCopyEnded) and it waits to land.
     void Ended(CopyOutcome outcome);
     bool LandingDue() const; // enough copies wait, or the first has waited long enough
-    // On the pass's thread: flushes the file systems of the written copies waiting, gives each its
-    // name and tells each landing or failure, in the order the copies ended. A stop lands none.
-    void Land();
+    // On the pass's thread, without the lock: when a batch is due, hands it to the landing thread
+    // (busy: the batch grows meanwhile), or lands it here where nothing needs a flush.
+    void LandWhenDue();
+    // Flushes the file systems of the written copies of a batch and gives each its name (any thread;
+    // tells nothing). A stop lands none: the batch is emptied, each written copy going unnamed.
+    void Land(std::vector<CopyOutcome>& batch) const;
+    // On the pass's thread: tells each landing or failure of a landed batch, in order.
+    void TellLanded(std::vector<CopyOutcome>& batch);
 
     RunState& run_;
     InFlightLimit limit_;
     const bool one_at_a_time_; // fixed at 1: every copy on the pass's thread
+    const bool durable_;       // copies are flushed before they land
 
     std::mutex mutex_;
-    std::condition_variable work_;  // copy threads wait here for a copy or the end
-    std::condition_variable ended_; // the pass's thread waits here for a copy to end
-    std::deque<Pending> pending_;
-    std::vector<CopyOutcome> outcomes_; // of the copies that ended and are not told yet, in that order
-    std::int32_t in_flight_ = 0;        // handed over and not yet ended
+    std::condition_variable work_;         // copy threads wait here for a copy or the end
+    std::condition_variable waiting_;      // the pass's thread waits here for room or the end
+    std::condition_variable landing_work_; // the landing thread waits here for a batch or the end
+    std::deque<Pending> ready_;            // handed over, not yet started
+    std::vector<Started> started_;         // started and not told yet, in that order
+    std::vector<CopyOutcome> outcomes_;    // of the copies that ended and are not told yet, in that order
+    std::vector<CopyOutcome> to_land_;     // a batch for the landing thread
+    std::vector<CopyOutcome> landed_;      // landed by it, not told yet
+    std::int32_t running_ = 0;             // started and not yet ended
     std::int32_t idle_threads_ = 0;
-    bool pass_waits_ = false; // the pass's thread waits on ended_
+    bool landing_busy_ = false;
+    bool pass_waits_ = false; // the pass's thread waits on waiting_
     bool closing_ = false;
-    std::atomic<bool> any_ended_{false}; // outcomes_ holds something: the pass need not lock to know
+    std::atomic<bool> any_reported_{false}; // something to tell: the pass need not lock to know
     // The copy started last and the progress it reported, kept without the lock: progress comes
     // often and must not make the copies wait for each other. progress_ holds the copy's id in its
     // high half and the percentage in its low half; 0 when there is nothing new.
     std::atomic<std::uint64_t> latest_{0};
     std::atomic<std::uint64_t> progress_{0};
     std::vector<std::thread> threads_;
-    // The pass's thread's alone: copies that ended and wait to land, since when.
+    std::thread landing_thread_;
+    // The pass's thread's alone: copies that ended and wait to land, since when, and how many ended
+    // and are not yet told landed (each holds an open file until then).
     std::vector<CopyOutcome> landing_;
     std::chrono::steady_clock::time_point landing_since_{};
+    std::size_t unlanded_ = 0;
+    bool finished_ = false;
 };
 
 // The copy's progress routine: the percentage told to the listener, the bytes to the observer.
