@@ -43,5 +43,8 @@ int CompareEntryNames(std::string_view a, std::string_view b);
 // give the same text (Windows: the system's upper case of each character; POSIX: ASCII letters,
 // as vfat and exFAT fold them at the least).
 std::string FoldedName(std::string_view name);
+// Appends to key the one text of every name SameEntryName takes for this one, and of no other: the
+// name as it is on Linux, FoldedName's on Windows. Keys of whole places join these with "/".
+void AppendNameKey(std::string& key, std::string_view name);
 
 } // namespace platform

@@ -7,11 +7,116 @@
 #include "platform/paths.h"
 #include "sync/exclusions.h"
 
+#include <algorithm>
+
 namespace brenvale {
 
-bool LocalTree::PathLess::operator()(std::string_view a, std::string_view b) const {
-    // Equal texts are equal names one by one: no system folds another character to "/".
-    return platform::CompareEntryNames(a, b) < 0;
+namespace {
+
+// The key of a place joined with "/": its names' keys, joined the same way. No system folds another
+// character to "/", so the key's "/" are the place's.
+std::string KeyOf(std::string_view path) {
+    std::string key;
+    key.reserve(path.size());
+    for (std::size_t start = 0;;) {
+        const std::size_t end = path.find('/', start);
+        platform::AppendNameKey(key, path.substr(start, end - start));
+        if (end == std::string_view::npos)
+            return key;
+        key += '/';
+        start = end + 1;
+    }
+}
+
+} // namespace
+
+PlannedChanges::Record& PlannedChanges::RecordAt(std::string_view path) {
+    const auto [record, made] = records_.try_emplace(KeyOf(path));
+    if (made) {
+        // The levels at the new place's depth and below may lead to it; those above cannot.
+        const std::size_t depth = static_cast<std::size_t>(std::count(path.begin(), path.end(), '/')) + 1;
+        if (levels_.size() >= depth) {
+            levels_.resize(depth - 1);
+            chain_key_.resize(levels_.empty() ? 0 : levels_.back().key_end);
+        }
+    }
+    return record->second;
+}
+
+void PlannedChanges::Removed(std::string_view path) {
+    RecordAt(path).removed = true;
+    removed_any_ = true;
+}
+
+void PlannedChanges::Created(std::string_view path) {
+    if (path.empty())
+        root_created_ = true;
+    else
+        RecordAt(path).created = true;
+}
+
+void PlannedChanges::Copied(std::string_view path, PlannedFile file) {
+    Record& record = RecordAt(path);
+    record.copied = true;
+    record.file = file;
+}
+
+void PlannedChanges::Follow(const RelativePlace& folder) const {
+    const std::size_t depth = folder.depth();
+    std::size_t shared = 0;
+    while (shared < levels_.size() && shared < depth && levels_[shared].name == folder.name(shared))
+        ++shared;
+    if (shared == depth)
+        return;
+    levels_.resize(shared);
+    chain_key_.resize(shared == 0 ? 0 : levels_.back().key_end);
+    for (std::size_t level = shared; level < depth; ++level) {
+        const std::string_view name = folder.name(level);
+        if (level > 0)
+            chain_key_ += '/';
+        platform::AppendNameKey(chain_key_, name);
+        const auto found = records_.find(chain_key_);
+        const Record* record = found == records_.end() ? nullptr : &found->second;
+        const bool above = level > 0 && levels_.back().changed_at_or_above;
+        levels_.push_back(Level{std::string(name), chain_key_.size(), record, above || record != nullptr});
+    }
+}
+
+PlannedChanges::Planned PlannedChanges::Whole(const Record& record, PlannedFile* file) {
+    if (record.copied) {
+        if (file != nullptr)
+            *file = record.file;
+        return Planned::kFile;
+    }
+    return record.created ? Planned::kFolder : Planned::kAbsent;
+}
+
+PlannedChanges::Planned PlannedChanges::At(const RelativePlace& folder, std::string_view name,
+                                           PlannedFile* file) const {
+    if (empty())
+        return Planned::kNothing;
+    Follow(folder);
+    const std::size_t depth = folder.depth();
+    const Record* const own = depth == 0 ? nullptr : levels_[depth - 1].record;
+    // Any change above the entry leaves nothing there the dry run did not make itself.
+    const bool above = depth > 1 && levels_[depth - 2].changed_at_or_above;
+    if (!name.empty()) {
+        probe_.assign(chain_key_, 0, depth == 0 ? 0 : levels_[depth - 1].key_end);
+        if (depth > 0)
+            probe_ += '/';
+        platform::AppendNameKey(probe_, name);
+        if (const auto found = records_.find(probe_); found != records_.end())
+            return Whole(found->second, file);
+        return own != nullptr || above || root_created_ ? Planned::kAbsent : Planned::kNothing;
+    }
+    if (own != nullptr)
+        return Whole(*own, file);
+    if (above)
+        return Planned::kAbsent;
+    // The local folder itself, which the dry run may have made (and then holds only what it made).
+    if (root_created_)
+        return depth == 0 ? Planned::kFolder : Planned::kAbsent;
+    return Planned::kNothing;
 }
 
 // Takes tree entries away for a tree removal and tells the observer; in a dry run it only records.
@@ -22,7 +127,7 @@ class LocalTree::Remover final : public EntryRemover {
                 bool folder_entry) override {
         if (!tree_.dry_run_)
             return tree_.disposal_->Take(folder, name, place, folder_entry);
-        tree_.removed_.insert(place.PathOf(name));
+        tree_.planned_.Removed(place.PathOf(name));
         return true;
     }
     bool TakesFoldersWhole() const override {
@@ -102,36 +207,8 @@ void LocalTree::Changed(const RelativePlace& folder, std::string_view name) {
 
 LocalTree::Planned LocalTree::PlannedAt(const RelativePlace& folder, std::string_view name,
                                         PlannedFile* file) const {
-    // Outside a dry run, or before it changed anything, the file system answers.
-    if (!dry_run_ || (removed_.empty() && created_.empty() && copied_.empty()))
-        return Planned::kNothing;
-    // The deepest place on the way to the entry that the dry run changed decides: below a removed
-    // entry, a new folder or a new file there is nothing the dry run did not make itself.
-    if (!name.empty())
-        if (const std::optional<Planned> decided = PlannedOn(folder.PathOf(name), true, file))
-            return *decided;
-    for (std::size_t depth = folder.depth(); depth > 0; --depth)
-        if (const std::optional<Planned> decided =
-                PlannedOn(folder.PathTo(depth), name.empty() && depth == folder.depth(), file))
-            return *decided;
-    // The local folder itself, which the dry run may have made (and then holds only what it made).
-    if (created_.count(std::string_view()))
-        return name.empty() && folder.top() ? Planned::kFolder : Planned::kAbsent;
-    return Planned::kNothing;
-}
-
-std::optional<LocalTree::Planned> LocalTree::PlannedOn(std::string_view path, bool whole,
-                                                       PlannedFile* file) const {
-    if (const auto copied = copied_.find(path); copied != copied_.end()) {
-        if (whole && file != nullptr)
-            *file = copied->second;
-        return whole ? Planned::kFile : Planned::kAbsent;
-    }
-    if (created_.count(path))
-        return whole ? Planned::kFolder : Planned::kAbsent;
-    if (removed_.count(path))
-        return Planned::kAbsent;
-    return std::nullopt;
+    // Outside a dry run the file system answers.
+    return dry_run_ ? planned_.At(folder, name, file) : Planned::kNothing;
 }
 
 bool LocalTree::PlannedExists(const RelativePlace& folder, std::string_view name) const {
@@ -219,7 +296,7 @@ bool LocalTree::IsListableDirectory(const RelativePlace& folder) const {
 
 DirectoryNames LocalTree::Names(const RelativePlace& folder) const {
     std::shared_ptr<const platform::HeldFolder> held = FolderAt(folder);
-    if (!dry_run_ || removed_.empty())
+    if (!dry_run_ || !planned_.removed_any())
         return DirectoryNames(std::move(held));
     return DirectoryNames(std::move(held), [this, folder](const std::string& name) {
         return PlannedAt(folder, name) != Planned::kAbsent;
@@ -241,7 +318,7 @@ bool LocalTree::MakeDirectory(const RelativePlace& folder, std::string* reason) 
         // Made when nothing is there and the folder above is one, as the system would.
         made = !PlannedExists(folder) && (folder.top() || IsDirectory(folder.Parent()));
         if (made)
-            created_.insert(folder.path());
+            planned_.Created(folder.path());
     } else {
         const Parent parent = ParentOf(folder);
         if (parent.root && !root_) {
@@ -268,7 +345,7 @@ bool LocalTree::RemoveFile(const RelativePlace& folder, const std::string& name,
     if (dry_run_) {
         removed = PlannedExists(folder, name);
         if (removed)
-            removed_.insert(folder.PathOf(name));
+            planned_.Removed(folder.PathOf(name));
     } else {
         const std::shared_ptr<platform::HeldFolder> held = FolderAt(folder);
         removed = held && disposal_->Take(*held, name, folder, false);
@@ -346,7 +423,7 @@ LocalTree::WriteCopy(const RemoteSource& source, const Place& place, const std::
                      CopyProgressRoutine routine, void* data, const platform::CopyOptions& options,
                      std::int64_t size, std::int64_t modified, CopyFailure& failure) {
     if (dry_run_) {
-        copied_[destination] = {size, modified};
+        planned_.Copied(destination, {size, modified});
         if (routine == nullptr || routine(size, size, data) == 0)
             return std::make_unique<RecordedCopy>();
         return nullptr;

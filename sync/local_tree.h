@@ -19,17 +19,67 @@
 
 #include <cstdint>
 #include <functional>
-#include <map>
 #include <memory>
 #include <optional>
-#include <set>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <unordered_set>
+#include <vector>
 
 namespace brenvale {
 
 class Exclusions;
+
+// What a dry run changed, answering in the place of the disk: the entries it removed, the folders
+// it made (the local folder itself as "") and the files it copied, each by its place joined with
+// "/", names the system takes for one being one place. At an entry, the deepest place on the way
+// that was changed decides: below a removed entry, a new folder or a new file there is nothing the
+// dry run did not make itself. Keyed by the places' name keys (platform::AppendNameKey), with the
+// places along the folder asked about last kept, so that a walk asking about one folder's entries
+// in a row looks up each entry once and its folders only when it moves to another.
+class PlannedChanges {
+  public:
+    enum class Planned { kNothing, kAbsent, kFolder, kFile };
+    // A file a dry run copied: the source's size and time.
+    struct PlannedFile {
+        std::int64_t size = -1;
+        std::int64_t modified = 0;
+    };
+
+    void Removed(std::string_view path);
+    void Created(std::string_view path);
+    void Copied(std::string_view path, PlannedFile file);
+    bool empty() const { return records_.empty() && !root_created_; }
+    bool removed_any() const { return removed_any_; }
+    // What the dry run says is at the entry name of a folder, or, with no name, at the folder itself:
+    // nothing (ask the file system), or what it made it. file: a copied file's size and time.
+    Planned At(const RelativePlace& folder, std::string_view name = {}, PlannedFile* file = nullptr) const;
+
+  private:
+    // What was done at one place; a file removed and then copied there is the copy.
+    struct Record {
+        bool removed = false, created = false, copied = false;
+        PlannedFile file;
+    };
+    // One name on the way to the folder asked about last: where its key ends in chain_key_, its
+    // record, and whether any place at it or above it was changed.
+    struct Level {
+        std::string name;
+        std::size_t key_end;
+        const Record* record;
+        bool changed_at_or_above;
+    };
+    Record& RecordAt(std::string_view path);
+    // Makes the first depth levels those of the folder.
+    void Follow(const RelativePlace& folder) const;
+    static Planned Whole(const Record& record, PlannedFile* file);
+
+    std::unordered_map<std::string, Record> records_; // the local folder itself is root_created_
+    bool root_created_ = false, removed_any_ = false;
+    mutable std::vector<Level> levels_;
+    mutable std::string chain_key_, probe_;
+};
 
 class LocalTree {
   public:
@@ -140,12 +190,8 @@ class LocalTree {
     const FailureLedger& failures() const { return failures_; }
 
   private:
-    // The dry run's records, by place joined with "/", names compared as the system compares them.
-    struct PathLess {
-        using is_transparent = void;
-        bool operator()(std::string_view a, std::string_view b) const;
-    };
-    enum class Planned { kNothing, kAbsent, kFolder, kFile };
+    using Planned = PlannedChanges::Planned;
+    using PlannedFile = PlannedChanges::PlannedFile;
     class Remover;
 
     void Count(ChangeKind kind, std::int64_t bytes); // into totals_, but for failures
@@ -170,17 +216,10 @@ class LocalTree {
     // A change at an entry (as ParentOf names it): the folders held at it and below it are no
     // longer the ones there.
     void Changed(const RelativePlace& folder, std::string_view name = {});
-    // A file a dry run copied: the source's size and time.
-    struct PlannedFile {
-        std::int64_t size = -1;
-        std::int64_t modified = 0;
-    };
     // What the dry run says is at the entry (as ParentOf names it): nothing (ask the file system), or
     // what it made it.
     Planned PlannedAt(const RelativePlace& folder, std::string_view name = {},
                       PlannedFile* file = nullptr) const;
-    // What the dry run decided at one place on the way to an entry; whole: the entry's own.
-    std::optional<Planned> PlannedOn(std::string_view path, bool whole, PlannedFile* file) const;
     bool PlannedExists(const RelativePlace& folder, std::string_view name = {}) const;
 
     std::string root_path_; // only to make the local folder while it is missing
@@ -193,8 +232,7 @@ class LocalTree {
     ChangeObserver* observer_;
     bool dry_run_;
     std::unique_ptr<Disposal> disposal_ = PermanentDisposal();
-    std::set<std::string, PathLess> removed_, created_; // the local folder itself as ""
-    std::map<std::string, PlannedFile, PathLess> copied_;
+    PlannedChanges planned_;
     std::unordered_set<std::string> made_; // the folders this run made, by place joined with "/"
     ChangeTotals totals_;
     const Exclusions* exclusions_ = nullptr;

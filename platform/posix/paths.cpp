@@ -52,6 +52,8 @@ bool SameEntryName(std::string_view a, std::string_view b) { return a == b; }
 
 int CompareEntryNames(std::string_view a, std::string_view b) { return a.compare(b); }
 
+void AppendNameKey(std::string& key, std::string_view name) { key += name; }
+
 std::string FoldedName(std::string_view name) {
     std::string folded(name);
     for (char& c : folded)

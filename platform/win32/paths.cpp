@@ -112,6 +112,9 @@ std::string FoldedName(std::string_view name) {
     return Narrow(wide);
 }
 
+// The same upper case CompareEntryNames compares by.
+void AppendNameKey(std::string& key, std::string_view name) { key += FoldedName(name); }
+
 bool IsListableDirectory(const std::string& directory) {
     if (HookRefuses(FileOperation::kListDirectory, directory))
         return false;
