@@ -177,7 +177,7 @@ std::string NextEntry(Listing listing, SearchHandle& handle, EntryKind* kind) {
             return std::move(entry.name);
         }
     }
-    CloseSearch(handle);
+    handle.open = false; // its entries stay, for ListAgain
     return {};
 }
 
@@ -208,6 +208,11 @@ std::string ListEntries(bool listed, std::vector<platform::FoundEntry> entries, 
         handle.open = true;
     }
     return NextEntry(listing, handle, kind);
+}
+
+void ListAgain(SearchHandle& handle) {
+    handle.next = 0;
+    handle.open = !handle.entries.empty();
 }
 
 void CloseSearch(SearchHandle& handle) {

@@ -39,11 +39,15 @@ struct SearchHandle {
 
 // With a directory, closes whatever the handle holds and starts listing that directory (its path is
 // never a pattern); with the empty text, continues the handle's listing. Returns the name of the
-// next entry the listing yields, or the empty text (and the handle holds no search) when there is
+// next entry the listing yields, or the empty text (and the handle's search is over) when there is
 // none. When kind is given it receives the yielded entry's kind.
 std::string ListEntries(const std::string& directory, Listing listing, SearchHandle& handle,
                         EntryKind* kind = nullptr);
 void CloseSearch(SearchHandle& handle);
+// Starts the handle's last listing over, as it was taken, for the entries of the other kind: a pass
+// that takes a folder's files and then its folders lists it once. (The entries already yielded
+// are spent, and no listing yields them again.)
+void ListAgain(SearchHandle& handle);
 // ListEntries over a listing already made (of a held folder, say): entries without "." and "..",
 // which the handle yields first. A false listed starts nothing: the empty text.
 std::string ListEntries(bool listed, std::vector<platform::FoundEntry> entries, Listing listing,

@@ -343,7 +343,8 @@ bool LocalTree::MakeDirectory(const RelativePlace& folder, std::string* reason) 
 bool LocalTree::RemoveFile(const RelativePlace& folder, const std::string& name, std::string* reason) {
     bool removed;
     if (dry_run_) {
-        removed = PlannedExists(folder, name);
+        // The pass has just listed the name: it is there unless the dry run took it away already.
+        removed = PlannedAt(folder, name) != Planned::kAbsent;
         if (removed)
             planned_.Removed(folder.PathOf(name));
     } else {

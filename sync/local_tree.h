@@ -152,6 +152,8 @@ class LocalTree {
     // Makes the folder at the place (the local folder itself at the top). A folder this run made
     // already is not made again: false, with no reason.
     bool MakeDirectory(const RelativePlace& folder, std::string* reason = nullptr);
+    // Deletes a file or link the pass has just listed (in a dry run, taken to be there unless the
+    // dry run took it away already).
     bool RemoveFile(const RelativePlace& folder, const std::string& name, std::string* reason);
     // As RemoveDirectoryTree; each entry that goes is told, and each that should have gone and
     // could not is told as a failure.

@@ -67,8 +67,10 @@ void PruneLocalTree(const RelativePlace& local, const RemoteDirectory& remote_di
         PruneEntry(local, name, remote_names, run);
     }
 
+    // The folders of the same listing: deleting its files changed none of them.
     EntryKind kind = EntryKind::kFolder;
-    for (std::string name = tree.ListEntries(local, Listing::kFolders, handle, &kind); !name.empty();
+    ListAgain(handle);
+    for (std::string name = tree.ListEntries(Listing::kFolders, handle, &kind); !name.empty();
          name = tree.ListEntries(Listing::kFolders, handle, &kind)) {
         if (IsDotOrDotDot(name) || (top && IsTrashFolderName(name)) || tree.IsDisposalFolder(local, name) ||
             LeftAlone(tree, local.path(), name, kind == EntryKind::kFolder, remote_names))
