@@ -3,6 +3,7 @@
 #include "sync/copy_pool.h"
 
 #include "platform/errors.h"
+#include "platform/process.h"
 #include "sync/file_ops.h"
 #include "sync/progress_numbers.h"
 #include "sync/run_state.h"
@@ -27,6 +28,37 @@ constexpr double kBytesLikeARequest = 1024.0 * 1024.0;
 // takes the next at once, and the pass's thread, woken when half are gone, hands over many at a time.
 constexpr std::int32_t kReadyAtLeast = 16;
 
+// Files a run holds open besides the written copies that wait to land: the copies in flight (a
+// source and a copy each), the folders held on the way, the log, and some to spare.
+constexpr std::size_t kOtherOpenFiles = 2 * kMaxTransfers + 192;
+
+// Copies landed at once: two batches wait at most, within what the process may hold open.
+std::size_t LandingBatch() {
+    const std::size_t budget = platform::OpenFileBudget();
+    const std::size_t fits = budget > kOtherOpenFiles ? (budget - kOtherOpenFiles) / 2 : 0;
+    return std::clamp<std::size_t>(fits, 16, kLandingBatch);
+}
+
+// Copies from a remote tree that answers as a disk of this machine does are bound by the processors
+// and the disks: one per processor at once (two at least), and no climbing, since more only contend
+// and each holds written data the next flush must wait for.
+std::int32_t CopiesForALocalTree() {
+    const unsigned processors = std::thread::hardware_concurrency();
+    return std::clamp<std::int32_t>(static_cast<std::int32_t>(processors), 2, kDefaultTransfers);
+}
+
+std::int32_t FirstLimit(const RunState& run, std::int32_t transfers) {
+    if (transfers != kAdaptiveTransfers)
+        return transfers;
+    return run.snapshot.RequestsAreQuick() ? CopiesForALocalTree() : kDefaultTransfers;
+}
+
+std::int32_t MostLimit(const RunState& run, std::int32_t transfers) {
+    if (transfers != kAdaptiveTransfers)
+        return transfers;
+    return run.snapshot.RequestsAreQuick() ? CopiesForALocalTree() : kMaxTransfers;
+}
+
 constexpr std::uint64_t ProgressOf(std::uint64_t id, std::int32_t percent) {
     return id << 32 | static_cast<std::uint32_t>(percent);
 }
@@ -34,9 +66,9 @@ constexpr std::uint64_t ProgressOf(std::uint64_t id, std::int32_t percent) {
 } // namespace
 
 CopyPool::CopyPool(RunState& run, std::int32_t transfers)
-    : run_(run), limit_(transfers == kAdaptiveTransfers ? kDefaultTransfers : transfers,
-                        transfers == kAdaptiveTransfers ? kMaxTransfers : transfers),
-      one_at_a_time_(transfers == 1), durable_(run.request.Options.durable_copies) {}
+    : run_(run), limit_(FirstLimit(run, transfers), MostLimit(run, transfers)),
+      one_at_a_time_(transfers == 1), durable_(run.request.Options.durable_copies),
+      landing_batch_(LandingBatch()) {}
 
 CopyPool::~CopyPool() { Finish(); }
 
@@ -57,8 +89,9 @@ void CopyPool::Copy(const std::string& directory, const std::string& name, Remot
         return;
     }
     std::unique_lock lock(mutex_);
-    TellUntil(lock,
-              [this] { return run_.Halt() || (ready_.size() < ReadyAhead() && unlanded_ < kMostUnlanded); });
+    TellUntil(lock, [this] {
+        return run_.Halt() || (ready_.size() < ReadyAhead() && unlanded_ < 2 * landing_batch_);
+    });
     lock.unlock();
     Pending copy{
         directory,  name,       std::move(source), local.PathOf(name), run_.local.PlaceOf(local, name),
@@ -139,7 +172,7 @@ void CopyPool::Ended(CopyOutcome outcome) {
 
 bool CopyPool::LandingDue() const {
     // Copies that need no flush wait for nothing.
-    return !landing_.empty() && (!durable_ || landing_.size() >= kLandingBatch ||
+    return !landing_.empty() && (!durable_ || landing_.size() >= landing_batch_ ||
                                  std::chrono::steady_clock::now() - landing_since_ >= kLandingInterval);
 }
 

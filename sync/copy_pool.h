@@ -54,11 +54,12 @@ struct CopyOutcome {
 };
 
 // Written copies land in batches: one flush of the file system makes a whole batch durable before
-// any of them takes its name, at least this often and at most this many at once. While a batch
-// lands the next grows, up to as many again: each copy waiting holds an open file.
-constexpr auto kLandingInterval = std::chrono::milliseconds(200);
-constexpr std::size_t kLandingBatch = 128;
-constexpr std::size_t kMostUnlanded = 2 * kLandingBatch;
+// any of them takes its name, at least this often and at most this many at once. Each flush costs
+// the disk a cache flush of its own, so few large batches beat many small ones. While a batch lands
+// the next grows, up to as many again; each copy waiting holds an open file, so the batches are
+// smaller where the process may hold few.
+constexpr auto kLandingInterval = std::chrono::milliseconds(1000);
+constexpr std::size_t kLandingBatch = 1024;
 
 class CopyPool {
   public:
@@ -165,6 +166,7 @@ class CopyPool {
     std::chrono::steady_clock::time_point landing_since_{};
     std::size_t unlanded_ = 0;
     bool finished_ = false;
+    const std::size_t landing_batch_; // kLandingBatch, or fewer where few files may be open
 };
 
 // The copy's progress routine: the percentage told to the listener, the bytes to the observer.

@@ -189,6 +189,10 @@ class RemoteSnapshotReader {
         snapshot_.unreadable_places_ = unreadable_places_.load();
         snapshot_.unsafe_links_ = unsafe_links_.load();
         snapshot_.excluded_entries_ = excluded_entries_.load();
+        snapshot_.requests_are_quick_ =
+            requests_ > 0 &&
+            requests_time_ < requests_ * std::chrono::duration_cast<InFlightLimit::Clock::duration>(
+                                             RemoteSnapshot::kQuickRequest);
     }
 
   private:
@@ -249,6 +253,8 @@ class RemoteSnapshotReader {
             const InFlightLimit::Clock::time_point ended = InFlightLimit::Clock::now();
             limit_->Ended(ended - began, ended);
             lock.lock();
+            ++requests_;
+            requests_time_ += ended - began;
             if (--busy_ == 0)
                 work_or_end_.notify_all();
             else
@@ -463,8 +469,10 @@ class RemoteSnapshotReader {
     std::vector<ListTask> lists_;
     std::vector<DetailsTask> details_;
     std::optional<InFlightLimit> limit_; // how many requests at once
-    std::vector<std::thread> helpers_;   // the threads besides the one that reads
-    std::int32_t threads_ = 1;           // helpers_ and that one
+    std::int64_t requests_ = 0;          // made, and their time in flight, with mutex_ held
+    InFlightLimit::Clock::duration requests_time_{};
+    std::vector<std::thread> helpers_; // the threads besides the one that reads
+    std::int32_t threads_ = 1;         // helpers_ and that one
     std::int32_t busy_ = 0;
     bool stopped_ = false;
     std::atomic<bool> stopped_flag_{false};

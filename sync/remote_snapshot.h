@@ -13,6 +13,7 @@
 #include "platform/entries.h"
 #include "platform/tree_reading.h"
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
@@ -144,6 +145,11 @@ class RemoteSnapshot {
     static bool LinkStaysInside(const platform::LinkTarget& target, std::size_t depth);
     std::size_t directory_count() const { return directories_.size(); }
     std::size_t MemoryBytes() const;
+    // Whether the reading's requests (listings, detail reads) took less than kQuickRequest on
+    // average: the remote tree answers as a disk of this machine does, with no round trip to wait
+    // on, and its copies are bound by the processors and the disks, not by the link.
+    bool RequestsAreQuick() const { return requests_are_quick_; }
+    static constexpr std::chrono::microseconds kQuickRequest{250};
 
   private:
     friend class RemoteSnapshotReader;
@@ -154,6 +160,7 @@ class RemoteSnapshot {
     std::int32_t unreadable_places_ = 0;
     std::int32_t unsafe_links_ = 0;
     std::int32_t excluded_entries_ = 0;
+    bool requests_are_quick_ = false;
 };
 
 // Where a copy reads a remote file: the folder that holds it, held open, and its name there. The
