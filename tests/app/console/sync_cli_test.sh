@@ -549,6 +549,16 @@ expect_same_trees "--no-fsync" "$work/remote" "$work/nf local"
     fail "--no-fsync: planned '$planned', made '$(change_lines "$out")'"
 rm -f "$work/remote/sub/large.bin"
 
+# Written copies wait open until a batch of them is flushed: with few files allowed open the batches
+# shrink, and every copy still lands.
+if [ "$mode" != wine ] && command -v prlimit >/dev/null; then
+    mkdir -p "$work/many remote"
+    for i in $(seq 1 600); do printf '%s' "$i" >"$work/many remote/f$i"; done
+    prlimit --nofile=200:200 "$program" -q "$work/many remote" "$work/many local" >"$out" 2>"$err"
+    expect_status "600 copies with 200 files open at most" 0 $?
+    expect_same_trees "600 copies with 200 files open at most" "$work/many remote" "$work/many local"
+fi
+
 # The program as another user runs it: a copy in $work, since the build tree may lie in a folder
 # that user cannot reach.
 others_program=$work/bin/$(basename "$program")
