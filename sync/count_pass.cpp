@@ -29,6 +29,8 @@ std::int32_t CountMissingFiles(const RelativePlace& local, const RemoteDirectory
 
     std::int32_t count = 0;
     std::optional<DirectoryNames> local_names; // listed when the first file needs it
+    // The prune pass found every file in place: none is missing, and the folder needs no listing.
+    const bool all_in_place = !made_empty && run.files_in_place.count(&remote_directory) != 0;
     const FoldedNames folded(remote_directory, tree.FoldsCase());
     for (const RemoteEntry& entry : remote_directory.entries()) {
         if (const RemoteEntry* first = folded.CollidesWith(entry)) {
@@ -44,6 +46,8 @@ std::int32_t CountMissingFiles(const RelativePlace& local, const RemoteDirectory
             continue;
         if (run.Halt())
             return count;
+        if (all_in_place)
+            continue;
         if (!made_empty && !local_names)
             local_names.emplace(tree.Names(local));
         if (made_empty || !local_names->Contains(std::string(remote_directory.Name(entry)))) {

@@ -3,32 +3,47 @@
 #include "sync/file_ops.h"
 #include "sync/passes.h"
 
+#include <vector>
+
 namespace brenvale {
 namespace {
 
 bool IsDotOrDotDot(const std::string& name) { return name == "." || name == ".."; }
 
 // A local entry that is no folder to walk (a file, a link, a special entry) stays only when the
-// remote side has the same entry of its name, or one that could not be read or is left out.
-void PruneEntry(const RelativePlace& local, const std::string& name, const FoldedNames& remote_names,
-                RunState& run) {
+// remote side has the same entry of its name, or one that could not be read or is left out. Returns
+// the remote entry whose namesake stays in place, if any.
+const RemoteEntry* PruneEntry(const RelativePlace& local, const std::string& name,
+                              const FoldedNames& remote_names, RunState& run) {
     LocalTree& tree = run.local;
     const RemoteEntry* remote_entry = remote_names.Find(name);
     if (remote_entry != nullptr && (RemoteSnapshot::KeepsLocalNamesake(*remote_entry) ||
                                     SameEntry(run.snapshot, *remote_entry, tree.EntryAt(local, name),
                                               run.request.Options.compare_times))) {
         ++run.local_files_kept;
-        return;
+        return remote_entry;
     }
     if (!MayDelete(run))
-        return;
+        return nullptr;
     std::string reason;
     if (tree.RemoveFile(local, name, &reason))
-        return;
+        return nullptr;
     // A copy of the remote namesake that lands takes its place, and so makes it right after all.
     const std::string replaced_at =
         remote_entry == nullptr ? std::string() : local.PathOf(remote_names.NameOf(*remote_entry));
     tree.Report(ChangeKind::kFailed, local.PathOf(name), 0, std::move(reason), replaced_at);
+    return nullptr;
+}
+
+// Whether every remote file of the folder that the count pass would look for (IsFileLoopEntry, no
+// name collision) has its local namesake in place: then the count pass need not list the folder.
+bool EveryFileInPlace(const RemoteDirectory& remote_directory, const FoldedNames& remote_names,
+                      const std::vector<bool>& in_place) {
+    const std::vector<RemoteEntry>& entries = remote_directory.entries();
+    for (std::size_t i = 0; i < entries.size(); ++i)
+        if (!in_place[i] && IsFileLoopEntry(entries[i]) && remote_names.CollidesWith(entries[i]) == nullptr)
+            return false;
+    return true;
 }
 
 // Whether a local entry is excluded, and so left alone. It is counted unless its remote namesake is
@@ -59,13 +74,19 @@ void PruneLocalTree(const RelativePlace& local, const RemoteDirectory& remote_di
     // Nothing listed: no files, or a folder that cannot be listed, whose extras then stay.
     if (name.empty() && tree.IsDirectory(local) && !tree.IsListableDirectory(local))
         tree.ReportFolder(ChangeKind::kFailed, local, platform::LastErrorText());
+    // The remote files whose local namesakes stay, by their place in the listing.
+    std::vector<bool> in_place(remote_directory.entries().size(), false);
     for (; !name.empty(); name = tree.ListEntries(Listing::kNonFolders, handle)) {
         if (run.Halt())
             return;
         if ((top && IsTrashFolderName(name)) || LeftAlone(tree, local.path(), name, false, remote_names))
             continue;
-        PruneEntry(local, name, remote_names, run);
+        if (const RemoteEntry* kept = PruneEntry(local, name, remote_names, run))
+            in_place[static_cast<std::size_t>(kept - remote_directory.entries().data())] = true;
     }
+    if (EveryFileInPlace(remote_directory, remote_names, in_place))
+        run.files_in_place.insert(&remote_directory);
+    in_place = {};
 
     // The folders of the same listing: deleting its files changed none of them.
     EntryKind kind = EntryKind::kFolder;

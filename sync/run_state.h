@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <stop_token>
+#include <unordered_set>
 
 namespace brenvale {
 
@@ -28,9 +29,12 @@ struct RunState {
     // Failures are not counted here: each is told to the local tree (LocalTree::Report), whose
     // ledger counts them.
     std::int32_t local_files_kept = 0; // local files (and links) the prune pass found the same or left
-    bool cut_short = false;            // a stop request, or a refusal, left something undone
-    bool deletions_judged = false;     // the run's deletions were planned and allowed (MayDelete)
-    RefusalParts refusal{};            // the run was refused before its first deletion
+    // Remote folders whose every file the prune pass found in place locally and left: the count
+    // pass need not list their local folders to find none missing.
+    std::unordered_set<const RemoteDirectory*> files_in_place{};
+    bool cut_short = false;        // a stop request, or a refusal, left something undone
+    bool deletions_judged = false; // the run's deletions were planned and allowed (MayDelete)
+    RefusalParts refusal{};        // the run was refused before its first deletion
 
     // A newer start has taken over: end as soon as possible and show nothing more.
     bool Superseded() const { return give_up.stop_requested(); }
