@@ -184,24 +184,26 @@ void CopyPool::LandWhenDue() {
         landing_.clear(); // a stop lands nothing more: each written copy goes unnamed
         return;
     }
-    if (one_at_a_time_ || !durable_) {
-        std::vector<CopyOutcome> batch = std::exchange(landing_, {});
-        Land(batch);
-        TellLanded(batch);
-        return;
-    }
-    std::lock_guard lock(mutex_);
-    if (landing_busy_ || !to_land_.empty())
-        return; // the landing thread takes it when it is done with the batch before
-    if (!landing_thread_.joinable()) {
-        try {
-            landing_thread_ = std::thread([this] { LandingThread(); });
-        } catch (const std::system_error&) {
-            return; // Finish lands what waits, on this thread
+    if (!one_at_a_time_ && durable_) {
+        std::lock_guard lock(mutex_);
+        if (landing_busy_ || !to_land_.empty())
+            return; // the landing thread takes it when it is done with the batch before
+        if (!landing_thread_.joinable()) {
+            try {
+                landing_thread_ = std::thread([this] { LandingThread(); });
+            } catch (const std::system_error&) {
+            }
+        }
+        if (landing_thread_.joinable()) {
+            to_land_ = std::exchange(landing_, {});
+            landing_work_.notify_one();
+            return;
         }
     }
-    to_land_ = std::exchange(landing_, {});
-    landing_work_.notify_one();
+    // Nothing to flush, one copy at a time, or no thread to land them: they land here.
+    std::vector<CopyOutcome> batch = std::exchange(landing_, {});
+    Land(batch);
+    TellLanded(batch);
 }
 
 CopyOutcome CopyPool::RunCopy(const Pending& copy, platform::CopyProgressRoutine routine, void* data) {
