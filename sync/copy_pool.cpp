@@ -1,5 +1,6 @@
-// The copy pool: threads that each take one handed-over copy at a time, and the pass's thread,
-// which alone tells the listener what the copies report.
+// The copy pool: threads that each take the next ready copy themselves, a landing thread that
+// flushes and names written copies, and the pass's thread, which alone tells the listener and the
+// observer what they report.
 #include "sync/copy_pool.h"
 
 #include "platform/errors.h"
@@ -47,16 +48,14 @@ std::int32_t CopiesForALocalTree() {
     return std::clamp<std::int32_t>(static_cast<std::int32_t>(processors), 2, kDefaultTransfers);
 }
 
-std::int32_t FirstLimit(const RunState& run, std::int32_t transfers) {
+// The number of copies in flight: fixed when the run fixes it or the remote tree is this machine's,
+// otherwise learned from kDefaultTransfers up to kMaxTransfers.
+InFlightLimit CopyLimit(const RunState& run, std::int32_t transfers) {
     if (transfers != kAdaptiveTransfers)
-        return transfers;
-    return run.snapshot.RequestsAreQuick() ? CopiesForALocalTree() : kDefaultTransfers;
-}
-
-std::int32_t MostLimit(const RunState& run, std::int32_t transfers) {
-    if (transfers != kAdaptiveTransfers)
-        return transfers;
-    return run.snapshot.RequestsAreQuick() ? CopiesForALocalTree() : kMaxTransfers;
+        return InFlightLimit(transfers, transfers);
+    if (run.snapshot.RequestsAreQuick())
+        return InFlightLimit(CopiesForALocalTree(), CopiesForALocalTree());
+    return InFlightLimit(kDefaultTransfers, kMaxTransfers);
 }
 
 constexpr std::uint64_t ProgressOf(std::uint64_t id, std::int32_t percent) {
@@ -66,9 +65,8 @@ constexpr std::uint64_t ProgressOf(std::uint64_t id, std::int32_t percent) {
 } // namespace
 
 CopyPool::CopyPool(RunState& run, std::int32_t transfers)
-    : run_(run), limit_(FirstLimit(run, transfers), MostLimit(run, transfers)),
-      one_at_a_time_(transfers == 1), durable_(run.request.Options.durable_copies),
-      landing_batch_(LandingBatch()) {}
+    : run_(run), limit_(CopyLimit(run, transfers)), one_at_a_time_(transfers == 1),
+      durable_(run.request.Options.durable_copies), landing_batch_(LandingBatch()) {}
 
 CopyPool::~CopyPool() { Finish(); }
 
@@ -226,7 +224,7 @@ void CopyPool::Land(std::vector<CopyOutcome>& batch) const {
     // One flush per file system, before any copy of it takes its name.
     std::vector<std::pair<std::uint64_t, std::string>> flushed; // volume, and why its flush failed
     for (CopyOutcome& outcome : batch) {
-        if (!outcome.written || !durable_)
+        if (!outcome.written)
             continue;
         const std::uint64_t volume = outcome.written->Volume();
         auto done =

@@ -125,10 +125,12 @@ class CopyPool {
     void Ended(CopyOutcome outcome);
     bool LandingDue() const; // enough copies wait, or the first has waited long enough
     // On the pass's thread, without the lock: when a batch is due, hands it to the landing thread
-    // (busy: the batch grows meanwhile), or lands it here where nothing needs a flush.
+    // (busy: the batch grows meanwhile), or lands it here where nothing needs a flush, copies run one
+    // at a time, or no landing thread could be made.
     void LandWhenDue();
-    // Flushes the file systems of the written copies of a batch and gives each its name (any thread;
-    // tells nothing). A stop lands none: the batch is emptied, each written copy going unnamed.
+    // Flushes the file systems of the written copies of a batch (a copy that needs no flush says so
+    // itself) and gives each its name (any thread; tells nothing). A stop lands none: each written
+    // copy goes unnamed, and the batch is told as not landed.
     void Land(std::vector<CopyOutcome>& batch) const;
     // On the pass's thread: tells each landing or failure of a landed batch, in order.
     void TellLanded(std::vector<CopyOutcome>& batch);
@@ -136,7 +138,7 @@ class CopyPool {
     RunState& run_;
     InFlightLimit limit_;
     const bool one_at_a_time_; // fixed at 1: every copy on the pass's thread
-    const bool durable_;       // copies are flushed before they land
+    const bool durable_;       // copies are flushed before they land, in batches
 
     std::mutex mutex_;
     std::condition_variable work_;         // copy threads wait here for a copy or the end
