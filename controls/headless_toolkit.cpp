@@ -142,12 +142,21 @@ void HeadlessToolkit::StopTimer(std::uint32_t control) {
     Record("stop " + std::to_string(control));
 }
 
+void HeadlessToolkit::WhileBoxOpen() {
+    most_boxes_open = std::max(most_boxes_open, ++boxes_open);
+    if (while_box_open)
+        while_box_open();
+    --boxes_open;
+}
+
 void HeadlessToolkit::ShowMessage(const std::string& text, const std::string& title) {
     messages.emplace_back(text, title);
+    WhileBoxOpen();
 }
 
 bool HeadlessToolkit::AskYesNo(const std::string& text, const std::string& title) {
     questions.emplace_back(text, title);
+    WhileBoxOpen();
     if (yes_no_answers.empty())
         return false;
     const bool answer = yes_no_answers.front();
@@ -192,7 +201,7 @@ void HeadlessToolkit::AdvanceTime(std::int64_t milliseconds) {
         ticks.emplace_back(due_timer, now_);
         events_->Dispatch(due_timer, EventKind::kTick);
     }
-    now_ = target;
+    now_ = std::max(now_, target); // a tick may have moved time on itself, under a box it opened
 }
 
 void HeadlessToolkit::Click(std::uint32_t button) {

@@ -77,6 +77,10 @@ class HeadlessToolkit final : public Toolkit {
     std::vector<std::string> applied;                          // "text 5 abc", "range 5 0 100", ...
     std::vector<std::pair<std::uint32_t, std::int64_t>> ticks; // (timer, virtual time)
     std::vector<std::pair<std::string, std::string>> messages; // (text, title)
+    // Runs while a message box or a question is open, as the user takes their time: a box is modal,
+    // and the window goes on ticking under it (AdvanceTime here). Boxes opened meanwhile are counted.
+    std::function<void()> while_box_open;
+    int boxes_open = 0, most_boxes_open = 0;
     std::vector<std::string> folder_prompts;
     std::deque<std::string> folder_answers; // what BrowseForFolder returns next; empty: cancelled
     std::vector<std::pair<std::string, std::string>> questions; // AskYesNo (text, title)
@@ -87,6 +91,7 @@ class HeadlessToolkit final : public Toolkit {
 
   private:
     void Record(std::string entry);
+    void WhileBoxOpen();
     void Destroy();
     void Wake();
     // Runs what is posted; a post from then on ends the next WaitForPost at once.

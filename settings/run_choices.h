@@ -1,17 +1,21 @@
 // What the window's runs leave alone and how they compare files, from beside the settings file:
 // the exclusion list "排除.txt" (one pattern a line, UTF-8, "#" comments; the built-in list always
 // in force besides) and the key "比较时间" of "Ostrel.ini" ("1": files of one size whose times are
-// more than 2 seconds apart differ too). The program writes neither; the run reads the list, on its
-// own thread. Used on the UI thread only.
+// more than 2 seconds apart differ too), and how often the window repeats its runs (the key
+// "自动同步"). The program writes none of them; the run reads the list, on its own thread. Used on the
+// UI thread only.
 #pragma once
 
 #include "sync/run.h"
 
+#include <chrono>
 #include <string>
 
 namespace brenvale {
 
-const std::string& CompareTimesKey(); // "比较时间"
+const std::string& CompareTimesKey();                       // "比较时间"
+const std::string& RepeatKey();                             // "自动同步"
+inline constexpr std::chrono::minutes kLongestRepeat{1440}; // a day
 // SettingsDirectory, the separator and "排除.txt".
 std::string ExclusionListPath();
 
@@ -20,5 +24,8 @@ std::string ExclusionListPath();
 ExclusionSetting WindowExclusionSetting();
 // Whether the key "比较时间" is "1".
 bool ReadCompareTimes();
+// The minutes between the window's runs, from the key "自动同步": a whole number from 1; a larger
+// one than a day counts as a day. Missing, empty, 0 or anything but digits: 0, the repeating off.
+std::chrono::minutes ReadRepeatMinutes();
 
 } // namespace brenvale

@@ -1,6 +1,7 @@
 // The start/stop command and the completion watcher.
 #include "app/window/commands.h"
 
+#include "app/report/end_texts.h"
 #include "app/report/refusal_texts.h"
 #include "app/window/deletion_question.h"
 #include "app/window/sync_job.h"
@@ -26,9 +27,114 @@ const std::string& StartCaption() { return platform::Literal<"开始对比">(); 
 const std::string& StopCaption() { return platform::Literal<"停止对比">(); }
 const std::string& FullPercent() { return platform::Literal<"100%">(); }
 
+// Starts a run with the boxes' paths, as a press of 开始对比 does; both boxes are filled.
+void StartRun(WindowRuns& runs) {
+    const ControlRef button = MainWindowControl(kStartButton);
+    const std::string remote = GetControlText(MainWindowControl(kRemoteBox), kEditContent);
+    const std::string local = GetControlText(MainWindowControl(kLocalBox), kEditContent);
+    SetControlProperty(MainWindowControl(kWatchTimer), kTimerPeriod, kWatchPeriodMs);
+    SetControlProperty(button, kButtonCaption, StopCaption());
+    runs.repeat.SetInterval(ReadRepeatMinutes());
+    runs.repeat.RunStarted();
+    runs.end_seen = false;
+    // Every check that may wait on a disk or a share is the run's, on its thread; the questions it
+    // may ask hold no state.
+    static WindowDeletionQuestion large_deletion_question;
+    static WindowPermanentDeletionQuestion no_trash_question;
+    RunRequest request{remote, local,
+                       RunOptions{.deletion = ReadDeletionSetting(),
+                                  .exclusions = WindowExclusionSetting(),
+                                  .compare_times = ReadCompareTimes(),
+                                  .confirm_deletions = &large_deletion_question,
+                                  .confirm_permanent_deletion = &no_trash_question}};
+    // Every run that begins is logged; the log lives as long as the run and until the next start.
+    runs.latest_log = std::make_shared<RunLog>(RunLogFolder(), request, runs.repeat.Now());
+    request.Options.changes = runs.latest_log.get();
+    StartSyncJob(remote, local, MainWindowControl(kOverallBar), MainWindowControl(kFileBar),
+                 MainWindowControl(kCountLabel), MainWindowControl(kFilePercentLabel),
+                 MainWindowControl(kStatusLabel), MainWindowControl(kFileNameLabel), request.Options,
+                 runs.latest_log);
+}
+
+// A run that starts without a press: only from the idle window with both boxes filled.
+void StartByItself(WindowRuns& runs) {
+    if (GetControlText(MainWindowControl(kStartButton), kButtonCaption) != StartCaption())
+        return;
+    if (GetControlText(MainWindowControl(kRemoteBox), kEditContent).empty() ||
+        GetControlText(MainWindowControl(kLocalBox), kEditContent).empty()) {
+        runs.repeat.PutOff();
+        return;
+    }
+    StartRun(runs);
+}
+
+// Opens a box of the watcher's, marked open meanwhile: the watcher goes on ticking under it.
+template <typename Show> auto InBox(WindowRuns& runs, Show show) {
+    runs.box_open = true;
+    struct Closed {
+        WindowRuns& runs;
+        ~Closed() { runs.box_open = false; }
+    } closed{runs};
+    return show();
+}
+
+// Once per run, at its end: the next run's time after the end text, when the window repeats.
+void TellTheNextRun(WindowRuns& runs, const RunResult& ended) {
+    if (ended.began)
+        runs.last_end_text = EndText(ended);
+    const std::optional<RepeatSchedule::TimePoint> next = runs.repeat.RunEnded();
+    if (!next)
+        return;
+    // A run refused before it began showed nothing: the label keeps the end text it showed before.
+    const std::string& end = runs.last_end_text;
+    SetControlProperty(MainWindowControl(kStatusLabel), kLabelCaption,
+                       (end.empty() ? "" : end + " ") + NextRunText(*next));
+}
+
+// The idle look after a run's end, and the box that tells a refusal or failures, once.
+void ShowTheEnd(WindowRuns& runs, const RunResult& ended) {
+    SetControlProperty(MainWindowControl(kStartButton), kButtonCaption, StartCaption());
+    if (!ended.began) {
+        // Nothing of the run was shown: the labels and bars keep what they showed before the press.
+        // Taken before the box opens, so that it opens once: the watcher goes on ticking meanwhile.
+        if (ended.end == RunEnd::kRefused && !runs.box_open && std::exchange(runs.latest_log, nullptr))
+            InBox(runs, [&] { ShowMessageBox(RefusalText(ended.refusal), MessageBoxTitle()); });
+        return;
+    }
+    SetControlProperty(MainWindowControl(kFileNameLabel), kLabelCaption, "");
+    if (ended.end == RunEnd::kClean) {
+        // Only a clean run shows 100%; any other end leaves its numbers for the user to read.
+        SetControlProperty(MainWindowControl(kCountLabel), kLabelCaption, FullPercent());
+        SetControlProperty(MainWindowControl(kFilePercentLabel), kLabelCaption, FullPercent());
+    }
+    SetControlProperty(MainWindowControl(kOverallBar), kBarPosition, 0);
+    SetControlProperty(MainWindowControl(kFileBar), kBarPosition, 0);
+    if (ended.end != RunEnd::kFailures || !runs.latest_log || runs.box_open)
+        return;
+    // Taken before the box opens, so that it opens once: the watcher goes on ticking while it is shown.
+    const std::shared_ptr<RunLog> log = std::exchange(runs.latest_log, nullptr);
+    const std::string text = FailureBoxText(ended, *log);
+    if (log->path().empty()) {
+        InBox(runs, [&] { ShowMessageBox(text, MessageBoxTitle()); });
+    } else if (InBox(runs, [&] { return AskYesNoQuestion(text, MessageBoxTitle()); }) &&
+               !OpenInSystemViewer(log->path())) {
+        InBox(runs, [&] {
+            ShowMessageBox(platform::Literal<"无法打开日志：">() + log->path(), MessageBoxTitle());
+        });
+    }
+}
+
 } // namespace
 
 void RequestStop() { StopFlag.store(1); }
+
+void OnWindowCreated(const std::shared_ptr<WindowRuns>& runs) {
+    LoadSettings(MainWindowControl(kRemoteBox), MainWindowControl(kLocalBox));
+    runs->repeat.SetInterval(ReadRepeatMinutes());
+    // Once the window is shown: a question the run asks has a window to stand in front of.
+    if (runs->repeat.on())
+        PostToUiThread([runs] { StartByItself(*runs); });
+}
 
 void OnStartStopClicked(WindowRuns& runs) {
     const ControlRef remote_box = MainWindowControl(kRemoteBox), local_box = MainWindowControl(kLocalBox);
@@ -44,67 +150,27 @@ void OnStartStopClicked(WindowRuns& runs) {
     if (GetControlText(button, kButtonCaption) != StartCaption()) {
         SetControlProperty(button, kButtonCaption, StartCaption());
         RequestStop();
+        runs.repeat.Pause();
         return;
     }
-    const std::string remote = GetControlText(remote_box, kEditContent);
-    const std::string local = GetControlText(local_box, kEditContent);
-    SetControlProperty(MainWindowControl(kWatchTimer), kTimerPeriod, kWatchPeriodMs);
-    SetControlProperty(button, kButtonCaption, StopCaption());
-    // Every check that may wait on a disk or a share is the run's, on its thread; the questions it
-    // may ask hold no state.
-    static WindowDeletionQuestion large_deletion_question;
-    static WindowPermanentDeletionQuestion no_trash_question;
-    RunRequest request{remote, local,
-                       RunOptions{.deletion = ReadDeletionSetting(),
-                                  .exclusions = WindowExclusionSetting(),
-                                  .compare_times = ReadCompareTimes(),
-                                  .confirm_deletions = &large_deletion_question,
-                                  .confirm_permanent_deletion = &no_trash_question}};
-    // Every run that begins is logged; the log lives as long as the run and until the next start.
-    runs.latest_log = std::make_shared<RunLog>(RunLogFolder(), request, std::chrono::system_clock::now());
-    request.Options.changes = runs.latest_log.get();
-    StartSyncJob(remote, local, MainWindowControl(kOverallBar), MainWindowControl(kFileBar),
-                 MainWindowControl(kCountLabel), MainWindowControl(kFilePercentLabel),
-                 MainWindowControl(kStatusLabel), MainWindowControl(kFileNameLabel), request.Options,
-                 runs.latest_log);
+    StartRun(runs);
 }
 
 void OnWatcherTick(WindowRuns& runs) {
     const std::optional<RunResult> ended = SyncJobEnded();
     if (!ended)
         return;
-    SetControlProperty(MainWindowControl(kStartButton), kButtonCaption, StartCaption());
-    if (!ended->began) {
-        // Nothing of the run was shown: the labels and bars keep what they showed before the press.
-        // Taken before the box opens, so that it opens once: the watcher goes on ticking meanwhile.
-        if (ended->end == RunEnd::kRefused && std::exchange(runs.latest_log, nullptr))
-            ShowMessageBox(RefusalText(ended->refusal), MessageBoxTitle());
-        return;
-    }
-    SetControlProperty(MainWindowControl(kFileNameLabel), kLabelCaption, "");
-    if (ended->end == RunEnd::kClean) {
-        // Only a clean run shows 100%; any other end leaves its numbers for the user to read.
-        SetControlProperty(MainWindowControl(kCountLabel), kLabelCaption, FullPercent());
-        SetControlProperty(MainWindowControl(kFilePercentLabel), kLabelCaption, FullPercent());
-    }
-    SetControlProperty(MainWindowControl(kOverallBar), kBarPosition, 0);
-    SetControlProperty(MainWindowControl(kFileBar), kBarPosition, 0);
-    if (ended->end != RunEnd::kFailures || !runs.latest_log)
-        return;
-    // Taken before the box opens, so that it opens once: the watcher goes on ticking while it is shown.
-    const std::shared_ptr<RunLog> log = std::exchange(runs.latest_log, nullptr);
-    const std::string text = FailureBoxText(*ended, *log);
-    if (log->path().empty()) {
-        ShowMessageBox(text, MessageBoxTitle());
-    } else if (AskYesNoQuestion(text, MessageBoxTitle()) && !OpenInSystemViewer(log->path())) {
-        ShowMessageBox(platform::Literal<"无法打开日志：">() + log->path(), MessageBoxTitle());
-    }
+    if (!std::exchange(runs.end_seen, true))
+        TellTheNextRun(runs, *ended);
+    ShowTheEnd(runs, *ended);
+    // After a box closes, a run that came due meanwhile may already have started under it.
+    if (runs.repeat.Due())
+        StartByItself(runs);
 }
 
-MainWindowHandlers WindowHandlers() {
-    const auto runs = std::make_shared<WindowRuns>();
+MainWindowHandlers WindowHandlers(std::shared_ptr<WindowRuns> runs) {
     return {
-        [] { LoadSettings(MainWindowControl(kRemoteBox), MainWindowControl(kLocalBox)); },
+        [runs] { OnWindowCreated(runs); },
         [runs] { OnStartStopClicked(*runs); },
         [] { PickRemoteDirectory(MainWindowControl(kRemoteBox)); },
         [] { PickLocalDirectory(MainWindowControl(kLocalBox)); },
