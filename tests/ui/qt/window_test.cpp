@@ -8,7 +8,9 @@
 #include "app/window/sync_job.h"
 #include "app/window/window_front_end.h"
 #include "controls/control_properties.h"
+#include "platform/paths.h"
 #include "platform/test_seams.h"
+#include "settings/run_choices.h"
 #include "settings/settings.h"
 #include "tests/support/hold.h"
 #include "tests/support/scratch.h"
@@ -346,6 +348,37 @@ TEST_F(QtWindowTest, ARunThroughClicksEndsIdleAndStartsAgain) {
     EXPECT_TRUE(WaitFor([&] {
         return SyncJobEnded() &&
                TextOf(kStatusLabel) == (SyncJobEnded()->began ? EndText(*SyncJobEnded()) : CompletionText());
+    }));
+}
+
+// With "自动同步" set the window runs by itself: its first run as it opens, the next one once the
+// minutes have passed (a clock the test moves on), the status line telling when.
+TEST_F(QtWindowTest, WithTheRepeatKeyTheWindowRunsByItself) {
+    WriteSetting(RemoteDirectoryKey(), remote);
+    WriteSetting(LocalDirectoryKey(), local);
+    WriteSetting(RepeatKey(), "1");
+    const auto skipped = std::make_shared<std::atomic<std::int64_t>>(0);
+    auto runs = std::make_shared<WindowRuns>();
+    runs->repeat = RepeatSchedule(
+        [skipped] { return std::chrono::system_clock::now() + std::chrono::milliseconds(skipped->load()); });
+    toolkit.reset();
+    toolkit = CreateWindowToolkit();
+    LoadWindow(MainWindowDefinition(WindowHandlers(runs)), *toolkit);
+    main = nullptr;
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (widget->objectName() == "BrenvaleMainWindow" && widget->isVisible())
+            main = widget;
+    ASSERT_NE(main, nullptr);
+    const std::string next = CompletionText() + " 下次同步 ";
+    ASSERT_TRUE(WaitFor([&] { return TextOf(kStatusLabel).rfind(next, 0) == 0; })) << TextOf(kStatusLabel);
+    EXPECT_EQ(TextOf(kStartButton), "开始对比");
+    EXPECT_EQ(testing_support::TakeSnapshot(local), testing_support::TakeSnapshot(remote));
+
+    testing_support::BuildTree(remote, {{"new", "n"}});
+    skipped->store(61 * 1000);
+    EXPECT_TRUE(WaitFor([&] {
+        return testing_support::ReadFile(local + platform::kSeparator + "new") == "n" &&
+               TextOf(kStatusLabel).rfind(next, 0) == 0;
     }));
 }
 

@@ -10,7 +10,9 @@
 #include "app/window/window_front_end.h"
 #include "controls/control_properties.h"
 #include "platform/file_system.h"
+#include "platform/paths.h"
 #include "platform/test_seams.h"
+#include "settings/run_choices.h"
 #include "settings/settings.h"
 #include "tests/support/hold.h"
 #include "tests/support/scratch.h"
@@ -325,6 +327,35 @@ TEST_F(WindowTest, ARunThroughClicksEndsIdleAndStartsAgain) {
     EXPECT_TRUE(PumpUntil([&] {
         return SyncJobEnded() && TextOf(Item(kStatusLabel)) ==
                                      (SyncJobEnded()->began ? EndText(*SyncJobEnded()) : CompletionText());
+    }));
+}
+
+// With "自动同步" set the window runs by itself: its first run as it opens, the next one once the
+// minutes have passed (a clock the test moves on), the status line telling when.
+TEST_F(WindowTest, WithTheRepeatKeyTheWindowRunsByItself) {
+    WriteSetting(RemoteDirectoryKey(), remote);
+    WriteSetting(LocalDirectoryKey(), local);
+    WriteSetting(RepeatKey(), "1");
+    const auto skipped = std::make_shared<std::atomic<std::int64_t>>(0);
+    auto runs = std::make_shared<WindowRuns>();
+    runs->repeat = RepeatSchedule(
+        [skipped] { return std::chrono::system_clock::now() + std::chrono::milliseconds(skipped->load()); });
+    toolkit.reset();
+    toolkit = CreateWindowToolkit();
+    LoadWindow(MainWindowDefinition(WindowHandlers(runs)), *toolkit);
+    main = FindWindowW(L"BrenvaleMainWindow", nullptr);
+    ASSERT_NE(main, nullptr);
+    const std::string next = CompletionText() + " 下次同步 ";
+    ASSERT_TRUE(PumpUntil([&] { return TextOf(Item(kStatusLabel)).rfind(next, 0) == 0; }))
+        << TextOf(Item(kStatusLabel));
+    EXPECT_EQ(TextOf(Item(kStartButton)), "开始对比");
+    EXPECT_EQ(testing_support::TakeSnapshot(local), testing_support::TakeSnapshot(remote));
+
+    testing_support::BuildTree(remote, {{"new", "n"}});
+    skipped->store(61 * 1000);
+    EXPECT_TRUE(PumpUntil([&] {
+        return testing_support::ReadFile(local + platform::kSeparator + "new") == "n" &&
+               TextOf(Item(kStatusLabel)).rfind(next, 0) == 0;
     }));
 }
 
