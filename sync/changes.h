@@ -27,7 +27,8 @@ enum class ChangeKind : std::uint8_t {
 struct Change {
     ChangeKind kind;
     // Relative to the local folder, names joined with "/", each name as the system gave it; "." is
-    // the local folder itself. A failure about a folder's own level ends with "/".
+    // the local folder itself. A failure about a folder's own level ends with "/". An entry of an
+    // expired run folder of the backup folder that could not be removed: its full path.
     std::string path;
     std::int64_t bytes = 0; // a copy's size
     // A failure's reason: the system's words when why is kNone; for kNameCollision the remote name

@@ -5,12 +5,14 @@
 #include "platform/file_system.h"
 #include "platform/paths.h"
 #include "platform/trash.h"
+#include "sync/backup_runs.h"
 #include "sync/file_ops.h"
 #include "sync/folder_chain.h"
 #include "sync/overlap.h"
 #include "sync/refusals.h"
 
 #include <cerrno>
+#include <vector>
 
 namespace brenvale {
 namespace {
@@ -49,47 +51,103 @@ class ToTrash final : public Disposal {
     std::string local_path_;
 };
 
-// Moves the entry name of folder aside, to the first free "name.~N~" there.
-bool MoveAside(const platform::HeldFolder& folder, const std::string& name) {
-    for (int number = 1; number < 100000; ++number) {
-        if (folder.MoveEntryTo(name, folder, name + ".~" + std::to_string(number) + "~"))
-            return true;
-        if (!platform::LastErrorIsAlreadyExists())
-            return false;
+// Removes a whole expired run folder: nothing in it is kept, dot entries included; what stays is
+// told with its full path.
+class ExpiredRunRemover final : public EntryRemover {
+  public:
+    ExpiredRunRemover(const std::string& backup_path, const ExpiryFailure& failed)
+        : backup_path_(backup_path), failed_(failed) {}
+    bool Keeps(const platform::HeldFolder&, const RelativePlace&, const platform::FoundEntry&) override {
+        return false;
     }
-    return false;
-}
+    void Stayed(const std::string& path, bool) override {
+        std::string full = backup_path_;
+        for (const char c : path)
+            full += c == '/' ? platform::kSeparator : c;
+        failed_(full);
+    }
 
-// A backup folder as rsync's --backup-dir keeps it: each entry under its own path relative to the
-// local folder, an older one already there moved aside to a numbered name first.
+  private:
+    const std::string& backup_path_; // with its separator at the end
+    const ExpiryFailure& failed_;
+};
+
+// A backup folder: each run's entries under a folder of the run's own, made at its first entry,
+// each under its own path relative to the local folder. A run takes a path away at most once, so
+// an entry already there is a failure, never replaced.
 class ToBackup final : public Disposal {
   public:
-    explicit ToBackup(std::shared_ptr<platform::HeldFolder> root)
-        : Disposal(DeletionMode::kBackup), root_(std::move(root)) {
+    ToBackup(std::shared_ptr<platform::HeldFolder> root, std::string root_path,
+             std::chrono::system_clock::time_point started)
+        : Disposal(DeletionMode::kBackup), root_(std::move(root)), root_path_(std::move(root_path)),
+          started_(started) {
         platform::EntryIdentity identity;
         if (root_->Identity(identity) == platform::ReadStatus::kRead)
             kept_folder_ = identity;
+        if (root_path_.empty() || platform::FindLastSeparator(root_path_) != root_path_.size() - 1)
+            root_path_ += platform::kSeparator;
     }
     std::optional<platform::EntryIdentity> kept_folder() const override { return kept_folder_; }
+    std::string run_folder() const override {
+        return run_folder_ ? root_path_ + run_folder_name_ : std::string();
+    }
     bool Take(const platform::HeldFolder& folder, const std::string& name, const RelativePlace& place,
               bool) override {
         const std::shared_ptr<platform::HeldFolder> target = FolderAt(place);
-        if (!target)
-            return false;
-        if (folder.MoveEntryTo(name, *target, name))
-            return true;
-        if (!platform::LastErrorIsAlreadyExists() || !MoveAside(*target, name))
-            return false;
-        return folder.MoveEntryTo(name, *target, name);
+        return target && folder.MoveEntryTo(name, *target, name);
     }
     bool TakesFoldersWhole() const override { return true; }
 
+    bool RemoveExpiredRunFolders(std::chrono::system_clock::time_point now, std::int32_t keep_days,
+                                 const std::function<bool()>& stop_requested,
+                                 const ExpiryFailure& failed) override {
+        if (keep_days < 0)
+            return false;
+        std::vector<platform::FoundEntry> entries;
+        if (!root_->List(entries)) {
+            failed(root_path_);
+            return true;
+        }
+        std::vector<RunFolder> folders;
+        for (const platform::FoundEntry& entry : entries)
+            if (entry.kind == EntryKind::kFolder)
+                if (std::optional<RunFolder> folder = ParseRunFolderName(entry.name))
+                    folders.push_back(std::move(*folder));
+        ExpiredRunRemover remover(root_path_, failed);
+        for (const std::string& name : ExpiredRunFolders(std::move(folders), now, keep_days)) {
+            if (stop_requested && stop_requested())
+                break;
+            RemoveDirectoryTree(*root_, RelativePlace(), name, stop_requested, remover);
+        }
+        return true;
+    }
+
   private:
-    // The folder at the place below the backup folder, made where missing; an entry of another
-    // kind in the way is moved aside. The folders of the last place asked for are kept: a removal
-    // asks about one folder's entries in a row.
+    // This run's folder, made at the first call: the first free name for the run's start.
+    std::shared_ptr<platform::HeldFolder> RunFolderHeld() {
+        if (run_folder_)
+            return run_folder_;
+        platform::ReadStatus status;
+        for (int number = 1; number <= kMostRunsPerSecond; ++number) {
+            const std::string name = RunFolderName(started_, number);
+            if (root_->CreateFolder(name)) {
+                run_folder_ = root_->OpenChild(name, status);
+                if (run_folder_)
+                    run_folder_name_ = name;
+                return run_folder_;
+            }
+            if (!platform::LastErrorIsAlreadyExists())
+                return nullptr;
+        }
+        return nullptr;
+    }
+
+    // The folder at the place below the run's folder, made where missing.
     std::shared_ptr<platform::HeldFolder> FolderAt(const RelativePlace& place) {
-        return chain_.At(root_, place, place.depth(), OpenOrMake);
+        const std::shared_ptr<platform::HeldFolder> run_folder = RunFolderHeld();
+        if (!run_folder)
+            return nullptr;
+        return chain_.At(run_folder, place, place.depth(), OpenOrMake);
     }
 
     static std::shared_ptr<platform::HeldFolder> OpenOrMake(const platform::HeldFolder& parent,
@@ -97,20 +155,21 @@ class ToBackup final : public Disposal {
         platform::ReadStatus status;
         if (std::shared_ptr<platform::HeldFolder> child = parent.OpenChild(name, status))
             return child;
-        if (status != platform::ReadStatus::kMissing) {
-            platform::FoundEntry there;
-            if (!parent.LookUp(name, there) || there.kind == EntryKind::kFolder)
-                return nullptr; // a folder that cannot be opened: the error of the open stands
-            if (!MoveAside(parent, name))
-                return nullptr;
-        }
+        if (status != platform::ReadStatus::kMissing)
+            return nullptr; // the error of the open stands
         if (!parent.CreateFolder(name) && !platform::LastErrorIsAlreadyExists())
             return nullptr;
         return parent.OpenChild(name, status);
     }
 
+    static constexpr int kMostRunsPerSecond = 1000;
+
     std::shared_ptr<platform::HeldFolder> root_;
+    std::string root_path_; // the backup folder's path, with a separator at the end
+    const std::chrono::system_clock::time_point started_;
     std::optional<platform::EntryIdentity> kept_folder_;
+    std::shared_ptr<platform::HeldFolder> run_folder_;
+    std::string run_folder_name_;
     FolderChain chain_;
 };
 
@@ -152,6 +211,7 @@ std::unique_ptr<Disposal> PermanentDisposal() { return std::make_unique<Permanen
 
 std::unique_ptr<Disposal> Disposal::Make(const DeletionSetting& setting, const platform::HeldFolder& local,
                                          const std::string& local_path, const std::string& remote,
+                                         std::chrono::system_clock::time_point started,
                                          RefusalParts& refusal) {
     std::string reason;
     switch (setting.mode) {
@@ -163,7 +223,8 @@ std::unique_ptr<Disposal> Disposal::Make(const DeletionSetting& setting, const p
     case DeletionMode::kBackup:
         if (std::shared_ptr<platform::HeldFolder> held =
                 HoldBackupFolder(setting.backup_directory, local, local_path, remote, refusal))
-            return std::make_unique<ToBackup>(std::move(held));
+            return std::make_unique<ToBackup>(std::move(held),
+                                              platform::CanonicalPath(setting.backup_directory), started);
         return nullptr;
     default:
         return PermanentDisposal();
@@ -172,7 +233,7 @@ std::unique_ptr<Disposal> Disposal::Make(const DeletionSetting& setting, const p
 
 std::unique_ptr<Disposal> MakeDisposal(const DeletionSetting& setting, const std::string& remote,
                                        const std::string& local, const platform::HeldFolder* held,
-                                       RefusalParts& refusal) {
+                                       std::chrono::system_clock::time_point started, RefusalParts& refusal) {
     const std::string local_path = platform::CanonicalPath(local);
     std::shared_ptr<platform::HeldFolder> opened;
     if (held == nullptr && setting.mode != DeletionMode::kPermanent) {
@@ -186,7 +247,7 @@ std::unique_ptr<Disposal> MakeDisposal(const DeletionSetting& setting, const std
     }
     if (setting.mode == DeletionMode::kPermanent)
         return PermanentDisposal();
-    return Disposal::Make(setting, *held, local_path, platform::CanonicalPath(remote), refusal);
+    return Disposal::Make(setting, *held, local_path, platform::CanonicalPath(remote), started, refusal);
 }
 
 } // namespace brenvale

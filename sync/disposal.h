@@ -1,6 +1,7 @@
 // Where the local entries a run deletes go: gone for good, into the system's trash, or into a
-// backup folder that keeps their paths. Every deletion and folder removal of a run goes through
-// one Disposal, acting through the held folder that holds the entry.
+// backup folder, in a folder of the run's own (sync/backup_runs.h) that keeps their paths. Every
+// deletion and folder removal of a run goes through one Disposal, acting through the held folder
+// that holds the entry.
 #pragma once
 
 #include "platform/held_folder.h"
@@ -8,7 +9,9 @@
 #include "sync/refusals.h"
 #include "sync/relative_place.h"
 
+#include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -20,7 +23,14 @@ enum class DeletionMode : std::uint8_t { kPermanent, kTrash, kBackup };
 struct DeletionSetting {
     DeletionMode mode = DeletionMode::kPermanent;
     std::string backup_directory; // kBackup: the folder the user named
+    // kBackup: run folders that started more than this many days ago are removed after a run; -1
+    // keeps them all.
+    std::int32_t backup_keep_days = -1;
 };
+
+// Told of each entry of an expired run folder that could not be removed: its full path, the last
+// error saying why.
+using ExpiryFailure = std::function<void(const std::string& path)>;
 
 class Disposal {
   public:
@@ -38,13 +48,26 @@ class Disposal {
     // A folder the run must leave alone wherever it meets it in the local tree: the trash or backup
     // folder the entries go to (a trash only once it exists: it is made at its first entry).
     virtual std::optional<platform::EntryIdentity> kept_folder() const { return std::nullopt; }
+    // The full path of this run's own folder in the backup folder, once anything went there.
+    virtual std::string run_folder() const { return {}; }
+    // Removes, whole, the backup folder's run folders that started more than keep_days days
+    // before now, never the newest; true when it looked (a backup folder, and keep_days 0 or more).
+    // stop_requested: nothing more is removed once it answers true.
+    virtual bool RemoveExpiredRunFolders(std::chrono::system_clock::time_point /*now*/,
+                                         std::int32_t /*keep_days*/,
+                                         const std::function<bool()>& /*stop_requested*/,
+                                         const ExpiryFailure& /*failed*/) {
+        return false;
+    }
 
     // The disposal a run of the setting uses. local: the local folder held, or the folder above it
     // when it does not exist yet; local_path: its path as the user gave it, made absolute; remote:
-    // the remote folder's. Null when the setting cannot be used there: refusal is then the run's
-    // (kNoTrash, kBackupUnusable), with its reason.
+    // the remote folder's; started: the run's start, which names its folder in a backup folder.
+    // Null when the setting cannot be used there: refusal is then the run's (kNoTrash,
+    // kBackupUnusable), with its reason.
     static std::unique_ptr<Disposal> Make(const DeletionSetting& setting, const platform::HeldFolder& local,
                                           const std::string& local_path, const std::string& remote,
+                                          std::chrono::system_clock::time_point started,
                                           RefusalParts& refusal);
 
   protected:
@@ -61,6 +84,6 @@ std::unique_ptr<Disposal> PermanentDisposal();
 // it; null with the refusal when they cannot go there.
 std::unique_ptr<Disposal> MakeDisposal(const DeletionSetting& setting, const std::string& remote,
                                        const std::string& local, const platform::HeldFolder* held,
-                                       RefusalParts& refusal);
+                                       std::chrono::system_clock::time_point started, RefusalParts& refusal);
 
 } // namespace brenvale

@@ -93,6 +93,7 @@ class LocalTree {
     // anything: it records, and tells what the disposal's mode would do.
     void Dispose(std::unique_ptr<Disposal> disposal) { disposal_ = std::move(disposal); }
     DeletionMode deletion_mode() const { return disposal_->mode(); }
+    Disposal& disposal() const { return *disposal_; }
     // Whether the entry name of the folder is the folder the disposal keeps its entries in (a trash
     // or backup folder inside the local tree), which the run leaves alone.
     bool IsDisposalFolder(const RelativePlace& folder, const std::string& name) const;

@@ -170,10 +170,26 @@ RunResult Stopped() {
 
 // How a run that went through its passes ended: stopped when it was cut short, else with the
 // failures its ledger holds, else clean.
+// After a run that moved anything aside, or when the front end asks, the run folders of the backup
+// folder past its retention go, aged from the run's start; an entry that stays is a failure of the run.
+void RemoveExpiredBackups(const RunRequest& request, RunState& run,
+                          std::chrono::system_clock::time_point started) {
+    Disposal& disposal = run.local.disposal();
+    if (run.local.dry_run() || run.cut_short || run.StopRequested() ||
+        (disposal.run_folder().empty() && !request.Options.remove_expired_backups))
+        return;
+    disposal.RemoveExpiredRunFolders(
+        started, request.Options.deletion.backup_keep_days, [&run] { return run.StopRequested(); },
+        [&run](const std::string& path) {
+            run.local.Report(ChangeKind::kFailed, path, 0, platform::LastErrorText());
+        });
+}
+
 RunResult ResultOf(const RunState& run) {
     if (run.refusal.refused())
         return Refused(run.refusal);
     RunResult result;
+    result.backup_folder = run.local.disposal().run_folder();
     result.totals = run.local.totals();
     result.totals.excluded += run.snapshot.excluded_entries();
     result.first_failures = run.local.failures().First(kFailuresListed);
@@ -203,9 +219,11 @@ RunResult RunToEnd(RunRequest& request, RunState& run, RemoteSnapshot& snapshot,
             return Refused(std::move(held));
     }
     RefusalParts disposal_refusal;
+    const std::chrono::system_clock::time_point started =
+        request.Options.started.value_or(std::chrono::system_clock::now());
     std::unique_ptr<Disposal> disposal =
         MakeDisposal(request.Options.deletion, request.RemoteDir, request.LocalDir,
-                     run.local.held_root().get(), disposal_refusal);
+                     run.local.held_root().get(), started, disposal_refusal);
     PermanentDeletionQuestion* const no_trash_question =
         request.Options.dry_run ? nullptr : request.Options.confirm_permanent_deletion;
     if (!disposal && (disposal_refusal.kind != Refusal::kNoTrash || no_trash_question == nullptr))
@@ -263,6 +281,7 @@ RunResult RunToEnd(RunRequest& request, RunState& run, RemoteSnapshot& snapshot,
         }
     }
     RunPasses(request, run);
+    RemoveExpiredBackups(request, run, started);
     return ResultOf(run);
 }
 

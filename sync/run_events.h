@@ -41,6 +41,8 @@ struct RunResult {
     // go) and went on, telling OnCalculating; a run refused or stopped before that told nothing
     // else, and changed nothing.
     bool began = false;
+    // The full path of the run's own folder in the backup folder, when anything went there.
+    std::string backup_folder;
 };
 
 // Told on the run's thread, in this order: calculating, once the start checks have passed; the

@@ -10,8 +10,10 @@
 #include "sync/refusals.h"
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <future>
+#include <optional>
 #include <string>
 
 namespace brenvale {
@@ -68,6 +70,12 @@ struct RunOptions {
     // Each copy's data is on the disk before the copy takes its name. False leaves the writing to the
     // system: quicker, but after a power cut a copy may hold zeros under its name.
     bool durable_copies = true;
+    // When the run began, for the name of its folder in a backup folder and the age of the older
+    // ones; unset: the moment the run begins.
+    std::optional<std::chrono::system_clock::time_point> started{};
+    // With a backup folder and a retention: its expired run folders are removed after this run even
+    // when it moved nothing aside (a window that repeats its runs asks once a day).
+    bool remove_expired_backups = false;
 };
 
 // What the engine is given: the two directories and how to run.

@@ -1,6 +1,8 @@
 // brenvale-sync's lines and summary.
 #include "app/report/sync_report.h"
 
+#include "platform/local_time.h"
+
 #include <cstdio>
 #include <ctime>
 #include <iterator>
@@ -122,10 +124,9 @@ std::string NotLockedLine(const std::string& local, const std::string& reason) {
 }
 
 std::string LocalTimeText(std::chrono::system_clock::time_point when, const char* format) {
-    const std::time_t seconds = std::chrono::system_clock::to_time_t(when);
-    const std::tm* local = std::localtime(&seconds);
+    const std::tm local = platform::LocalTimeOf(when);
     char text[64];
-    return local != nullptr && std::strftime(text, sizeof text, format, local) ? text : "";
+    return std::strftime(text, sizeof text, format, &local) ? text : "";
 }
 
 std::string LogHeader(const LogHeading& heading, const Exclusions& in_force) {

@@ -36,7 +36,7 @@ std::string FailureReason(const Change& change, bool chinese);
 // The line that says the local folder could not be locked: "not locked: LOCAL: REASON".
 std::string NotLockedLine(const std::string& local, const std::string& reason);
 
-// A moment as local time, written by strftime's format (std::localtime: one thread at a time).
+// A moment as local time, written by strftime's format.
 std::string LocalTimeText(std::chrono::system_clock::time_point when, const char* format);
 // What the first line of a run's log names: the program, when the run was started, whether it only
 // plans, and the two folders.

@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <ctime>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -27,6 +30,15 @@ const Snapshot kWent = {{"a", "file:old one"}, {"extra", "file:x"},   {"gone", "
                         {"dotted", "dir"},     {"dotted/d", "file:d"}};
 
 bool OnLinux() { return platform::kSeparator == '/'; }
+
+// What went, as the snapshot of a backup folder shows it: under the run's own folder.
+Snapshot InRunFolder(const Snapshot& went, const std::string& run_folder) {
+    const std::string name = run_folder.substr(platform::FindLastSeparator(run_folder) + 1);
+    Snapshot inside{{name, "dir"}};
+    for (const auto& [path, content] : went)
+        inside.emplace(name + "/" + path, content);
+    return inside;
+}
 
 class DisposalTest : public EngineTest {
   protected:
@@ -91,7 +103,7 @@ TEST_P(EachMode, TheLocalTreeEndsTheSameAndWhatWentIsWhereTheModeSays) {
         EXPECT_TRUE(TakeSnapshot(data_home).empty()) << "nothing goes to a trash";
         break;
     case DeletionMode::kBackup:
-        EXPECT_EQ(TakeSnapshot(backup), kWent);
+        EXPECT_EQ(TakeSnapshot(backup), InRunFolder(kWent, result.backup_folder));
         break;
     case DeletionMode::kTrash:
         if (!OnLinux())
@@ -139,17 +151,145 @@ INSTANTIATE_TEST_SUITE_P(Modes, EachMovingMode,
                                          ModeCase{"Backup", DeletionMode::kBackup}),
                          [](const testing::TestParamInfo<ModeCase>& info) { return info.param.name; });
 
-TEST_F(DisposalTest, AnOlderBackupIsMovedAsideAndAnEntryInTheWayOfAFolderToo) {
+// A moment in local time, as the run's clock gives it.
+std::chrono::system_clock::time_point LocalMoment(int year, int month, int day, int hour, int minute,
+                                                  int second = 0) {
+    std::tm moment{};
+    moment.tm_year = year - 1900;
+    moment.tm_mon = month - 1;
+    moment.tm_mday = day;
+    moment.tm_hour = hour;
+    moment.tm_min = minute;
+    moment.tm_sec = second;
+    moment.tm_isdst = -1;
+    return std::chrono::system_clock::from_time_t(std::mktime(&moment));
+}
+
+// Each run that takes anything away puts it in a folder of its own named by its start, a second run
+// within the same second in " (2)", so that each folder holds what its run took away, as it was. A
+// run that takes nothing makes none.
+TEST_F(DisposalTest, EachRunTakesItsEntriesIntoAFolderOfItsOwn) {
     deletion = {DeletionMode::kBackup, backup};
-    Build(kRemote, {{"extra", "new x"}, {"gone/f", "f"}, {"keep", "k"}});
-    BuildTree(backup, {{"extra", "old x"}, {"extra.~1~", "older x"}, {"gone", "a file where a folder goes"}});
+    Build({{"a", "second"}, {"b", "b"}}, {{"a", "first"}, {"b", "b"}, {"gone/f", "f"}});
+    started = LocalMoment(2026, 12, 3, 9, 5, 7);
     EXPECT_EQ(Sync(), Clean());
-    EXPECT_EQ(TakeSnapshot(backup), (Snapshot{{"extra", "file:new x"},
-                                              {"extra.~1~", "file:older x"},
-                                              {"extra.~2~", "file:old x"},
-                                              {"gone", "dir"},
-                                              {"gone/f", "file:f"},
-                                              {"gone.~1~", "file:a file where a folder goes"}}));
+    const std::string run_folder = platform::CanonicalPath(backup) + sep + "2026-12-03 090507";
+    EXPECT_EQ(result.backup_folder, run_folder);
+
+    BuildTree(remote, {{"a", "third"}});
+    Freeze();
+    EXPECT_EQ(Sync(), Clean()) << "the same second again";
+    EXPECT_EQ(result.backup_folder, run_folder + " (2)");
+    started = LocalMoment(2026, 12, 4, 18, 0);
+    EXPECT_EQ(Sync(), Clean());
+    EXPECT_EQ(result.backup_folder, "") << "nothing to take away";
+    EXPECT_EQ(TakeSnapshot(backup), (Snapshot{{"2026-12-03 090507", "dir"},
+                                              {"2026-12-03 090507/a", "file:first"},
+                                              {"2026-12-03 090507/gone", "dir"},
+                                              {"2026-12-03 090507/gone/f", "file:f"},
+                                              {"2026-12-03 090507 (2)", "dir"},
+                                              {"2026-12-03 090507 (2)/a", "file:second"}}));
+}
+
+// Within one run a path is taken away at most once, whatever it was replaced by or held, so no name
+// in a run's folder ever needs a number: a file that makes way for a folder, a folder that makes way
+// for a file, and a folder whose files go one by one.
+TEST_F(DisposalTest, ARunTakesAPathAwayAtMostOnce) {
+    deletion = {DeletionMode::kBackup, backup};
+    Build({{"x/inside", "new"}, {"y", "now a file"}, {"z/keep", "k"}},
+          {{"x", "was a file"}, {"y/old", "o"}, {"y/deeper/d", "d"}, {"z/keep", "k"}, {"z/extra", "e"}});
+    EXPECT_EQ(Sync(), Clean());
+    EXPECT_EQ(TakeSnapshot(backup), InRunFolder(Snapshot{{"x", "file:was a file"},
+                                                         {"y", "dir"},
+                                                         {"y/old", "file:o"},
+                                                         {"y/deeper", "dir"},
+                                                         {"y/deeper/d", "file:d"},
+                                                         {"z", "dir"},
+                                                         {"z/extra", "file:e"}},
+                                                result.backup_folder));
+    EXPECT_EQ(TakeSnapshot(local), TakeSnapshot(remote));
+}
+
+// The retention removes the run folders older than the days it keeps, whole, through the held
+// backup folder, and only those: the newest run's folder stays whatever its age, and whatever else
+// the user keeps there (another name, a date that does not exist, a file named like a run) is
+// never touched.
+TEST_F(DisposalTest, TheRetentionRemovesOnlyRunFoldersOlderThanItKeeps) {
+    const TreeSpec backup_before = {{"2026-10-01 080000/old", "1"},
+                                    {"2026-11-10 080000 (2)/.hidden/h", "2"},
+                                    {"2026-11-30 080000/kept", "3"},
+                                    {"2026-12-13 235959/newest", "4"},
+                                    {"notes/2026-01-01 000000/mine", "5"},
+                                    {"2026-02-30 000000/not a date", "6"},
+                                    {"2026-09-01 000000.txt", "7"},
+                                    {"2026-09-02 000000 (02)/not a number", "8"},
+                                    {"2026-09-03 000000", "a file, not a run"}};
+    const std::vector<std::string> users_own = {"notes", "2026-02-30 000000", "2026-09-01 000000.txt",
+                                                "2026-09-02 000000 (02)", "2026-09-03 000000"};
+    struct Case {
+        const char* name;
+        std::int32_t keep_days;
+        bool takes_something;
+        bool asked = false;
+        std::vector<std::string> stays; // of the run folders above, besides the user's own
+    } const cases[] = {
+        {"keep all",
+         -1,
+         true,
+         false,
+         {"2026-10-01 080000", "2026-11-10 080000 (2)", "2026-11-30 080000", "2026-12-13 235959"}},
+        {"30 days, after a run that took something",
+         30,
+         true,
+         false,
+         {"2026-11-30 080000", "2026-12-13 235959"}},
+        {"30 days, a run that took nothing",
+         30,
+         false,
+         false,
+         {"2026-10-01 080000", "2026-11-10 080000 (2)", "2026-11-30 080000", "2026-12-13 235959"}},
+        {"0 days, asked by the front end: the newest stays", 0, false, true, {"2026-12-13 235959"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(backup);
+        std::filesystem::remove_all(local);
+        BuildTree(backup, backup_before);
+        deletion = {DeletionMode::kBackup, backup, c.keep_days};
+        remove_expired_backups = c.asked;
+        started = LocalMoment(2026, 12, 14, 12, 0);
+        Build({{"a", "a"}}, c.takes_something ? TreeSpec{{"a", "old"}} : TreeSpec{{"a", "a"}});
+        EXPECT_EQ(Sync(), Clean());
+        std::vector<std::string> expected = c.stays;
+        expected.insert(expected.end(), users_own.begin(), users_own.end());
+        if (c.takes_something)
+            expected.push_back("2026-12-14 120000");
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(testing_support::Names(backup), expected);
+        const Snapshot after = TakeSnapshot(backup);
+        EXPECT_EQ(after.at("notes/2026-01-01 000000/mine"), "file:5");
+        EXPECT_EQ(after.at("2026-09-03 000000"), "file:a file, not a run");
+    }
+}
+
+// An expired run folder that cannot be removed is a failure of the run, told with its full path
+// and the system's reason; the rest of the retention goes on.
+TEST_F(DisposalTest, ARunFolderThatCannotBeRemovedIsAFailure) {
+    BuildTree(backup, {{"2026-10-01 080000/stuck", "s"}, {"2026-10-02 080000/f", "f"}});
+    deletion = {DeletionMode::kBackup, backup, 7};
+    started = LocalMoment(2026, 12, 14, 12, 0);
+    hooks.on_operation = [](FileOperation operation, const std::string& path) {
+        return operation == FileOperation::kDeleteFile && path.find("stuck") != std::string::npos;
+    };
+    Build({{"a", "a"}}, {{"a", "old"}});
+    EXPECT_EQ(Sync(), Failures(1));
+    const std::string stuck = platform::CanonicalPath(backup) + sep + "2026-10-01 080000" + sep + "stuck";
+    ASSERT_EQ(result.first_failures.size(), 1u);
+    EXPECT_EQ(result.first_failures[0].path, stuck);
+    EXPECT_FALSE(result.first_failures[0].reason.empty());
+    EXPECT_EQ(testing_support::Names(backup),
+              (std::vector<std::string>{"2026-10-01 080000", "2026-12-14 120000"}));
+    EXPECT_EQ(TakeSnapshot(local), TakeSnapshot(remote));
 }
 
 TEST_F(DisposalTest, ABackupFolderInsideTheLocalFolderIsLeftAlone) {
@@ -159,8 +299,10 @@ TEST_F(DisposalTest, ABackupFolderInsideTheLocalFolderIsLeftAlone) {
     const Snapshot after = TakeSnapshot(local);
     EXPECT_EQ(after.count("old/other"), 0u) << "the rest of its folder went";
     EXPECT_EQ(after.at("old/bk/earlier"), "file:e");
-    EXPECT_EQ(after.at("old/bk/extra"), "file:x");
-    EXPECT_EQ(after.at("old/bk/old/other"), "file:o");
+    const std::string run =
+        "old/bk/" + result.backup_folder.substr(platform::FindLastSeparator(result.backup_folder) + 1);
+    EXPECT_EQ(after.at(run + "/extra"), "file:x");
+    EXPECT_EQ(after.at(run + "/old/other"), "file:o");
     EXPECT_EQ(Sync(), Clean()) << "a second run leaves it too";
 }
 

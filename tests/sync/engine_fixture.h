@@ -259,7 +259,9 @@ class TreesFixture : public testing::Test {
                           .compare_times = compare_times,
                           .max_delete_percent = max_delete_percent,
                           .confirm_deletions = confirm_deletions,
-                          .durable_copies = durable_copies};
+                          .durable_copies = durable_copies,
+                          .started = started,
+                          .remove_expired_backups = remove_expired_backups};
     }
 
     static std::string T(const char* utf8) { return utf8; }
@@ -283,6 +285,8 @@ class TreesFixture : public testing::Test {
     std::int32_t max_delete_percent = -1;
     DeletionQuestion* confirm_deletions = nullptr;
     bool durable_copies = true;
+    std::optional<std::chrono::system_clock::time_point> started; // the run's clock: now unless set
+    bool remove_expired_backups = false;
     RunResult result; // of the last run waited for
 
   private:
