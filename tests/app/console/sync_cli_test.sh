@@ -458,8 +458,11 @@ for deletion in trash backup; do
     grep -q "^deleted " "$out" && fail "run --$deletion: a file was deleted" || pass "run --$deletion: nothing deleted for good"
     expect_same_trees "run --$deletion" "$work/$deletion remote" "$work/$deletion local"
 done
-[ "$(cat "$work/backup/gone/sub/2" 2>/dev/null)" = 2 ] && [ "$(cat "$work/backup/other.txt" 2>/dev/null)" = "local, longer" ] &&
-    pass "--backup-dir: the files under their own paths" || fail "--backup-dir: $(cd "$work" && find backup)"
+# The run's own folder, named by its start: "YYYY-MM-DD HHMMSS".
+run_folder=$(find "$work/backup" -mindepth 1 -maxdepth 1 -type d | head -n 1)
+[[ "$(basename "$run_folder")" =~ ^[0-9]{4}-[0-9]{2}-[0-9]{2}\ [0-9]{6}$ ]] && [ "$(find "$work/backup" -mindepth 1 -maxdepth 1 | wc -l)" = 1 ] &&
+    [ "$(cat "$run_folder/gone/sub/2" 2>/dev/null)" = 2 ] && [ "$(cat "$run_folder/other.txt" 2>/dev/null)" = "local, longer" ] &&
+    pass "--backup-dir: the files under their own paths, in the run's folder" || fail "--backup-dir: $(cd "$work" && find backup)"
 if [ "$mode" = native ]; then
     [ "$(cat "$work/data/Trash/files/gone/sub/2" 2>/dev/null)" = 2 ] && [ -f "$work/data/Trash/info/gone.trashinfo" ] &&
         pass "--trash: the removed folder whole in the trash" || fail "--trash: $(cd "$work" && find data)"

@@ -508,7 +508,9 @@ TEST_F(DeletionTest, TheTrashByDefaultAndForGoodOnlyWhenTheSettingSaysSo) {
     toolkit.Click(kStartButton);
     WaitForTheWorker();
     toolkit.AdvanceTime(1000); // the watcher makes the window idle again
-    EXPECT_EQ(ReadFile(scratch / "backup/extra"), "z");
+    const std::vector<std::string> runs = testing_support::Names(scratch / "backup");
+    ASSERT_EQ(runs.size(), 1u) << "the run's own folder";
+    EXPECT_EQ(ReadFile(scratch / ("backup/" + runs[0] + "/extra")), "z");
 }
 
 // The run asks, through the UI thread, while it waits: 是 deletes for good this once (and the log
@@ -580,7 +582,9 @@ TEST_F(DeletionTest, ARunThatWouldDeleteMostLocalFilesAsksFirstAndNoChangesNothi
               T("本次同步将删除 25 个本地文件（共 25 个），是否继续？\n删除的文件将移入备份目录：") +
                   (scratch / "backup"));
     EXPECT_EQ(Text(kStatusLabel), CompletionText());
-    EXPECT_EQ(ReadFile(scratch / "backup/old7"), "o");
+    const std::vector<std::string> runs = testing_support::Names(scratch / "backup");
+    ASSERT_EQ(runs.size(), 1u) << "the run's own folder";
+    EXPECT_EQ(ReadFile(scratch / ("backup/" + runs[0] + "/old7")), "o");
     EXPECT_EQ(TakeSnapshot(local), TakeSnapshot(remote));
 }
 
