@@ -3,6 +3,8 @@
 # from the help in the C locale (English), and man/zh_CN/man1/brenvale-sync.1 from the help in the
 # Chinese locale where the system has that locale. Read it with MANPATH=<build>/man man brenvale-sync.
 # Nothing is made where help2man is missing, or where the program cannot run on the build machine.
+# help2man makes a section only of the headings it knows ("Options:"); the help's "Exit status:"
+# would be a subsection of OPTIONS, so it becomes the page's own EXIT STATUS section.
 #
 # brenvale_add_man_page(TARGET): the page of the executable TARGET.
 
@@ -21,7 +23,8 @@ function(brenvale_add_man_page target)
         COMMAND ${CMAKE_COMMAND} -E make_directory ${man_dir}/man1
         COMMAND ${CMAKE_COMMAND} -E env LC_ALL=C.UTF-8 LANG=C.UTF-8 LANGUAGE=
                 ${BRENVALE_HELP2MAN} --locale=C.UTF-8 --no-info
-                --include=${CMAKE_CURRENT_BINARY_DIR}/${target}.h2m --output=${english} $<TARGET_FILE:${target}>)
+                --include=${CMAKE_CURRENT_BINARY_DIR}/${target}.h2m --output=${english} $<TARGET_FILE:${target}>
+        COMMAND sed -i -e "s/^\\.SS \"Exit status:\"$/.SH \"EXIT STATUS\"/" ${english})
     file(GENERATE OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/${target}.h2m CONTENT "[NAME]\n${english_name}\n")
     set(names ${CMAKE_CURRENT_BINARY_DIR}/${target}.h2m)
 
@@ -38,7 +41,8 @@ function(brenvale_add_man_page target)
              COMMAND ${CMAKE_COMMAND} -E env LC_ALL=zh_CN.UTF-8 LANG=zh_CN.UTF-8 LANGUAGE=
                      ${BRENVALE_HELP2MAN} --locale=zh_CN.UTF-8 --no-info
                      --include=${CMAKE_CURRENT_BINARY_DIR}/${target}.zh_CN.h2m --output=${chinese}
-                     $<TARGET_FILE:${target}>)
+                     $<TARGET_FILE:${target}>
+             COMMAND sed -i -e "s/^\\.SS \"退出状态:\"$/.SH 退出状态/" ${chinese})
     endif()
 
     add_custom_command(OUTPUT ${pages} ${commands}

@@ -1,7 +1,8 @@
 # Installing and packaging Brenvale with CMake's own packaging (CPack); `cmake --build --preset
 # <preset> --target package` writes the packages into the build folder:
 #   Linux:   brenvale_<version>_<arch>.deb: both programs in /usr/bin, their manual pages
-#            (gzipped), the desktop entry, the icon in the hicolor theme, the copyright and changelog;
+#            (gzipped), the desktop entry, the icon in the hicolor theme, the copyright and changelog,
+#            a systemd user timer for brenvale-sync as examples (never enabled);
 #            dependencies computed from the binaries by dpkg-shlibdeps.
 #   Windows: Brenvale-<version>-win64.exe, an NSIS installer (both programs, a Start menu
 #            shortcut to brenvale.exe, an uninstaller; all users when run elevated, else the
@@ -105,6 +106,10 @@ else()
                 RENAME brenvale.png)
     endforeach()
     install(FILES ${packaging}/linux/copyright ${doc_build}/changelog.gz DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/brenvale)
+    # A systemd user service and timer that run brenvale-sync, with their settings file: examples
+    # to copy, never enabled by the package (docs/brenvale-sync.md, "Running on a timer").
+    install(FILES ${packaging}/linux/systemd/brenvale-sync.service ${packaging}/linux/systemd/brenvale-sync.timer
+                  ${packaging}/linux/systemd/brenvale-sync.env DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/brenvale/examples)
 
     set(CPACK_GENERATOR DEB)
     set(CPACK_PACKAGING_INSTALL_PREFIX /usr)

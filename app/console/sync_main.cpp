@@ -1,8 +1,9 @@
 // brenvale-sync: the sync engine from a terminal. It runs the engine on a worker thread, listens to
 // the run's events for its live line and to every change so that it can list them (--verbose,
-// --log), and sums the run up from its result, which also decides the exit status: 0 for a clean
-// run, 1 for a run that did not finish, 2 for a run refused before it began.
+// --log), and sums the run up from its result, which also decides the exit status
+// (app/console/exit_status.h): what a scheduler running it is to do next.
 #include "app/console/console_view.h"
+#include "app/console/exit_status.h"
 #include "app/console/sync_texts.h"
 #include "app/console/terminal_lines.h"
 #include "app/report/end_texts.h"
@@ -29,7 +30,6 @@
 namespace brenvale {
 namespace {
 
-constexpr int kClean = 0, kUnfinished = 1, kRefused = 2;
 // How often the main thread shows what came; the run's end wakes it at once.
 constexpr auto kShowPeriod = std::chrono::milliseconds(10);
 using Clock = std::chrono::steady_clock;
@@ -37,7 +37,7 @@ using Clock = std::chrono::steady_clock;
 struct CommandLine {
     std::string remote, local, log;
     bool quiet = false, verbose = false, dry_run = false, compare_times = false;
-    bool durable_copies = true; // unless --no-fsync
+    bool durable_copies = true;                  // unless --no-fsync
     ExclusionSetting exclusions;                 // --exclude-from's files are the run's to read
     std::int32_t transfers = kAdaptiveTransfers; // unless --transfers fixes it
     std::int32_t max_delete = -1;
@@ -230,9 +230,9 @@ void Show(FrontEnd& front) {
 
 void AskToStop() { StopFlag.store(1); } // in a signal handler: a lock-free store only
 
-int Refuse(const std::string& reason) {
+int Refuse(const std::string& reason, ExitStatus status) {
     platform::WriteText(platform::Stream::kErr, "brenvale-sync: " + reason + "\n");
-    return kRefused;
+    return ExitCode(status);
 }
 
 int Run(const std::vector<std::string>& arguments) {
@@ -242,12 +242,12 @@ int Run(const std::vector<std::string>& arguments) {
     switch (ParseCommandLine(arguments, chinese, line, reason)) {
     case Parsed::kHelp:
         platform::WriteText(platform::Stream::kOut, HelpText(chinese));
-        return kClean;
+        return ExitCode(ExitStatus::kClean);
     case Parsed::kVersion:
         platform::WriteText(platform::Stream::kOut, "brenvale-sync " BRENVALE_VERSION "\n");
-        return kClean;
+        return ExitCode(ExitStatus::kClean);
     case Parsed::kRefused:
-        return Refuse(reason);
+        return Refuse(reason, ExitStatus::kSettings);
     case Parsed::kRun:
         break;
     }
@@ -258,7 +258,8 @@ int Run(const std::vector<std::string>& arguments) {
     if (!line.log.empty()) {
         log = platform::AppendFile::Open(line.log);
         if (!log)
-            return Refuse(LogNotOpenedText(chinese, line.log, platform::LastErrorText()));
+            return Refuse(LogNotOpenedText(chinese, line.log, platform::LastErrorText()),
+                          ExitStatus::kSettings);
     }
 
     const Clock::time_point began = Clock::now();
@@ -285,8 +286,9 @@ int Run(const std::vector<std::string>& arguments) {
                                      .compare_times = line.compare_times,
                                      .max_delete_percent = line.max_delete_percent,
                                      .durable_copies = line.durable_copies};
+        // No thread to run on: the system's trouble, not the settings'.
         if (!worker.Start(RunRequest{line.remote, line.local, run_options}, view))
-            return Refuse(platform::LastErrorText());
+            return Refuse(platform::LastErrorText(), ExitStatus::kFailures);
         while (!view->WaitForEnd(kShowPeriod))
             Show(front);
         worker.WaitForEnd(std::chrono::minutes(1)); // its last change is told
@@ -302,7 +304,7 @@ int Run(const std::vector<std::string>& arguments) {
     if (result.end == RunEnd::kRefused) {
         if (log && result.began) // the header came when it began
             log->Write(end + "\n");
-        return Refuse(RefusalReasonText(chinese, result.refusal));
+        return Refuse(RefusalReasonText(chinese, result.refusal), ExitStatusOf(result));
     }
     std::string summary;
     for (const std::string& summary_line :
@@ -313,13 +315,11 @@ int Run(const std::vector<std::string>& arguments) {
                             "brenvale-sync: " + LogNotWrittenText(chinese, line.log) + "\n");
     if (!line.quiet)
         platform::WriteText(platform::Stream::kOut, summary);
-    if (result.end == RunEnd::kClean) {
-        if (!line.quiet)
-            platform::WriteText(platform::Stream::kOut, end + "\n");
-        return kClean;
-    }
-    platform::WriteText(platform::Stream::kErr, end + "\n");
-    return kUnfinished;
+    if (result.end != RunEnd::kClean)
+        platform::WriteText(platform::Stream::kErr, end + "\n");
+    else if (!line.quiet)
+        platform::WriteText(platform::Stream::kOut, end + "\n");
+    return ExitCode(ExitStatusOf(result));
 }
 
 } // namespace

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Checks the Debian package as a user gets it: lintian finds nothing, the unpacked tree holds the
-# programs, their manual pages, the desktop entry and the icons; the unpacked brenvale-sync tells
-# the package's version and syncs a small tree; the unpacked brenvale, started as the unprivileged
+# programs, their manual pages, the desktop entry and the icons; the systemd user timer's examples
+# are there, not installed where systemd would find them, and systemd-analyze finds nothing wrong
+# in them; the unpacked brenvale-sync tells the package's version and syncs a small tree; the
+# unpacked brenvale, started as the unprivileged
 # user nobody (who cannot write beside it), keeps its settings in that user's configuration folder
 # and reads them back at the next start (the paths it read are synced by its start button); started
 # by root from a system folder, it keeps them in root's configuration folder, not beside itself.
@@ -47,6 +49,33 @@ for file in usr/bin/brenvale usr/bin/brenvale-sync usr/share/man/man1/brenvale.1
     usr/share/icons/hicolor/48x48/apps/brenvale.png usr/share/doc/brenvale/copyright; do
     [ -f "$root/$file" ] && ok "holds /$file" || fail "no /$file"
 done
+# The systemd user timer for brenvale-sync, as examples to copy. systemd-analyze checks the units as
+# systemd would load them, each warning a failure; its check wants the program at ExecStart, so it
+# reads a copy of the service that names the unpacked one.
+examples=$root/usr/share/doc/brenvale/examples
+for file in brenvale-sync.service brenvale-sync.timer brenvale-sync.env; do
+    [ -f "$examples/$file" ] && ok "holds /usr/share/doc/brenvale/examples/$file" || fail "no example $file"
+done
+[ -e "$root/usr/lib/systemd" ] || [ -e "$root/etc/systemd" ] && fail "units where systemd would find them" ||
+    ok "no unit installed for systemd to find"
+if command -v systemd-analyze >/dev/null; then
+    mkdir -p "$work/units" "$work/runtime"
+    chmod 700 "$work/runtime"
+    sed "s|^ExecStart=/usr/bin/brenvale-sync |ExecStart=$root/usr/bin/brenvale-sync |" "$examples/brenvale-sync.service" \
+        >"$work/units/brenvale-sync.service"
+    cp "$examples/brenvale-sync.timer" "$work/units/"
+    if ! grep -q "^ExecStart=$root/usr/bin/brenvale-sync " "$work/units/brenvale-sync.service"; then
+        fail "the service does not run /usr/bin/brenvale-sync"
+    elif said=$(cd "$work/units" && XDG_RUNTIME_DIR=$work/runtime systemd-analyze --user verify --man=no \
+        ./brenvale-sync.timer ./brenvale-sync.service 2>&1) && [ -z "$said" ]; then
+        ok "systemd-analyze verify: the timer and the service load without a warning"
+    else
+        fail "systemd-analyze verify: $said"
+    fi
+else
+    echo "skip systemd-analyze verify: no systemd-analyze here"
+fi
+
 desktop=$root/usr/share/applications/brenvale.desktop
 grep -qx 'Categories=Utility;' "$desktop" && grep -q '^Comment\[zh_CN\]=' "$desktop" && grep -qx 'Icon=brenvale' "$desktop" &&
     ok "desktop entry: Utility, Chinese comment, icon" || fail "desktop entry: $(cat "$desktop")"

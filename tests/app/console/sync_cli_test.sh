@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Black-box tests of brenvale-sync on small trees: exit statuses, output lines, refused runs that
-# touch nothing, and (natively) Ctrl-C once and twice.
+# touch nothing, and (natively) Ctrl-C once and twice, and SIGTERM.
 # usage: sync_cli_test.sh native PROGRAM
 #        sync_cli_test.sh wine PROGRAM.exe RUNNER...   (RUNNER runs a Windows program under Wine)
 set -u
@@ -242,6 +242,33 @@ expect_status "a failure" 1 $?
 grep -q -P '^failed blocked\t.+' "$out" && pass "a failure: its line and reason" || fail "a failure: '$(cat "$out")'"
 expect_last_line "a failure" "$err" "同步结束，有 1 个文件未能同步!"
 
+# The exit statuses a scheduler acts on, one run each: 0 clean; 1 files that could not be synced
+# (read the log); 2 refused for what was asked (fix the settings); 4 refused for a REMOTE that
+# cannot be read (try again later). 5 (another run holds LOCAL) and 3 (stopped) need a lock held
+# and a signal: "locked local", "one Ctrl-C" and "SIGTERM" below.
+st=$work/statuses
+mkdir -p "$st/remote" "$st/blocked/blocked" "$st/extra"
+printf 'x' >"$st/remote/blocked"
+printf 'k' >"$st/blocked/blocked/.keep"
+printf 'x' >"$st/extra/extra.txt"
+status_case() { # name expected ARGS...
+    local name=$1 expected=$2
+    shift 2
+    run "$@" >"$out" 2>"$err"
+    expect_status "status $expected: $name" "$expected" $?
+}
+status_case "a clean run" 0 -q "$(path "$st/remote")" "$(path "$st/clean")"
+status_case "a file that could not be synced" 1 -q "$(path "$st/remote")" "$(path "$st/blocked")"
+status_case "a bad argument" 2 --transfers 0 "$(path "$st/remote")" "$(path "$st/new")"
+status_case "more deletions than --max-delete" 2 --max-delete 0 "$(path "$st/remote")" "$(path "$st/extra")"
+status_case "an --exclude that is no pattern" 2 --exclude / "$(path "$st/remote")" "$(path "$st/new")"
+status_case "a pattern list that cannot be read" 2 --exclude-from "$(path "$st/no list")" "$(path "$st/remote")" "$(path "$st/new")"
+status_case "a log that cannot be opened" 2 --log "$(path "$st/no folder/sync.log")" "$(path "$st/remote")" "$(path "$st/new")"
+status_case "nested folders" 2 "$(path "$st/remote")" "$(path "$st/remote/inside")"
+status_case "a missing REMOTE" 4 "$(path "$st/no remote")" "$(path "$st/new")"
+[ -e "$st/new" ] || [ -e "$st/remote/inside" ] && fail "statuses: a refused run made its local folder" ||
+    pass "statuses: the refused runs made nothing"
+
 # --log appends the lines, the summary and the end text, run after run
 rm -f "$work/sync.log"
 plan_trees "$work/plan remote" "$work/plan local"
@@ -283,7 +310,7 @@ run --quiet "$(path "$work/远程 😀 한국")" "$(path "$work/本地 CAFÉ")" 
 expect_status "names of any script" 0 $?
 expect_same_trees "names of any script" "$work/远程 😀 한국" "$work/本地 CAFÉ"
 run "$(path "$work/远程 😀 한国")" "$(path "$work/本地 CAFÉ")" >"$out" 2>"$err"
-expect_status "names of any script, a missing remote" 2 $?
+expect_status "names of any script, a missing remote" 4 $?
 
 # Names are used as given: a LOCAL whose name begins with a space is a folder of its own, never
 # its sibling without the space; names that Windows' path rules would rewrite (trailing dots and
@@ -357,14 +384,14 @@ run_in zh_CN.UTF-8 "$(path "$work/remote")" "$(path "$work/remote/sub")" >"$out"
 expect_status "overlap" 2 $?
 expect_last_line "overlap" "$err" "brenvale-sync: 远程目录和本地目录不能相同或互相包含！"
 run_in zh_CN.UTF-8 "$(path "$work/no remote")" "$(path "$work/new local")" >"$out" 2>"$err"
-expect_status "remote missing" 2 $?
+expect_status "remote missing" 4 $?
 expect_refusal "remote missing" "$err" 远程目录无法访问 "$(path "$work/no remote")"
 run_in en_US.UTF-8 "$(path "$work/no remote")" "$(path "$work/new local")" >"$out" 2>"$err"
-expect_status "remote missing, in English" 2 $?
+expect_status "remote missing, in English" 4 $?
 expect_refusal "remote missing, in English" "$err" "the remote folder cannot be read" "$(path "$work/no remote")"
 printf 'a file' >"$work/remote file"
 run_in en_US.UTF-8 "$(path "$work/remote file")" "$(path "$work/new local")" >"$out" 2>"$err"
-expect_status "remote file" 2 $?
+expect_status "remote file" 4 $?
 expect_refusal "remote file" "$err" "the remote folder cannot be read" "$(path "$work/remote file")" "not a folder"
 rm -f "$work/remote file"
 [ "$before" = "$(tree_listing)" ] && pass "refused runs: nothing touched" || fail "refused runs: the trees changed"
@@ -421,7 +448,7 @@ if [ "$mode" = native ] && command -v flock >/dev/null; then
     holder=$!
     for _ in $(seq 100); do flock -n "$work/locked" true && sleep 0.05 || break; done
     run_in zh_CN.UTF-8 "$(path "$work/remote")" "$(path "$work/locked")" >"$out" 2>"$err"
-    expect_status "locked local" 2 $?
+    expect_status "locked local" 5 $?
     expect_refusal "locked local" "$err" 本地目录正在被另一个程序同步 "$work/locked" -
     [ "$(ls -A "$work/locked")" = "extra.txt" ] && pass "locked local: nothing touched" ||
         fail "locked local: the folder changed: $(ls -A "$work/locked")"
@@ -663,7 +690,7 @@ if [ "$mode" = native ] && [ -e /etc/fstab ] && unshare -m --propagation private
     before4=$(listing4)
     LC_ALL=zh_CN.UTF-8 unshare -m --propagation private sh -c 'mount --bind "$1" /etc/fstab && shift && exec "$@"' sh \
         "$work/fstab" "$program" "$work/share" "$work/l4" >"$out" 2>"$err"
-    expect_status "unmounted share" 2 $?
+    expect_status "unmounted share" 4 $?
     expect_refusal "unmounted share" "$err" 远程目录无法访问 "$work/share"
     [ "$before4" = "$(listing4)" ] && pass "unmounted share: nothing touched" ||
         fail "unmounted share: the local tree changed"
@@ -696,8 +723,12 @@ if [ "$mode" = native ]; then
         return $?
     }
     interrupt "one Ctrl-C" "$work/stopped" INT
-    expect_status "one Ctrl-C" 1 $?
+    expect_status "one Ctrl-C" 3 $?
     expect_last_line "one Ctrl-C" "$err" "同步已停止，部分文件未同步!"
+    # SIGTERM, as `systemctl stop` sends it, stops the run as Ctrl-C does.
+    interrupt "SIGTERM" "$work/terminated" TERM
+    expect_status "SIGTERM" 3 $?
+    expect_last_line "SIGTERM" "$err" "同步已停止，部分文件未同步!"
 
     # A second Ctrl-C ends the program at once (_exit from the signal handler), by design: every
     # thread of the run, the worker's, the copies' and the readers', ends with the process,
