@@ -6,8 +6,8 @@
 #include "settings/settings.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cstdint>
+#include <optional>
 
 namespace brenvale {
 
@@ -27,14 +27,8 @@ ExclusionSetting WindowExclusionSetting() {
 bool ReadCompareTimes() { return ReadSetting(CompareTimesKey()) == "1"; }
 
 std::chrono::minutes ReadRepeatMinutes() {
-    const std::string value = ReadSetting(RepeatKey());
-    if (value.empty() || value.find_first_not_of("0123456789") != std::string::npos)
-        return std::chrono::minutes(0);
-    std::int64_t minutes = 0;
-    if (std::from_chars(value.data(), value.data() + value.size(), minutes).ec ==
-        std::errc::result_out_of_range)
-        return kLongestRepeat;
-    return std::min(std::chrono::minutes(minutes), kLongestRepeat);
+    const std::optional<std::int64_t> minutes = ReadWholeNumberSetting(RepeatKey());
+    return minutes ? std::min(std::chrono::minutes(*minutes), kLongestRepeat) : std::chrono::minutes(0);
 }
 
 } // namespace brenvale

@@ -9,6 +9,9 @@
 #include "platform/text.h"
 #include "sync/file_ops.h"
 
+#include <algorithm>
+#include <charconv>
+#include <limits>
 #include <optional>
 
 namespace brenvale {
@@ -85,6 +88,7 @@ const std::string& RemoteDirectoryKey() { return platform::Literal<"远程目录
 const std::string& LocalDirectoryKey() { return platform::Literal<"本地目录">(); }
 
 const std::string& DeletionKey() { return platform::Literal<"删除方式">(); }
+const std::string& BackupKeepDaysKey() { return platform::Literal<"备份保留天数">(); }
 
 DeletionSetting ReadDeletionSetting() {
     const std::string value = ReadSetting(DeletionKey());
@@ -92,11 +96,25 @@ DeletionSetting ReadDeletionSetting() {
         return {DeletionMode::kTrash, {}};
     if (value == platform::Literal<"永久删除">())
         return {DeletionMode::kPermanent, {}};
-    return {DeletionMode::kBackup, value};
+    const std::optional<std::int64_t> keep_days = ReadWholeNumberSetting(BackupKeepDaysKey());
+    return {DeletionMode::kBackup, value,
+            keep_days ? static_cast<std::int32_t>(std::min<std::int64_t>(*keep_days, kMostBackupKeepDays))
+                      : -1};
 }
 
 std::string ReadSetting(const std::string& key) {
     return platform::ReadIniValue(SectionName(), key, SettingsFilePath(), kSettingValueBuffer);
+}
+
+std::optional<std::int64_t> ReadWholeNumberSetting(const std::string& key) {
+    const std::string value = ReadSetting(key);
+    if (value.empty() || value.find_first_not_of("0123456789") != std::string::npos)
+        return std::nullopt;
+    std::int64_t number = 0;
+    if (std::from_chars(value.data(), value.data() + value.size(), number).ec ==
+        std::errc::result_out_of_range)
+        return std::numeric_limits<std::int64_t>::max();
+    return number;
 }
 
 void WriteSetting(const std::string& key, const std::string& value) {

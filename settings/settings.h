@@ -9,6 +9,8 @@
 #include "sync/disposal.h"
 
 #include <cstddef>
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -47,14 +49,19 @@ void MakeDirectoryWithParents(const std::string& directory);
 const std::string& RemoteDirectoryKey(); // "远程目录"
 const std::string& LocalDirectoryKey();  // "本地目录"
 const std::string& DeletionKey();        // "删除方式"
+const std::string& BackupKeepDaysKey();  // "备份保留天数"
 
 // Where the window's runs put what they delete, from the key "删除方式": "回收站" (also when the key
 // is missing or empty) the system's trash, "永久删除" for good, any other value the path of a backup
-// folder. The program never writes this key.
+// folder, whose run folders older than the days of the key "备份保留天数" go after a run (missing,
+// or not a whole number: all are kept). The program never writes these keys.
 DeletionSetting ReadDeletionSetting();
 
 // The key's value in section "Ostrel" of the settings file; empty when anything is missing.
 std::string ReadSetting(const std::string& key);
+// The key's value as a whole number, digits only (one too large counts as the largest there is);
+// nothing when it is missing, empty or anything else.
+std::optional<std::int64_t> ReadWholeNumberSetting(const std::string& key);
 // Writes the key (an empty value stays as "key="); a failure is ignored. A settings folder in the
 // user's configuration folder is made first when missing, with the folders above it.
 void WriteSetting(const std::string& key, const std::string& value);

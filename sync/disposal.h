@@ -28,6 +28,9 @@ struct DeletionSetting {
     std::int32_t backup_keep_days = -1;
 };
 
+// The longest retention a user can ask for: a century (a larger number counts as this).
+inline constexpr std::int32_t kMostBackupKeepDays = 36500;
+
 // Told of each entry of an expired run folder that could not be removed: its full path, the last
 // error saying why.
 using ExpiryFailure = std::function<void(const std::string& path)>;

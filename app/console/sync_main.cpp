@@ -307,8 +307,8 @@ int Run(const std::vector<std::string>& arguments) {
         return Refuse(RefusalReasonText(chinese, result.refusal), ExitStatusOf(result));
     }
     std::string summary;
-    for (const std::string& summary_line :
-         SummaryLines(result.totals, line.deletion.mode, seconds, line.dry_run, chinese))
+    for (const std::string& summary_line : SummaryLines(result.totals, line.deletion.mode,
+                                                        result.backup_folder, seconds, line.dry_run, chinese))
         summary += summary_line + "\n";
     if (log && (!log->Write(summary + end + "\n") || report.log_failed()))
         platform::WriteText(platform::Stream::kErr,

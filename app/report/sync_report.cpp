@@ -151,8 +151,9 @@ std::string SizeText(double bytes) {
     return text;
 }
 
-std::vector<std::string> SummaryLines(const ChangeTotals& totals, DeletionMode deletion, double seconds,
-                                      bool dry_run, bool chinese) {
+std::vector<std::string> SummaryLines(const ChangeTotals& totals, DeletionMode deletion,
+                                      const std::string& backup_folder, double seconds, bool dry_run,
+                                      bool chinese) {
     char time[64];
     const std::string rate =
         seconds > 0 ? SizeText(static_cast<double>(totals.bytes_copied) / seconds) + "/s" : "-";
@@ -167,6 +168,8 @@ std::vector<std::string> SummaryLines(const ChangeTotals& totals, DeletionMode d
                          : deletion == DeletionMode::kBackup ? "移入备份目录: "
                                                              : "删除文件: ") +
                         Count(totals.files_deleted) + " 个");
+        if (!backup_folder.empty())
+            lines.push_back("本次备份: " + EscapedText(backup_folder));
         lines.push_back("目录: 新建 " + Count(totals.folders_created) + " 个, 删除 " +
                         Count(totals.folders_removed) + " 个");
         lines.push_back("失败: " + Count(totals.failed) + " 个");
@@ -183,6 +186,8 @@ std::vector<std::string> SummaryLines(const ChangeTotals& totals, DeletionMode d
                          : deletion == DeletionMode::kBackup ? "Files backed up: "
                                                              : "Files deleted:  ") +
                         Count(totals.files_deleted));
+        if (!backup_folder.empty())
+            lines.push_back("Backed up in:   " + EscapedText(backup_folder));
         lines.push_back("Folders:        " + Count(totals.folders_created) + " created, " +
                         Count(totals.folders_removed) + " removed");
         lines.push_back("Failed:         " + Count(totals.failed));

@@ -52,9 +52,11 @@ std::string LogHeader(const LogHeading& heading, const Exclusions& in_force);
 
 // The summary's lines, in Chinese or English: what was (or, in a dry run, would be) copied, deleted,
 // made and removed, the failures, the skipped and the excluded entries, the time and the throughput.
-// deletion: where the deleted files went.
-std::vector<std::string> SummaryLines(const ChangeTotals& totals, DeletionMode deletion, double seconds,
-                                      bool dry_run, bool chinese);
+// deletion: where the deleted files went; backup_folder: the run's own folder in the backup folder,
+// named on a line of its own when anything went there.
+std::vector<std::string> SummaryLines(const ChangeTotals& totals, DeletionMode deletion,
+                                      const std::string& backup_folder, double seconds, bool dry_run,
+                                      bool chinese);
 
 // "1.5 MiB", "12 B": a size with a binary unit.
 std::string SizeText(double bytes);

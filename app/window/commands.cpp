@@ -3,6 +3,7 @@
 
 #include "app/report/end_texts.h"
 #include "app/report/refusal_texts.h"
+#include "app/report/sync_report.h"
 #include "app/window/deletion_question.h"
 #include "app/window/sync_job.h"
 #include "controls/control_properties.h"
@@ -41,14 +42,18 @@ void StartRun(WindowRuns& runs) {
     // may ask hold no state.
     static WindowDeletionQuestion large_deletion_question;
     static WindowPermanentDeletionQuestion no_trash_question;
+    const std::chrono::system_clock::time_point now = runs.repeat.Now();
+    const std::string today = LocalTimeText(now, "%Y-%m-%d");
     RunRequest request{remote, local,
                        RunOptions{.deletion = ReadDeletionSetting(),
                                   .exclusions = WindowExclusionSetting(),
                                   .compare_times = ReadCompareTimes(),
                                   .confirm_deletions = &large_deletion_question,
-                                  .confirm_permanent_deletion = &no_trash_question}};
+                                  .confirm_permanent_deletion = &no_trash_question,
+                                  .started = now,
+                                  .remove_expired_backups = std::exchange(runs.expiry_day, today) != today}};
     // Every run that begins is logged; the log lives as long as the run and until the next start.
-    runs.latest_log = std::make_shared<RunLog>(RunLogFolder(), request, runs.repeat.Now());
+    runs.latest_log = std::make_shared<RunLog>(RunLogFolder(), request, now);
     request.Options.changes = runs.latest_log.get();
     StartSyncJob(remote, local, MainWindowControl(kOverallBar), MainWindowControl(kFileBar),
                  MainWindowControl(kCountLabel), MainWindowControl(kFilePercentLabel),

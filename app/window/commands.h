@@ -22,6 +22,10 @@ struct WindowRuns {
     bool end_seen = true;      // the watcher has taken the newest run's end
     std::string last_end_text; // the newest end text a run showed, before the next run's time
     bool box_open = false;
+    // The local day ("2026-12-14") of the last run that was asked to remove the backup folder's
+    // expired run folders: the first run of each day asks, so a window whose runs move nothing
+    // aside still keeps its retention.
+    std::string expiry_day;
 };
 
 // The created event: LoadSettings, then, when the window repeats its runs ("自动同步") and both

@@ -142,7 +142,7 @@ void RunLog::OnRunEnded(const RunResult& result) {
     std::string text;
     if (result.end != RunEnd::kRefused) {
         for (const std::string& line :
-             SummaryLines(result.totals, deletion_, seconds, heading_.dry_run, true))
+             SummaryLines(result.totals, deletion_, result.backup_folder, seconds, heading_.dry_run, true))
             text += line + "\n";
     }
     text += EndText(result) + "\n";

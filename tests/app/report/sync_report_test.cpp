@@ -83,17 +83,25 @@ TEST(SummaryLines, SayWhatTheRunChangedInBothLanguages) {
     totals.failed = 2;
     totals.skipped = 1;
     totals.excluded = 4;
-    EXPECT_THAT(SummaryLines(totals, DeletionMode::kPermanent, 2.0, false, false),
+    EXPECT_THAT(SummaryLines(totals, DeletionMode::kPermanent, "", 2.0, false, false),
                 testing::ElementsAre("Files copied:   2 (2.1 KiB)", "Files deleted:  2",
                                      "Folders:        1 created, 1 removed", "Failed:         2",
                                      "Skipped:        1", "Excluded:       4",
                                      "Time:           2.00 s, 1.0 KiB/s"));
-    EXPECT_THAT(SummaryLines(totals, DeletionMode::kPermanent, 2.0, true, true),
+    EXPECT_THAT(SummaryLines(totals, DeletionMode::kPermanent, "", 2.0, true, true),
                 testing::ElementsAre(testing::HasSubstr("预演"), "复制文件: 2 个, 2.1 KiB", "删除文件: 2 个",
                                      "目录: 新建 1 个, 删除 1 个", "失败: 2 个", "跳过: 1 个", "排除: 4 个",
                                      "用时: 2.00 秒, 1.0 KiB/s"));
-    EXPECT_THAT(SummaryLines(totals, DeletionMode::kTrash, 2.0, false, false),
+    EXPECT_THAT(SummaryLines(totals, DeletionMode::kTrash, "", 2.0, false, false),
                 testing::Contains("Files trashed:  2"));
+    // The run's own backup folder, right below the count of what went there.
+    const std::string run_folder = "/backup/2026-12-14 093000";
+    EXPECT_THAT(SummaryLines(totals, DeletionMode::kBackup, run_folder, 2.0, false, false),
+                testing::IsSupersetOf(
+                    std::vector<std::string>{"Files backed up: 2", "Backed up in:   " + run_folder}));
+    EXPECT_THAT(
+        SummaryLines(totals, DeletionMode::kBackup, run_folder, 2.0, false, true),
+        testing::IsSupersetOf(std::vector<std::string>{"移入备份目录: 2 个", "本次备份: " + run_folder}));
 }
 
 // brenvale-sync's refusals in both languages: English words with the path and the reason, the job's
