@@ -6,7 +6,8 @@
 #            dependencies computed from the binaries by dpkg-shlibdeps.
 #   Windows: Brenvale-<version>-win64.exe, an NSIS installer (both programs, a Start menu
 #            shortcut to brenvale.exe, an uninstaller; all users when run elevated, else the
-#            current user; the uninstaller leaves nothing in the folder), and
+#            current user; the uninstaller leaves nothing in the folder; a shortcut in the
+#            installing user's Startup folder only when asked for), and
 #            Brenvale-<version>-win64.zip, the two programs and a read-me.
 # The version is the project's one version (project() in the top CMakeLists).
 
@@ -28,6 +29,9 @@ if(WIN32)
     set(CPACK_PACKAGE_INSTALL_DIRECTORY Brenvale)
     set(CPACK_PACKAGE_INSTALL_REGISTRY_KEY Brenvale)
     set(CPACK_PACKAGE_EXECUTABLES "brenvale;Brenvale")
+    # The programs lie at the top of the installed folder, which the Start menu shortcut must name
+    # (CPack's default for it is a bin folder).
+    set(CPACK_NSIS_EXECUTABLES_DIRECTORY .)
     set(CPACK_NSIS_PACKAGE_NAME "Brenvale ${PROJECT_VERSION}")
     set(CPACK_NSIS_DISPLAY_NAME "Brenvale ${PROJECT_VERSION}")
     set(CPACK_NSIS_INSTALL_ROOT "$PROGRAMFILES64")
@@ -51,6 +55,11 @@ if(WIN32)
            "\nVIAddVersionKey /LANG=1033 ProductVersion ${PROJECT_VERSION}"
            "\nVIAddVersionKey /LANG=1033 FileVersion ${PROJECT_VERSION}"
            "\nVIAddVersionKey /LANG=1033 FileDescription 'Brenvale ${PROJECT_VERSION} Setup'")
+    # Starting at login, off unless chosen (the finish page's box, unticked, or /STARTUP): a
+    # shortcut in the installing user's Startup folder, which the uninstaller removes.
+    string(APPEND CPACK_NSIS_DEFINES "\n!include /CHARSET=UTF8 '${packaging}/windows/start-at-login.nsh'")
+    set(CPACK_NSIS_EXTRA_INSTALL_COMMANDS "!insertmacro BrenvaleStartAtLoginOnRequest")
+    string(APPEND CPACK_NSIS_EXTRA_UNINSTALL_COMMANDS "\n!insertmacro BrenvaleRemoveStartupShortcut")
     # The zip holds the programs and the read-me at its top, not in a folder of their own.
     set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY OFF)
 else()

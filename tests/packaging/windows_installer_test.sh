@@ -1,10 +1,14 @@
 #!/usr/bin/env bash
 # Checks the Windows packages under Wine: the zip holds both programs and the read-me; the
-# installer, run silently (/S), installs both programs, a Start menu shortcut and an uninstaller
-# into Program Files, and carries the version in its version resource; the installed
-# brenvale-sync.exe tells the version; the installed window keeps its settings in the user's
-# application data folder, never beside itself; the uninstaller, run silently, leaves nothing in
-# Program Files (a settings file put beside the program included) and keeps the user's settings.
+# installer, run silently (/S), installs both programs, a Start menu shortcut that starts the
+# installed brenvale.exe and an uninstaller into Program Files, and carries the version in its
+# version resource; the installed brenvale-sync.exe tells the version; the installed window keeps
+# its settings in the user's application data folder, never beside itself; the uninstaller, run
+# silently, leaves nothing in Program Files (a settings file put beside the program included) and
+# keeps the user's settings.
+# Nothing starts at login after that install; one with /STARTUP puts a shortcut to the installed
+# brenvale.exe into the Startup folder of the user who ran it (not the all-users one, though it
+# installs for all users), and the uninstaller takes it away.
 # usage: windows_installer_test.sh BUILD_DIR VERSION      (on a display of its own made by xvfb-run)
 set -u
 if [ -z "${BRENVALE_ON_OWN_DISPLAY:-}" ]; then
@@ -41,14 +45,37 @@ folder_unix=$program_files/Brenvale
 wine_run reg delete 'HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Brenvale' /f >/dev/null 2>&1
 rm -rf "$folder_unix"
 find "$WINEPREFIX/drive_c/users" -maxdepth 4 -path '*/AppData/Roaming/Brenvale' -exec rm -rf {} + 2>/dev/null
+find "$WINEPREFIX/drive_c" -ipath '*/Startup/Brenvale.lnk' -delete 2>/dev/null
 before=$(ls -A "$program_files")
-timeout 300 sh "$run_under_wine" wine "$WINEPREFIX" "$installer" /S >/dev/null 2>&1 || fail "the installer: status $? (124: it did not end)"
-wineserver -w 2>/dev/null
+install() {
+    timeout 300 sh "$run_under_wine" wine "$WINEPREFIX" "$installer" /S "$@" >/dev/null 2>&1 ||
+        fail "the installer $*: status $? (124: it did not end)"
+    wineserver -w 2>/dev/null
+}
+uninstall() {
+    timeout 300 sh "$run_under_wine" wine "$WINEPREFIX" 'C:\Program Files\Brenvale\Uninstall.exe' /S >/dev/null 2>&1 ||
+        fail "the uninstaller: status $? (124: it did not end)"
+    # The uninstaller copies itself away and removes the folder from there: wait for every process.
+    wineserver -w 2>/dev/null
+    for _ in $(seq 1 50); do [ -e "$folder_unix" ] || break; sleep 0.2; done
+}
+start_menu_shortcut() {
+    find "$WINEPREFIX/drive_c" -path '*Start Menu*' -not -ipath '*/Startup/*' -iname 'Brenvale.lnk' 2>/dev/null | head -n 1
+}
+startup_shortcuts() { find "$WINEPREFIX/drive_c" -ipath '*/Startup/Brenvale.lnk' 2>/dev/null; }
+# The program a shortcut starts: the target's full path, in ANSI in the link.
+shortcut_target() { strings "$1" 2>/dev/null | grep -i -m 1 -x '[a-z]:\\.*\.exe'; }
+installed_window='C:\Program Files\Brenvale\brenvale.exe'
+install
 for name in brenvale.exe brenvale-sync.exe Uninstall.exe; do
     [ -f "$folder_unix/$name" ] && ok "installed $name" || fail "no $name in $folder_unix"
 done
-shortcut=$(find "$WINEPREFIX/drive_c" -path '*Start Menu*' -iname 'Brenvale.lnk' 2>/dev/null | head -n 1)
+shortcut=$(start_menu_shortcut)
 [ -n "$shortcut" ] && ok "Start menu shortcut ${shortcut#"$WINEPREFIX"/}" || fail "no Start menu shortcut"
+target=$(shortcut_target "$shortcut")
+[ "${target,,}" = "${installed_window,,}" ] && ok "it starts $target" || fail "the Start menu shortcut starts '$target'"
+startup=$(startup_shortcuts)
+[ -z "$startup" ] && ok "nothing starts at login unless asked" || fail "a Startup shortcut unasked: $startup"
 said=$(wine_run 'C:\Program Files\Brenvale\brenvale-sync.exe' --version 2>/dev/null | tr -d '\r')
 [[ $said == *"$version"* ]] && ok "installed brenvale-sync.exe --version: $version" || fail "--version said: $said"
 
@@ -74,17 +101,30 @@ expected=$(printf '[Ostrel]\r\n远程目录=\r\n本地目录=\r\n' | iconv -f UT
 
 # A settings file the user put beside the program (to keep that copy portable) goes with it.
 printf '[Ostrel]\r\n' >"$folder_unix/Ostrel.ini"
-timeout 300 sh "$run_under_wine" wine "$WINEPREFIX" 'C:\Program Files\Brenvale\Uninstall.exe' /S >/dev/null 2>&1 ||
-    fail "the uninstaller: status $? (124: it did not end)"
-# The uninstaller copies itself away and removes the folder from there: wait for every process.
-wineserver -w 2>/dev/null
-for _ in $(seq 1 50); do [ -e "$folder_unix" ] || break; sleep 0.2; done
+uninstall
 [ -e "$folder_unix" ] && fail "the folder is still there: $(ls -A "$folder_unix")" || ok "the uninstaller removed the folder"
 after=$(ls -A "$program_files")
 [ "$after" = "$before" ] && ok "Program Files holds what it held before" ||
     fail "Program Files before: $before; after: $after"
 [ -n "$settings" ] && [ -f "$settings" ] && ok "the user's settings stay" || fail "the user's settings file is gone"
 [ -n "$settings" ] && rm -rf "$(dirname "$settings")"
-shortcut=$(find "$WINEPREFIX/drive_c" -path '*Start Menu*' -iname 'Brenvale.lnk' 2>/dev/null | head -n 1)
+shortcut=$(start_menu_shortcut)
 [ -z "$shortcut" ] && ok "the shortcut is gone" || fail "the shortcut is left: $shortcut"
+
+install /STARTUP
+startup=$(startup_shortcuts)
+if [ "$(wc -l <<<"$startup")" = 1 ] && [[ ${startup,,} == "${WINEPREFIX,,}"/drive_c/users/*/startup/brenvale.lnk ]]; then
+    ok "with /STARTUP: ${startup#"$WINEPREFIX"/}"
+else
+    fail "with /STARTUP, the Startup shortcuts: '$startup'"
+fi
+target=$(shortcut_target "$startup")
+[ "${target,,}" = "${installed_window,,}" ] && ok "it starts $target" || fail "the Startup shortcut starts '$target'"
+uninstall
+startup=$(startup_shortcuts)
+[ -z "$startup" ] && ok "the uninstaller removed the Startup shortcut" || fail "left at uninstall: $startup"
+# The all-users Start menu shortcut goes too: the uninstaller went back to the all-users folders
+# after the user's Startup one.
+[ -z "$(start_menu_shortcut)" ] && [ ! -e "$folder_unix" ] && ok "and the rest as before" ||
+    fail "left at uninstall: $(start_menu_shortcut) $(ls -A "$folder_unix" 2>&1)"
 [ "$failures" -eq 0 ]
