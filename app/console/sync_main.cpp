@@ -43,6 +43,7 @@ struct CommandLine {
     std::int32_t max_delete = -1;
     std::int32_t max_delete_percent = -1;
     DeletionSetting deletion; // for good unless --trash or --backup-dir
+    std::int32_t backup_keep_days = -1;
 };
 
 enum class Parsed { kRun, kHelp, kVersion, kRefused };
@@ -73,7 +74,8 @@ Parsed ParseCommandLine(const std::vector<std::string>& arguments, bool chinese,
         const std::size_t equals = argument.find('=');
         const std::string name = argument.substr(0, equals);
         if (name == "--transfers" || name == "--max-delete" || name == "--max-delete-percent" ||
-            name == "--log" || name == "--backup-dir" || name == "--exclude" || name == "--exclude-from") {
+            name == "--backup-keep-days" || name == "--log" || name == "--backup-dir" ||
+            name == "--exclude" || name == "--exclude-from") {
             std::string value;
             if (equals != std::string::npos) {
                 value = argument.substr(equals + 1);
@@ -107,15 +109,17 @@ Parsed ParseCommandLine(const std::vector<std::string>& arguments, bool chinese,
             const std::int64_t low = name == "--transfers" ? 1 : 0;
             const std::int64_t high = name == "--transfers"            ? kMaxTransfers
                                       : name == "--max-delete-percent" ? 100
+                                      : name == "--backup-keep-days"   ? kMostBackupKeepDays
                                                                        : 999999999;
             const std::int64_t number = WholeNumber(value, low, high);
             if (number < 0) {
                 reason = BadNumberText(chinese, name, value, low, high);
                 return Parsed::kRefused;
             }
-            (name == "--transfers"    ? line.transfers
-             : name == "--max-delete" ? line.max_delete
-                                      : line.max_delete_percent) = static_cast<std::int32_t>(number);
+            (name == "--transfers"          ? line.transfers
+             : name == "--max-delete"       ? line.max_delete
+             : name == "--backup-keep-days" ? line.backup_keep_days
+                                            : line.max_delete_percent) = static_cast<std::int32_t>(number);
             continue;
         }
         if (argument == "--help")
@@ -165,6 +169,11 @@ Parsed ParseCommandLine(const std::vector<std::string>& arguments, bool chinese,
         reason = TwoFoldersText(chinese);
         return Parsed::kRefused;
     }
+    if (line.backup_keep_days >= 0 && line.deletion.mode != DeletionMode::kBackup) {
+        reason = OptionNeedsText(chinese, "--backup-keep-days", "--backup-dir");
+        return Parsed::kRefused;
+    }
+    line.deletion.backup_keep_days = line.backup_keep_days;
     line.remote = paths[0];
     line.local = paths[1];
     return Parsed::kRun;

@@ -29,7 +29,11 @@ std::string HelpText(bool chinese) {
                "      --max-delete N   若将删除的文件和目录多于 N 个, 拒绝同步, 不做任何更改\n"
                "      --max-delete-percent P 若将删除或覆盖的本地文件多于 P%, 拒绝同步, 不做任何更改\n"
                "      --trash          删除和覆盖的本地文件移入回收站 (桌面的回收站), 不永久删除\n"
-               "      --backup-dir 目录 删除和覆盖的本地文件按原路径移入该目录 (须与本地目录在同一文件系统)\n"
+               "      --backup-dir 目录 删除和覆盖的本地文件移入该目录下本次同步自己的文件夹 \"年-月-日 "
+               "时分秒\",\n"
+               "                       保持原路径 (目录须与本地目录在同一文件系统)\n"
+               "      --backup-keep-days N 移入过文件的同步结束后, 删除备份目录中早于 N 天的同步文件夹\n"
+               "                       (最新的一个总是保留; 其他名称的条目从不处理)\n"
                "      --exclude 模式   不处理与模式相符的条目 (两边都不复制, 不删除, 不替换; 可重复)\n"
                "      --exclude-from 文件 从文件读取模式, 每行一个 (UTF-8, # 开头的行为注释)\n"
                "      --no-default-excludes 不用内置的排除 (System Volume Information, $RECYCLE.BIN,\n"
@@ -78,8 +82,12 @@ std::string HelpText(bool chinese) {
            "                       replace more than P % of the local files\n"
            "      --trash          move the local files and folders a run deletes or replaces to the\n"
            "                       desktop's trash (the Recycle Bin on Windows) instead of deleting them\n"
-           "      --backup-dir DIR move them into DIR under their paths relative to LOCAL (DIR must be\n"
-           "                       on LOCAL's file system; an older one there gets a numbered name)\n"
+           "      --backup-dir DIR move them into a folder of this run's own in DIR, named by its start\n"
+           "                       (\"YYYY-MM-DD HHMMSS\"), under their paths relative to LOCAL (DIR must\n"
+           "                       be on LOCAL's file system)\n"
+           "      --backup-keep-days N after a run that moved anything into DIR, remove the run folders\n"
+           "                       there that began more than N days ago (never the newest one, never\n"
+           "                       anything named otherwise)\n"
            "      --exclude PATTERN leave alone the entries PATTERN names, on both sides: never copied,\n"
            "                       deleted or replaced (repeatable; * ? [...] within a name, ** across\n"
            "                       folders, a leading / anchors at the top, a trailing / means folders)\n"
@@ -128,6 +136,10 @@ std::string UnknownOptionText(bool chinese, const std::string& option) {
 
 std::string MissingValueText(bool chinese, const std::string& option) {
     return chinese ? option + " 需要一个值 (见 --help)" : option + " needs a value (see --help)";
+}
+
+std::string OptionNeedsText(bool chinese, const std::string& option, const std::string& needed) {
+    return chinese ? option + " 需要同时给出 " + needed : option + " needs " + needed;
 }
 
 std::string BadNumberText(bool chinese, const std::string& option, const std::string& value, std::int64_t low,

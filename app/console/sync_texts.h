@@ -13,6 +13,8 @@ namespace brenvale {
 std::string HelpText(bool chinese);
 std::string UnknownOptionText(bool chinese, const std::string& option);
 std::string MissingValueText(bool chinese, const std::string& option);
+// An option that only means something with another one: "--backup-keep-days needs --backup-dir".
+std::string OptionNeedsText(bool chinese, const std::string& option, const std::string& needed);
 // A value that is not a whole number from low to high.
 std::string BadNumberText(bool chinese, const std::string& option, const std::string& value, std::int64_t low,
                           std::int64_t high);

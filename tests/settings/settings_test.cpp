@@ -215,6 +215,7 @@ TEST_F(LoadSettingsTest, WhereDeletionsGoIsReadFromItsOwnKeyWithItsExactBytes) {
         std::string line;
         DeletionMode mode;
         std::string backup;
+        std::int32_t keep_days = -1; // the run folders kept for so many days; -1: all
     } const cases[] = {
         {"", DeletionMode::kTrash, ""},
         {"删除方式=\r\n", DeletionMode::kTrash, ""},
@@ -223,11 +224,19 @@ TEST_F(LoadSettingsTest, WhereDeletionsGoIsReadFromItsOwnKeyWithItsExactBytes) {
         {"删除方式=E:\\旧文件\r\n", DeletionMode::kBackup, T("E:\\旧文件")},
         {"删除方式=\" 备份 \"\r\n", DeletionMode::kBackup, T(" 备份 ")},
         {"删除方式=回收站 2\r\n", DeletionMode::kBackup, T("回收站 2")},
+        {"删除方式=E:\\旧文件\r\n备份保留天数=30\r\n", DeletionMode::kBackup, T("E:\\旧文件"), 30},
+        {"删除方式=E:\\旧文件\r\n备份保留天数=0\r\n", DeletionMode::kBackup, T("E:\\旧文件"), 0},
+        {"删除方式=E:\\旧文件\r\n备份保留天数=99999999999\r\n", DeletionMode::kBackup, T("E:\\旧文件"),
+         kMostBackupKeepDays},
+        {"删除方式=E:\\旧文件\r\n备份保留天数=一个月\r\n", DeletionMode::kBackup, T("E:\\旧文件"), -1},
+        {"删除方式=E:\\旧文件\r\n备份保留天数=-7\r\n", DeletionMode::kBackup, T("E:\\旧文件"), -1},
+        {"删除方式=E:\\旧文件\r\n备份保留天数=\r\n", DeletionMode::kBackup, T("E:\\旧文件"), -1},
     };
     for (const Case& c : cases) {
         const DeletionSetting setting = read(T(c.line.c_str()));
         EXPECT_EQ(setting.mode, c.mode) << c.line;
         EXPECT_EQ(setting.backup_directory, c.backup) << c.line;
+        EXPECT_EQ(setting.backup_keep_days, c.keep_days) << c.line;
     }
     // The program itself never writes the key: loading leaves a file without it as it is.
     const std::string without = platform::IniFileBytes("[Ostrel]\r\n远程目录=a\r\n本地目录=b\r\n");

@@ -265,8 +265,11 @@ status_case "an --exclude that is no pattern" 2 --exclude / "$(path "$st/remote"
 status_case "a pattern list that cannot be read" 2 --exclude-from "$(path "$st/no list")" "$(path "$st/remote")" "$(path "$st/new")"
 status_case "a log that cannot be opened" 2 --log "$(path "$st/no folder/sync.log")" "$(path "$st/remote")" "$(path "$st/new")"
 status_case "nested folders" 2 "$(path "$st/remote")" "$(path "$st/remote/inside")"
+status_case "--backup-keep-days without --backup-dir" 2 --backup-keep-days 3 "$(path "$st/remote")" "$(path "$st/new")"
+status_case "--backup-keep-days that is no number" 2 --backup-dir "$(path "$st/bk")" --backup-keep-days soon "$(path "$st/remote")" "$(path "$st/new")"
+status_case "a negative --backup-keep-days" 2 --backup-dir "$(path "$st/bk")" --backup-keep-days -1 "$(path "$st/remote")" "$(path "$st/new")"
 status_case "a missing REMOTE" 4 "$(path "$st/no remote")" "$(path "$st/new")"
-[ -e "$st/new" ] || [ -e "$st/remote/inside" ] && fail "statuses: a refused run made its local folder" ||
+[ -e "$st/new" ] || [ -e "$st/remote/inside" ] || [ -e "$st/bk" ] && fail "statuses: a refused run made its local folder" ||
     pass "statuses: the refused runs made nothing"
 
 # --log appends the lines, the summary and the end text, run after run
@@ -490,6 +493,22 @@ run_folder=$(find "$work/backup" -mindepth 1 -maxdepth 1 -type d | head -n 1)
 [[ "$(basename "$run_folder")" =~ ^[0-9]{4}-[0-9]{2}-[0-9]{2}\ [0-9]{6}$ ]] && [ "$(find "$work/backup" -mindepth 1 -maxdepth 1 | wc -l)" = 1 ] &&
     [ "$(cat "$run_folder/gone/sub/2" 2>/dev/null)" = 2 ] && [ "$(cat "$run_folder/other.txt" 2>/dev/null)" = "local, longer" ] &&
     pass "--backup-dir: the files under their own paths, in the run's folder" || fail "--backup-dir: $(cd "$work" && find backup)"
+# --backup-keep-days: after a run that moved something aside, run folders older than the days kept
+# go; the user's own folder stays, and the summary names the run's folder.
+keep=$work/keep
+mkdir -p "$keep/remote" "$keep/local" "$keep/backup/2020-01-01 000000" "$keep/backup/mine"
+printf 'new' >"$keep/remote/f"
+printf 'old!' >"$keep/local/f"
+printf 'x' >"$keep/backup/2020-01-01 000000/x"
+printf 'm' >"$keep/backup/mine/m"
+run --backup-dir "$(path "$keep/backup")" --backup-keep-days 30 "$(path "$keep/remote")" "$(path "$keep/local")" >"$out" 2>"$err"
+expect_status "--backup-keep-days 30" 0 $?
+kept_run=$(find "$keep/backup" -mindepth 1 -maxdepth 1 -type d -name '2*' | head -n 1)
+[ ! -e "$keep/backup/2020-01-01 000000" ] && [ "$(cat "$keep/backup/mine/m" 2>/dev/null)" = m ] &&
+    [ "$(cat "$kept_run/f" 2>/dev/null)" = 'old!' ] && pass "--backup-keep-days 30: the old run folder went, the rest stays" ||
+    fail "--backup-keep-days 30: $(cd "$keep" && find backup)"
+grep -a "^Backed up in: " "$out" | grep -q -F "$(basename "$kept_run")" &&
+    pass "--backup-keep-days 30: the summary names the run's folder" || fail "--backup-keep-days 30: summary '$(cat "$out")'"
 if [ "$mode" = native ]; then
     [ "$(cat "$work/data/Trash/files/gone/sub/2" 2>/dev/null)" = 2 ] && [ -f "$work/data/Trash/info/gone.trashinfo" ] &&
         pass "--trash: the removed folder whole in the trash" || fail "--trash: $(cd "$work" && find data)"

@@ -511,6 +511,11 @@ TEST_F(DeletionTest, TheTrashByDefaultAndForGoodOnlyWhenTheSettingSaysSo) {
     const std::vector<std::string> runs = testing_support::Names(scratch / "backup");
     ASSERT_EQ(runs.size(), 1u) << "the run's own folder";
     EXPECT_EQ(ReadFile(scratch / ("backup/" + runs[0] + "/extra")), "z");
+    const std::string log = ReadFile(RunLogs().back()).value_or("");
+    EXPECT_NE(log.find(T("\n本次备份: ") + platform::CanonicalPath(scratch / "backup") +
+                       platform::kSeparator + runs[0] + "\n"),
+              std::string::npos)
+        << "the run's log says where its files went: " << log;
 }
 
 // The run asks, through the UI thread, while it waits: 是 deletes for good this once (and the log
