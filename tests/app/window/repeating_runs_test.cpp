@@ -233,6 +233,32 @@ TEST_F(RepeatingRunsTest, AFailureBoxIsNeverOpenedTwiceAtOnce) {
     EXPECT_EQ(toolkit.questions.size(), 2u) << "each box once";
 }
 
+// A window whose runs move nothing aside still keeps the backup folder's retention: its first run of
+// each day removes the run folders older than the days kept (never the newest), a later run that
+// day does not look again.
+TEST_F(RepeatingRunsTest, TheFirstRunOfEachDayKeepsTheBackupRetention) {
+    const std::string backup = scratch / "backup";
+    testing_support::BuildTree(backup, {{"2026-12-01 080000/a", "1"}, {"2026-12-02 080000/a", "2"}});
+    testing_support::BuildTree(local, {{"a", "a"}, {"sub/b", "bb"}});
+    WriteSetting(DeletionKey(), backup);
+    WriteSetting(BackupKeepDaysKey(), "3");
+    Open("600"); // at 14:00, then at 00:00 and 10:00 the next day
+    FinishTheRun();
+    EXPECT_EQ(testing_support::Names(backup), std::vector<std::string>{"2026-12-02 080000"})
+        << "the newest stays, whatever its age";
+    testing_support::BuildTree(backup, {{"2026-11-01 080000/a", "0"}});
+    toolkit.AdvanceTime(600 * kMinute); // a run at 00:00:01 the next day
+    EXPECT_TRUE(Running());
+    FinishTheRun();
+    EXPECT_EQ(testing_support::Names(backup), std::vector<std::string>{"2026-12-02 080000"});
+    testing_support::BuildTree(backup, {{"2026-11-02 080000/a", "0"}});
+    toolkit.AdvanceTime(600 * kMinute); // 10:00 the same day: no second look
+    EXPECT_TRUE(Running());
+    FinishTheRun();
+    EXPECT_EQ(testing_support::Names(backup),
+              (std::vector<std::string>{"2026-11-02 080000", "2026-12-02 080000"}));
+}
+
 // Without the key (or with it off) the window starts nothing by itself, and with empty boxes not even
 // with it: the watcher's timer stays stopped and nothing is said.
 TEST_F(RepeatingRunsTest, NothingStartsByItselfWithoutTheKeyOrThePaths) {
