@@ -507,7 +507,7 @@ kept_run=$(find "$keep/backup" -mindepth 1 -maxdepth 1 -type d -name '2*' | head
 [ ! -e "$keep/backup/2020-01-01 000000" ] && [ "$(cat "$keep/backup/mine/m" 2>/dev/null)" = m ] &&
     [ "$(cat "$kept_run/f" 2>/dev/null)" = 'old!' ] && pass "--backup-keep-days 30: the old run folder went, the rest stays" ||
     fail "--backup-keep-days 30: $(cd "$keep" && find backup)"
-grep -a "^Backed up in: " "$out" | grep -q -F "$(basename "$kept_run")" &&
+grep -a -E "^(Backed up in: |本次备份: )" "$out" | grep -q -F "$(basename "$kept_run")" &&
     pass "--backup-keep-days 30: the summary names the run's folder" || fail "--backup-keep-days 30: summary '$(cat "$out")'"
 if [ "$mode" = native ]; then
     [ "$(cat "$work/data/Trash/files/gone/sub/2" 2>/dev/null)" = 2 ] && [ -f "$work/data/Trash/info/gone.trashinfo" ] &&

@@ -7,6 +7,7 @@
 #include "app/window/run_log.h"
 
 #include "app/report/end_texts.h"
+#include "app/report/sync_report.h"
 #include "app/window/sync_job.h"
 #include "controls/control_properties.h"
 #include "controls/headless_toolkit.h"
@@ -512,9 +513,11 @@ TEST_F(DeletionTest, TheTrashByDefaultAndForGoodOnlyWhenTheSettingSaysSo) {
     ASSERT_EQ(runs.size(), 1u) << "the run's own folder";
     EXPECT_EQ(ReadFile(scratch / ("backup/" + runs[0] + "/extra")), "z");
     const std::string log = ReadFile(RunLogs().back()).value_or("");
-    EXPECT_NE(log.find(T("\n本次备份: ") + platform::CanonicalPath(scratch / "backup") +
-                       platform::kSeparator + runs[0] + "\n"),
-              std::string::npos)
+    EXPECT_NE(
+        log.find(T("\n本次备份: ") +
+                 EscapedText(platform::CanonicalPath(scratch / "backup") + platform::kSeparator + runs[0]) +
+                 "\n"),
+        std::string::npos)
         << "the run's log says where its files went: " << log;
 }
 
