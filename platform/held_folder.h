@@ -7,6 +7,7 @@
 #include "platform/entries.h"
 #include "platform/identity.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -54,6 +55,9 @@ struct CopyOptions {
     // name (WrittenCopy::Flush; on Windows within the copy). False leaves it to the system's
     // write-back: faster, but after a power cut a copy may hold zeros under its name.
     bool durable = true;
+    // The most bytes moved between two calls of the progress routine; 0: the copy's own size of
+    // piece. A run held to a rate asks for small pieces, so that no request runs far ahead of it.
+    std::size_t chunk_bytes = 0;
 };
 
 class HeldFolder {

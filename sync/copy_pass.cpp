@@ -90,11 +90,14 @@ void TellCopyLanded(RunState& run, const CopyOutcome& outcome) {
 }
 
 void CopyProgress::TellBytes(std::int64_t transferred) {
-    ChangeObserver* observer = run.local.observer();
-    if (observer == nullptr || transferred <= told)
+    if (transferred <= told)
         return;
-    observer->OnBytesCopied(transferred - told);
+    const std::int64_t moved = transferred - told;
     told = transferred;
+    if (ChangeObserver* observer = run.local.observer())
+        observer->OnBytesCopied(moved);
+    if (run.bandwidth)
+        held_back += run.bandwidth->Take(moved, [this] { return run.StopRequested(); });
 }
 
 std::uint32_t OnCopyProgress(std::int64_t total_size, std::int64_t transferred, void* data) {

@@ -208,8 +208,10 @@ CopyOutcome CopyPool::RunCopy(const Pending& copy, platform::CopyProgressRoutine
     CopyOutcome outcome{false, copy.replacing, copy.size,        copy.destination, {},
                         {},    nullptr,        copy.place.folder};
     LocalTree::CopyFailure failure;
-    outcome.written = run_.local.WriteCopy(copy.source, copy.place, copy.destination, routine, data,
-                                           {copy.source_kind, durable_}, copy.size, copy.modified, failure);
+    outcome.written = run_.local.WriteCopy(
+        copy.source, copy.place, copy.destination, routine, data,
+        {copy.source_kind, durable_, run_.bandwidth ? run_.bandwidth->ChunkBytes() : std::size_t{0}},
+        copy.size, copy.modified, failure);
     outcome.reason = std::move(failure.reason);
     outcome.why = failure.why;
     return outcome;
@@ -331,9 +333,12 @@ void CopyPool::CopyThread() {
             outcome.copied = false; // out of memory: a failed copy, counted like any other
             outcome.reason = error.what();
         }
-        // A large file's copy is as much work as a small file's round trips and then some.
+        // A large file's copy is as much work as a small file's round trips and then some. Time
+        // held back by the run's bandwidth limit is not the share's: it is left out, so that a
+        // limit never reads as a slow share that more copies at once would help.
         const InFlightLimit::Clock::time_point ended = InFlightLimit::Clock::now();
-        limit_.Ended(ended - began, ended, 1.0 + static_cast<double>(copy.size) / kBytesLikeARequest);
+        limit_.Ended(ended - began - progress.copy.held_back, ended,
+                     1.0 + static_cast<double>(copy.size) / kBytesLikeARequest);
         lock.lock();
         --running_;
         outcomes_.push_back(std::move(outcome));

@@ -37,6 +37,10 @@ struct RemoteEntry;
 struct CopyProgress {
     RunState& run;
     std::int64_t told = 0;
+    // Time spent waiting for the run's bandwidth limit: the limit's, not the share's.
+    std::chrono::steady_clock::duration held_back{};
+    // Tells the observer the bytes moved since the last call, and waits for the run's bandwidth
+    // limit to pay for them.
     void TellBytes(std::int64_t transferred);
 };
 

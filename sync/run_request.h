@@ -76,6 +76,9 @@ struct RunOptions {
     // With a backup folder and a retention: its expired run folders are removed after this run even
     // when it moved nothing aside (a window that repeats its runs asks once a day).
     bool remove_expired_backups = false;
+    // Bytes per second of file data for all the copies of the run together (BandwidthLimit); 0: no
+    // limit.
+    std::int64_t bandwidth_limit = 0;
 };
 
 // What the engine is given: the two directories and how to run.

@@ -2,12 +2,14 @@
 // progress, the snapshot and the local tree, and what the passes found out along the way.
 #pragma once
 
+#include "sync/bandwidth_limit.h"
 #include "sync/local_tree.h"
 #include "sync/remote_snapshot.h"
 #include "sync/run_events.h"
 #include "sync/run_request.h"
 
 #include <cstdint>
+#include <memory>
 #include <stop_token>
 #include <unordered_set>
 
@@ -22,7 +24,12 @@ struct RunState {
     RunListener& listener;
     const RemoteSnapshot& snapshot;
     LocalTree& local;
-    CopyPool* copies = nullptr;     // the copy pass's copies, while it runs
+    CopyPool* copies = nullptr; // the copy pass's copies, while it runs
+    // The rate every copy of the run draws on, when the run has one.
+    std::unique_ptr<BandwidthLimit>
+        bandwidth = request.Options.bandwidth_limit > 0
+                        ? std::make_unique<BandwidthLimit>(request.Options.bandwidth_limit)
+                        : nullptr;
     std::int64_t missing_bytes = 0; // the size of the files the count pass counted
     std::int32_t copies_ended = 0;  // by the copy pass, as the overall bar steps
 

@@ -6,6 +6,7 @@
 #include "app/console/exit_status.h"
 #include "app/console/sync_texts.h"
 #include "app/console/terminal_lines.h"
+#include "app/console/transfer_estimate.h"
 #include "app/report/end_texts.h"
 #include "app/report/sync_report.h"
 #include "platform/append_file.h"
@@ -13,6 +14,7 @@
 #include "platform/language.h"
 #include "platform/terminal.h"
 #include "platform/text.h"
+#include "sync/bandwidth_limit.h"
 #include "sync/exclusions.h"
 #include "sync/sync_worker.h"
 
@@ -44,6 +46,7 @@ struct CommandLine {
     std::int32_t max_delete_percent = -1;
     DeletionSetting deletion; // for good unless --trash or --backup-dir
     std::int32_t backup_keep_days = -1;
+    std::int64_t bandwidth_limit = 0; // bytes per second, --bwlimit
 };
 
 enum class Parsed { kRun, kHelp, kVersion, kRefused };
@@ -74,8 +77,8 @@ Parsed ParseCommandLine(const std::vector<std::string>& arguments, bool chinese,
         const std::size_t equals = argument.find('=');
         const std::string name = argument.substr(0, equals);
         if (name == "--transfers" || name == "--max-delete" || name == "--max-delete-percent" ||
-            name == "--backup-keep-days" || name == "--log" || name == "--backup-dir" ||
-            name == "--exclude" || name == "--exclude-from") {
+            name == "--backup-keep-days" || name == "--bwlimit" || name == "--log" ||
+            name == "--backup-dir" || name == "--exclude" || name == "--exclude-from") {
             std::string value;
             if (equals != std::string::npos) {
                 value = argument.substr(equals + 1);
@@ -84,6 +87,15 @@ Parsed ParseCommandLine(const std::vector<std::string>& arguments, bool chinese,
             } else {
                 reason = MissingValueText(chinese, name);
                 return Parsed::kRefused;
+            }
+            if (name == "--bwlimit") {
+                const std::optional<std::int64_t> rate = ParseRate(value);
+                if (!rate) {
+                    reason = BadRateText(chinese, name, value);
+                    return Parsed::kRefused;
+                }
+                line.bandwidth_limit = *rate;
+                continue;
             }
             if (name == "--exclude") {
                 if (!Exclusions(false).Add(value)) {
@@ -186,6 +198,7 @@ struct FrontEnd {
     ConsoleView& view;
     SyncReport& report;
     TerminalLines& terminal;
+    TransferEstimate estimate{};
 };
 
 // The change lines that came since the last time, on stdout with --verbose.
@@ -200,19 +213,19 @@ void ShowStatusLines(FrontEnd& front) {
         front.terminal.WriteLine(platform::Stream::kOut, line);
 }
 
-// The live line's rate and time left, from the bytes the copies have moved.
+// The live line's speed and time left, from the bytes the copies have moved.
 void ShowTransfer(FrontEnd& front) {
     const std::int64_t planned = front.report.planned_bytes();
     if (planned < 0)
         return; // the copies have not begun
-    const double seconds = std::chrono::duration<double>(Clock::now() - front.report.copies_began()).count();
     const std::int64_t moved = front.report.bytes_moved();
-    if (seconds < 0.5 || moved <= 0)
+    front.estimate.Sample(Clock::now(), moved, planned - moved);
+    const std::optional<double> speed = front.estimate.Speed();
+    if (!speed)
         return;
-    const double rate = static_cast<double>(moved) / seconds;
-    std::string text = SizeText(rate) + "/s";
-    if (seconds >= 1 && planned > moved)
-        text += " " + TimeLeftText(front.chinese, static_cast<double>(planned - moved) / rate);
+    std::string text = SizeText(*speed) + "/s";
+    if (const std::optional<double> left = front.estimate.SecondsLeft())
+        text += " " + TimeLeftText(front.chinese, *left);
     front.view.SetTransfer(text);
 }
 
@@ -294,7 +307,8 @@ int Run(const std::vector<std::string>& arguments) {
                                      .exclusions = line.exclusions,
                                      .compare_times = line.compare_times,
                                      .max_delete_percent = line.max_delete_percent,
-                                     .durable_copies = line.durable_copies};
+                                     .durable_copies = line.durable_copies,
+                                     .bandwidth_limit = line.bandwidth_limit};
         // No thread to run on: the system's trouble, not the settings'.
         if (!worker.Start(RunRequest{line.remote, line.local, run_options}, view))
             return Refuse(platform::LastErrorText(), ExitStatus::kFailures);

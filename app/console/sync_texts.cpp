@@ -7,6 +7,7 @@
 #include "sync/refusals.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <string_view>
 #include <utility>
@@ -41,6 +42,8 @@ std::string HelpText(bool chinese) {
                "      --compare-times  大小相同但修改时间相差超过 2 秒的文件也算不同, 重新复制\n"
                "      --no-fsync       复制的文件不等写入磁盘就取名 (更快; 断电后文件可能只有零,\n"
                "                       只比较大小时不会再修复), 只用于可丢弃的副本\n"
+               "      --bwlimit 速率   所有复制合计每秒最多传输这么多字节, 如 500k, 10M, 1.5M (k=1024;\n"
+               "                       只限文件数据, 不限目录列表; 0 为不限速)\n"
                "      --transfers N    同时复制 N 个文件 (1 到 " +
                most + "; 默认从 " + transfers + " 开始, 按远程目录的往返时间自动增加, 最多 " + most +
                ")\n"
@@ -99,6 +102,8 @@ std::string HelpText(bool chinese) {
            "      --no-fsync       let a copy take its name before its data is on the disk: quicker, but\n"
            "                       after a power cut a copy may hold zeros, which a comparison by size\n"
            "                       never repairs (for copies you can lose)\n"
+           "      --bwlimit RATE   move at most RATE bytes of file data a second, all copies together:\n"
+           "                       500k, 10M, 1.5M (k = 1024; listings are not counted; 0: no limit)\n"
            "      --transfers N    copy N files at once (1 to " +
            most + "; by default " + transfers +
            " at first, more as the remote's round trips call for,\n"
@@ -136,6 +141,13 @@ std::string UnknownOptionText(bool chinese, const std::string& option) {
 
 std::string MissingValueText(bool chinese, const std::string& option) {
     return chinese ? option + " 需要一个值 (见 --help)" : option + " needs a value (see --help)";
+}
+
+std::string BadRateText(bool chinese, const std::string& option, const std::string& value) {
+    return chinese ? option + " 需要每秒字节数, 如 500k, 10M, 1.5M (0 为不限速), 而不是 \"" + value + "\""
+                   : option +
+                         " needs a rate in bytes per second such as 500k, 10M or 1.5M (0: no limit), not \"" +
+                         value + "\"";
 }
 
 std::string OptionNeedsText(bool chinese, const std::string& option, const std::string& needed) {
@@ -238,13 +250,22 @@ std::string RefusalReasonText(bool chinese, RefusalParts parts) {
 }
 
 std::string TimeLeftText(bool chinese, double seconds) {
-    const auto whole = static_cast<long long>(seconds + 0.5);
-    char text[48];
-    if (whole >= 3600)
-        std::snprintf(text, sizeof text, "%lld:%02lld:%02lld", whole / 3600, whole / 60 % 60, whole % 60);
-    else
-        std::snprintf(text, sizeof text, "%lld:%02lld", whole / 60, whole % 60);
-    return chinese ? std::string("剩余 ") + text : std::string(text) + " left";
+    const auto whole = static_cast<long long>(std::ceil(std::max(seconds, 1.0)));
+    std::string amount;
+    if (whole < 60) {
+        const long long rounded = std::max(5LL, (whole + 4) / 5 * 5);
+        amount = std::to_string(rounded) + (chinese ? " 秒" : " s");
+    } else if (whole < 3600) {
+        const long long minutes = (whole + 30) / 60;
+        amount = std::to_string(minutes) + (chinese ? " 分钟" : " min");
+    } else {
+        const long long tens = (whole + 300) / 600; // tens of minutes
+        const long long hours = tens / 6, minutes = tens % 6 * 10;
+        amount = std::to_string(hours) + (chinese ? " 小时" : " h");
+        if (minutes > 0)
+            amount += " " + std::to_string(minutes) + (chinese ? " 分钟" : " min");
+    }
+    return chinese ? "剩余约 " + amount : "about " + amount + " left";
 }
 
 std::string FilesLabel(bool chinese) { return chinese ? "文件" : "files"; }

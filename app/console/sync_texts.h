@@ -13,6 +13,8 @@ namespace brenvale {
 std::string HelpText(bool chinese);
 std::string UnknownOptionText(bool chinese, const std::string& option);
 std::string MissingValueText(bool chinese, const std::string& option);
+// A rate that cannot be used: "--bwlimit needs a rate in bytes per second such as 500k or 1.5M, not "x"".
+std::string BadRateText(bool chinese, const std::string& option, const std::string& value);
 // An option that only means something with another one: "--backup-keep-days needs --backup-dir".
 std::string OptionNeedsText(bool chinese, const std::string& option, const std::string& needed);
 // A value that is not a whole number from low to high.
@@ -28,7 +30,8 @@ std::string LogNotWrittenText(bool chinese, const std::string& file);
 // folder cannot be read: /x/y (No such file or directory); nothing was changed"), the path escaped
 // as a change line's is but for its "\".
 std::string RefusalReasonText(bool chinese, RefusalParts refusal);
-// "0:42 left", "1:02:03 left"; "剩余 0:42".
+// "about 3 min left", "剩余约 3 分钟": the time left, rounded to what a reader needs: seconds to the
+// next 5 below a minute, whole minutes below an hour, then hours and tens of minutes.
 std::string TimeLeftText(bool chinese, double seconds);
 // The labels of the live line's two counts: "files" and "this file"; "文件" and "当前文件".
 std::string FilesLabel(bool chinese);

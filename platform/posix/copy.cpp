@@ -32,7 +32,8 @@ struct Destination {
     std::string name;
     std::string temporary;
     std::string path;
-    bool durable; // its data to the disk as it is written, and flushed before it takes its name
+    bool durable;      // its data to the disk as it is written, and flushed before it takes its name
+    std::size_t chunk; // the most moved between two progress calls
 };
 
 // What a copy reads: an entry of a folder held open, reached by its name relative to the folder.
@@ -78,6 +79,7 @@ bool CopyLink(const Source& source, const Destination& destination, const struct
 struct Mover {
     bool in_kernel = true;
     bool durable = true;
+    std::size_t chunk = kChunkSize;
     std::unique_ptr<char[]> buffer;
 };
 
@@ -89,7 +91,8 @@ bool CopySegment(int in, int out, std::int64_t offset, std::int64_t end, std::in
     bool& in_kernel = mover.in_kernel;
     std::unique_ptr<char[]>& buffer = mover.buffer;
     while (offset < end) {
-        const auto length = static_cast<std::size_t>(std::min<std::int64_t>(end - offset, kChunkSize));
+        const auto length = static_cast<std::size_t>(
+            std::min<std::int64_t>(end - offset, static_cast<std::int64_t>(mover.chunk)));
         ssize_t moved;
         if (in_kernel) {
             off_t in_offset = offset, out_offset = offset;
@@ -101,7 +104,7 @@ bool CopySegment(int in, int out, std::int64_t offset, std::int64_t end, std::in
             }
         } else {
             if (!buffer)
-                buffer = std::make_unique<char[]>(kChunkSize);
+                buffer = std::make_unique<char[]>(mover.chunk);
             moved = pread(in, buffer.get(), length, offset);
             for (ssize_t written = 0; moved > 0 && written < moved;) {
                 const ssize_t step = pwrite(out, buffer.get() + written,
@@ -138,8 +141,8 @@ bool CopySegment(int in, int out, std::int64_t offset, std::int64_t end, std::in
 // is read past it, since a source that grew meanwhile fails the check that follows. False on any
 // failure or cancel.
 bool CopyContents(int in, int out, std::int64_t total, CopyProgressRoutine routine, void* data,
-                  bool durable) {
-    Mover mover{true, durable, nullptr};
+                  const Destination& destination) {
+    Mover mover{true, destination.durable, destination.chunk, nullptr};
     return CopySegment(in, out, 0, total, total, routine, data, mover);
 }
 
@@ -147,8 +150,8 @@ bool CopyContents(int in, int out, std::int64_t total, CopyProgressRoutine routi
 // size set, so that the holes are holes in the copy too. kMissing (nothing written yet) when the
 // file system cannot tell where the data is.
 ReadStatus CopySparseContents(int in, int out, std::int64_t total, CopyProgressRoutine routine, void* data,
-                              bool durable) {
-    Mover mover{true, durable, nullptr};
+                              const Destination& destination) {
+    Mover mover{true, destination.durable, destination.chunk, nullptr};
     std::int64_t offset = 0, copied_to = 0;
     for (;;) {
         const off_t start = lseek(in, offset, SEEK_DATA);
@@ -300,9 +303,9 @@ std::unique_ptr<WrittenCopy> CopyRegularFile(int in, const Destination& destinat
     // Fewer blocks than the size needs: the file has holes, which the copy keeps.
     ReadStatus sparse = ReadStatus::kMissing;
     if (ok && static_cast<std::int64_t>(status.st_blocks) * 512 < total)
-        sparse = CopySparseContents(in, out, total, routine, data, destination.durable);
+        sparse = CopySparseContents(in, out, total, routine, data, destination);
     if (sparse == ReadStatus::kMissing)
-        ok = ok && CopyContents(in, out, total, routine, data, destination.durable);
+        ok = ok && CopyContents(in, out, total, routine, data, destination);
     else
         ok = sparse == ReadStatus::kRead;
     ok = ok && SourceUnchanged(in, status);
@@ -350,8 +353,14 @@ std::unique_ptr<WrittenCopy> WriteCopyIntoFolder(int source_fd, const std::strin
                                                  CopyProgressRoutine routine, void* data,
                                                  const CopyOptions& options) {
     const Source source{source_fd, source_name};
-    const Destination destination{folder_fd, folder_device,    name,
-                                  temporary, destination_path, options.durable};
+    const Destination destination{folder_fd,
+                                  folder_device,
+                                  name,
+                                  temporary,
+                                  destination_path,
+                                  options.durable,
+                                  options.chunk_bytes > 0 ? std::min(options.chunk_bytes, kChunkSize)
+                                                          : kChunkSize};
     // A plain file as the listing saw it is opened at once, with no lookup before. Should a link
     // have taken its place, the open fails and the link is copied as below.
     if (options.source_kind == EntryKind::kFile) {

@@ -45,6 +45,7 @@ class OwnedHandle {
 struct Progress {
     CopyProgressRoutine routine;
     void* data;
+    DWORD chunk; // the most moved between two calls of the routine
     // False, with the cancel as the last error, when the routine stops the copy.
     bool Continue(std::int64_t total, std::int64_t transferred) const {
         if (routine == nullptr || routine(total, transferred, data) == 0)
@@ -77,10 +78,10 @@ OVERLAPPED At(std::int64_t offset) {
 // check that follows. Every read and write names its offset, so nothing depends on where an
 // earlier read left the file's position.
 bool CopyData(HANDLE in, HANDLE out, std::int64_t total, const Progress& progress) {
-    std::vector<char> buffer(kChunk);
+    std::vector<char> buffer(progress.chunk);
     std::int64_t transferred = 0;
     while (transferred < total) {
-        const DWORD want = static_cast<DWORD>(std::min<std::int64_t>(total - transferred, kChunk));
+        const DWORD want = static_cast<DWORD>(std::min<std::int64_t>(total - transferred, progress.chunk));
         DWORD got = 0;
         OVERLAPPED at = At(transferred);
         if (!ReadFile(in, buffer.data(), want, &got, &at)) {
@@ -122,14 +123,14 @@ bool CopySparseData(HANDLE in, HANDLE out, std::int64_t total, const Progress& p
     DWORD unused = 0;
     if (!DeviceIoControl(out, kSetSparse, nullptr, 0, nullptr, 0, &unused, nullptr))
         return CopyData(in, out, total, progress);
-    std::vector<char> buffer(kChunk);
+    std::vector<char> buffer(progress.chunk);
     for (;;) {
         const std::size_t count = returned / sizeof(AllocatedRange);
         for (std::size_t i = 0; i < count; ++i) {
             std::int64_t offset = ranges[i].offset.QuadPart;
             const std::int64_t end = offset + ranges[i].length.QuadPart;
             while (offset < end) {
-                const DWORD want = static_cast<DWORD>(std::min<std::int64_t>(end - offset, kChunk));
+                const DWORD want = static_cast<DWORD>(std::min<std::int64_t>(end - offset, progress.chunk));
                 OVERLAPPED at = At(offset);
                 DWORD got = 0;
                 if (!ReadFile(in, buffer.data(), want, &got, &at) && GetLastError() != ERROR_HANDLE_EOF)
@@ -278,8 +279,10 @@ constexpr ULONG kSourceOptions = FILE_OPEN_FOR_BACKUP_INTENT | FILE_SEQUENTIAL_O
 bool CopyIntoFolder(HANDLE source_folder, const std::wstring& source_name, HANDLE folder,
                     const std::wstring& name, const std::wstring& temporary,
                     const std::string& destination_path, CopyProgressRoutine routine, void* data,
-                    bool durable) {
-    const Progress progress{routine, data};
+                    bool durable, std::size_t chunk_bytes) {
+    const Progress progress{routine, data,
+                            chunk_bytes > 0 ? static_cast<DWORD>(std::min<std::size_t>(chunk_bytes, kChunk))
+                                            : kChunk};
     // Opened as itself relative to its folder, so that what is read is what was opened: a link is
     // never followed, and a folder swapped for one above it leads nowhere else.
     OwnedHandle in(OpenRelative(source_folder, source_name, kSourceAccess, FILE_OPEN, kSourceOptions));

@@ -270,7 +270,8 @@ std::unique_ptr<WrittenCopy> HeldFolder::WriteCopy(const OpenDirectory& source_f
     if (!EntryName(source_name, wide_source) || !EntryName(name, wide_name) ||
         !EntryName(temporary, wide_temporary) ||
         !win32::CopyIntoFolder(source_folder.handle().folder, wide_source, handle_->folder, wide_name,
-                               wide_temporary, ChildPath(name), routine, data, options.durable))
+                               wide_temporary, ChildPath(name), routine, data, options.durable,
+                               options.chunk_bytes))
         return nullptr;
     return std::make_unique<PlacedCopy>();
 }

@@ -33,11 +33,12 @@ ReadStatus IdentityOfHandle(HANDLE handle, EntryIdentity& identity);
 
 // Copies the entry source_name of the folder open as source_folder into the folder open as folder
 // under name (see HeldFolder::CopyInto); destination_path names it for the test seam. durable: the
-// copy's data is flushed to the disk before it takes its name (CopyOptions::durable).
+// copy's data is flushed to the disk before it takes its name (CopyOptions::durable); chunk_bytes as
+// CopyOptions::chunk_bytes.
 bool CopyIntoFolder(HANDLE source_folder, const std::wstring& source_name, HANDLE folder,
                     const std::wstring& name, const std::wstring& temporary,
                     const std::string& destination_path, CopyProgressRoutine routine, void* data,
-                    bool durable);
+                    bool durable, std::size_t chunk_bytes);
 
 } // namespace win32
 } // namespace platform

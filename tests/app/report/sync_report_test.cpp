@@ -156,9 +156,27 @@ TEST(SizeAndTimeTexts, UseBinaryUnitsAndMinutesAndHours) {
     EXPECT_EQ(SizeText(1023), "1023 B");
     EXPECT_EQ(SizeText(1536), "1.5 KiB");
     EXPECT_EQ(SizeText(3.0 * 1024 * 1024 * 1024), "3.0 GiB");
-    EXPECT_EQ(TimeLeftText(false, 42), "0:42 left");
-    EXPECT_EQ(TimeLeftText(false, 3723), "1:02:03 left");
-    EXPECT_EQ(TimeLeftText(true, 61), "剩余 1:01");
+    // The time left, rounded to what a reader needs.
+    struct Case {
+        double seconds;
+        const char* english;
+        const char* chinese;
+    } const cases[] = {
+        {0.2, "about 5 s left", "剩余约 5 秒"},
+        {42, "about 45 s left", "剩余约 45 秒"},
+        {55, "about 55 s left", "剩余约 55 秒"},
+        {59.5, "about 1 min left", "剩余约 1 分钟"},
+        {61, "about 1 min left", "剩余约 1 分钟"},
+        {3 * 60 + 29, "about 3 min left", "剩余约 3 分钟"},
+        {3 * 60 + 31, "about 4 min left", "剩余约 4 分钟"},
+        {3723, "about 1 h left", "剩余约 1 小时"},
+        {2 * 3600 + 17 * 60, "about 2 h 20 min left", "剩余约 2 小时 20 分钟"},
+        {30 * 3600, "about 30 h left", "剩余约 30 小时"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(TimeLeftText(false, c.seconds), c.english) << c.seconds;
+        EXPECT_EQ(TimeLeftText(true, c.seconds), c.chinese) << c.seconds;
+    }
 }
 
 } // namespace
