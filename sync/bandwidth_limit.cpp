@@ -73,7 +73,9 @@ std::optional<std::int64_t> ParseRate(const std::string& text) {
         c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     if (unit.size() >= 2 && unit.compare(unit.size() - 2, 2, "/s") == 0)
         unit.resize(unit.size() - 2);
-    if (!unit.empty() && unit.back() == 'b')
+    if (unit.size() >= 3 && unit.compare(unit.size() - 2, 2, "ib") == 0)
+        unit.resize(unit.size() - 2); // "MiB"
+    else if (!unit.empty() && unit.back() == 'b')
         unit.pop_back();
     double multiple = 1;
     if (unit == "k")

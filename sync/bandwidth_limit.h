@@ -50,7 +50,7 @@ class BandwidthLimit {
 };
 
 // A rate as the user writes it: bytes per second, a whole or decimal number, with an optional
-// suffix k, M or G (1024, 1024², 1024³; either case, "B" and "/s" after it allowed): "500k", "10M",
+// suffix k, M or G (1024, 1024², 1024³; either case, "B", "iB" and "/s" after it allowed): "500k", "10M",
 // "1.5M", "2000000". 0 means no limit. Nothing for anything else, a negative number included, or
 // for a rate above 1 TiB/s or, when not 0, below 1 byte per second.
 std::optional<std::int64_t> ParseRate(const std::string& text);

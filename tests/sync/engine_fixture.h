@@ -261,7 +261,8 @@ class TreesFixture : public testing::Test {
                           .confirm_deletions = confirm_deletions,
                           .durable_copies = durable_copies,
                           .started = started,
-                          .remove_expired_backups = remove_expired_backups};
+                          .remove_expired_backups = remove_expired_backups,
+                          .bandwidth_limit = bandwidth_limit};
     }
 
     static std::string T(const char* utf8) { return utf8; }
@@ -287,6 +288,7 @@ class TreesFixture : public testing::Test {
     bool durable_copies = true;
     std::optional<std::chrono::system_clock::time_point> started; // the run's clock: now unless set
     bool remove_expired_backups = false;
+    std::int64_t bandwidth_limit = 0;
     RunResult result; // of the last run waited for
 
   private:
