@@ -42,17 +42,17 @@ void TransferEstimate::Sample(Clock::time_point now, std::int64_t moved, std::in
     const std::optional<double> rate = RateOver(kEstimateWindow);
     // A pause shows as a rate near nothing: the estimate grows, by at most kMostChange a second.
     const double raw = rate && *rate > 0 ? static_cast<double>(remaining) / *rate : 1e12;
-    recent_.push_back(raw);
-    if (recent_.size() > 3)
-        recent_.pop_front();
+    recent_ends_.push_back(std::chrono::duration<double>(now - *began_).count() + raw);
+    if (recent_ends_.size() > 3)
+        recent_ends_.pop_front();
     if (shown_) {
         shown_ = std::clamp(raw, *shown_ / kMostChange, *shown_ * kMostChange);
         return;
     }
-    if (now - *began_ < kFirstShown || recent_.size() < 3)
+    if (now - *began_ < kFirstShown || recent_ends_.size() < 3 || raw >= 1e12)
         return;
-    const auto [low, high] = std::minmax_element(recent_.begin(), recent_.end());
-    if (*low > 0 && *high <= *low * kSteady && raw < 1e12)
+    const auto [earliest, latest] = std::minmax_element(recent_ends_.begin(), recent_ends_.end());
+    if (*latest - *earliest <= std::max(2.0, raw * kSteady))
         shown_ = raw;
 }
 

@@ -20,9 +20,10 @@ class TransferEstimate {
     static constexpr Clock::duration kSpeedWindow = std::chrono::seconds(5);
     static constexpr Clock::duration kEstimateWindow = std::chrono::seconds(60);
     // The time left is worked out once a second, and first shown after this much copying, once
-    // three estimates in a row agree within kSteady of one another.
-    static constexpr Clock::duration kFirstShown = std::chrono::seconds(5);
-    static constexpr double kSteady = 1.5;
+    // three estimates in a row agree on when the copies will end: within kSteady of the time left,
+    // or two seconds.
+    static constexpr Clock::duration kFirstShown = std::chrono::seconds(3);
+    static constexpr double kSteady = 0.25;
     // Once shown, the time left moves by at most this factor from one second to the next.
     static constexpr double kMostChange = 1.5;
 
@@ -43,7 +44,7 @@ class TransferEstimate {
     std::deque<std::pair<Clock::time_point, std::int64_t>> samples_;
     std::optional<Clock::time_point> began_, last_estimate_;
     std::optional<double> speed_, shown_;
-    std::deque<double> recent_; // the last raw estimates, one a second
+    std::deque<double> recent_ends_; // when the last estimates put the end, in seconds from the start
 };
 
 } // namespace brenvale

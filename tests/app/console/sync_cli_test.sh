@@ -269,8 +269,32 @@ status_case "--backup-keep-days without --backup-dir" 2 --backup-keep-days 3 "$(
 status_case "--backup-keep-days that is no number" 2 --backup-dir "$(path "$st/bk")" --backup-keep-days soon "$(path "$st/remote")" "$(path "$st/new")"
 status_case "a negative --backup-keep-days" 2 --backup-dir "$(path "$st/bk")" --backup-keep-days -1 "$(path "$st/remote")" "$(path "$st/new")"
 status_case "a missing REMOTE" 4 "$(path "$st/no remote")" "$(path "$st/new")"
+status_case "a --bwlimit that is no rate" 2 --bwlimit fast "$(path "$st/remote")" "$(path "$st/new")"
+status_case "a negative --bwlimit" 2 --bwlimit -1 "$(path "$st/remote")" "$(path "$st/new")"
+status_case "a --bwlimit beyond any link" 2 --bwlimit 2T "$(path "$st/remote")" "$(path "$st/new")"
+grep -q -- '--bwlimit needs a rate in bytes per second such as 500k' "$err" &&
+    pass "--bwlimit: the refusal says what a rate is" || fail "--bwlimit: refusal '$(cat "$err")'"
+status_case "--bwlimit 0, no limit" 0 -q --bwlimit 0 "$(path "$st/remote")" "$(path "$st/bw0")"
+status_case "--bwlimit=1.5M" 0 -q --bwlimit=1.5M "$(path "$st/remote")" "$(path "$st/bw1")"
 [ -e "$st/new" ] || [ -e "$st/remote/inside" ] || [ -e "$st/bk" ] && fail "statuses: a refused run made its local folder" ||
     pass "statuses: the refused runs made nothing"
+
+# A first sync held to 512 KiB/s on a terminal: the live line shows the speed and, once it is
+# steady, the time left, rounded; the run takes the time the rate implies.
+if [ "$mode" = native ] && command -v script >/dev/null; then
+    mkdir -p "$work/bw/remote"
+    for i in 1 2 3 4 5; do head -c 1048576 /dev/zero | tr '\0' "$i" >"$work/bw/remote/f$i"; done
+    began=$(date +%s.%N)
+    LC_ALL=C.UTF-8 script -qfec "$(printf '%q ' "$program" --bwlimit 512k "$work/bw/remote" "$work/bw/local")" /dev/null >"$out" 2>&1
+    status=$?
+    took=$(echo "$(date +%s.%N) - $began" | bc)
+    expect_status "--bwlimit 512k on a terminal" 0 $status
+    expect_same_trees "--bwlimit 512k on a terminal" "$work/bw/remote" "$work/bw/local"
+    tr '\r' '\n' <"$out" | grep -a -q -E ' (4[6-9][0-9]|5[0-9][0-9])\.[0-9] KiB/s about [0-9]+ s left' &&
+        pass "--bwlimit 512k: the live line shows the speed and the time left" ||
+        fail "--bwlimit 512k: live line '$(tr '\r' '\n' <"$out" | grep -a 'KiB/s' | tail -n 3)'"
+    [ "$(echo "$took >= 7.5" | bc)" = 1 ] && pass "--bwlimit 512k: $took s for 5 MiB" || fail "--bwlimit 512k: only $took s for 5 MiB"
+fi
 
 # --log appends the lines, the summary and the end text, run after run
 rm -f "$work/sync.log"

@@ -56,8 +56,8 @@ TEST(TransferEstimateTest, ASteadyRateShowsTheSpeedAndATimeLeftNearTheTruth) {
                                           kTotal, 100, [](double t) { return kTotal / kRate - t; }, &speed);
     EXPECT_NEAR(speed, kRate, kRate * 0.02);
     ASSERT_FALSE(shown.empty());
-    EXPECT_GE(shown.front().at, 5.0) << "not before it is steady";
-    EXPECT_LE(shown.front().at, 8.0);
+    EXPECT_GE(shown.front().at, 3.0) << "not before it is steady";
+    EXPECT_LE(shown.front().at, 6.0);
     for (const Shown& s : shown)
         EXPECT_NEAR(s.left, s.true_left, s.true_left * 0.05 + 1) << "at " << s.at << " s";
     ExpectNoJumps(shown);
