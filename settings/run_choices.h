@@ -9,12 +9,15 @@
 #include "sync/run.h"
 
 #include <chrono>
+#include <cstdint>
+#include <optional>
 #include <string>
 
 namespace brenvale {
 
 const std::string& CompareTimesKey();                       // "比较时间"
 const std::string& RepeatKey();                             // "自动同步"
+const std::string& RateKey();                               // "限速"
 inline constexpr std::chrono::minutes kLongestRepeat{1440}; // a day
 // SettingsDirectory, the separator and "排除.txt".
 std::string ExclusionListPath();
@@ -27,5 +30,8 @@ bool ReadCompareTimes();
 // The minutes between the window's runs, from the key "自动同步": a whole number from 1; a larger
 // one than a day counts as a day. Missing, empty, 0 or anything but digits: 0, the repeating off.
 std::chrono::minutes ReadRepeatMinutes();
+// The bytes per second the window's runs may copy, from the key "限速" as ParseRate reads it
+// ("500k", "10M"); missing or empty: 0, no limit. Nothing when the value is no rate.
+std::optional<std::int64_t> ReadRateSetting();
 
 } // namespace brenvale

@@ -28,8 +28,32 @@ const std::string& StartCaption() { return platform::Literal<"开始对比">(); 
 const std::string& StopCaption() { return platform::Literal<"停止对比">(); }
 const std::string& FullPercent() { return platform::Literal<"100%">(); }
 
-// Starts a run with the boxes' paths, as a press of 开始对比 does; both boxes are filled.
+// The refusal of a "限速" that is no rate.
+std::string BadRateSettingText(const std::string& value) {
+    return platform::Literal<"限速的值无法使用：">() + value +
+           platform::Literal<"（应为每秒字节数，例如 500k、10M、1.5M；0 为不限速），未做任何更改!">();
+}
+
+// Opens a box of the watcher's, marked open meanwhile: the watcher goes on ticking under it.
+template <typename Show> auto InBox(WindowRuns& runs, Show show) {
+    runs.box_open = true;
+    struct Closed {
+        WindowRuns& runs;
+        ~Closed() { runs.box_open = false; }
+    } closed{runs};
+    return show();
+}
+
+// Starts a run with the boxes' paths, as a press of 开始对比 does; both boxes are filled. A "限速"
+// that is no rate is told in a box instead, and nothing starts.
 void StartRun(WindowRuns& runs) {
+    const std::optional<std::int64_t> rate = ReadRateSetting();
+    if (!rate) {
+        if (!runs.box_open)
+            InBox(runs,
+                  [] { ShowMessageBox(BadRateSettingText(ReadSetting(RateKey())), MessageBoxTitle()); });
+        return;
+    }
     const ControlRef button = MainWindowControl(kStartButton);
     const std::string remote = GetControlText(MainWindowControl(kRemoteBox), kEditContent);
     const std::string local = GetControlText(MainWindowControl(kLocalBox), kEditContent);
@@ -51,7 +75,8 @@ void StartRun(WindowRuns& runs) {
                                   .confirm_deletions = &large_deletion_question,
                                   .confirm_permanent_deletion = &no_trash_question,
                                   .started = now,
-                                  .remove_expired_backups = std::exchange(runs.expiry_day, today) != today}};
+                                  .remove_expired_backups = std::exchange(runs.expiry_day, today) != today,
+                                  .bandwidth_limit = *rate}};
     // Every run that begins is logged; the log lives as long as the run and until the next start.
     runs.latest_log = std::make_shared<RunLog>(RunLogFolder(), request, now);
     request.Options.changes = runs.latest_log.get();
@@ -71,16 +96,6 @@ void StartByItself(WindowRuns& runs) {
         return;
     }
     StartRun(runs);
-}
-
-// Opens a box of the watcher's, marked open meanwhile: the watcher goes on ticking under it.
-template <typename Show> auto InBox(WindowRuns& runs, Show show) {
-    runs.box_open = true;
-    struct Closed {
-        WindowRuns& runs;
-        ~Closed() { runs.box_open = false; }
-    } closed{runs};
-    return show();
 }
 
 // Once per run, at its end: the next run's time after the end text, when the window repeats.

@@ -350,6 +350,29 @@ TEST_F(CommandsTest, ARunWhoseLogCannotBeMadeStillRunsAndItsFailuresAreToldWitho
     EXPECT_TRUE(toolkit.opened_files.empty());
 }
 
+// "限速" holds the runs to a rate; a value that is no rate is told in a box and nothing starts.
+TEST_F(CommandsTest, TheRateKeyLimitsTheRunsAndABadOneStartsNothing) {
+    Type(remote, local);
+    WriteSetting(RateKey(), T("很快"));
+    toolkit.Click(kStartButton);
+    ASSERT_EQ(toolkit.messages.size(), 1u);
+    EXPECT_EQ(toolkit.messages[0].first,
+              T("限速的值无法使用：很快（应为每秒字节数，例如 500k、10M、1.5M；0 为不限速），未做任何更改!"));
+    EXPECT_EQ(Text(kStartButton, kButtonCaption), T("开始对比"));
+    EXPECT_EQ(GetControlInteger(MainWindowControl(kWatchTimer), kTimerPeriod), 0) << "nothing started";
+    EXPECT_FALSE(testing_support::Exists(local));
+
+    testing_support::BuildTree(remote, {{"big", std::string(192 * 1024, 'b')}});
+    WriteSetting(RateKey(), "64k");
+    const auto began = std::chrono::steady_clock::now();
+    toolkit.Click(kStartButton);
+    WaitForTheWorker();
+    EXPECT_EQ(Text(kStatusLabel), CompletionText());
+    EXPECT_EQ(TakeSnapshot(local), TakeSnapshot(remote));
+    EXPECT_GE(std::chrono::steady_clock::now() - began, std::chrono::milliseconds(1900))
+        << "192 KiB at 64 KiB/s: two seconds beyond the first second's";
+}
+
 TEST_F(CommandsTest, PickersFillTheBoxAndStoreOnlyARealChoice) {
     const std::string settings = SettingsFilePath();
     ASSERT_TRUE(ReadFile(settings)) << "the created event made the settings file";
