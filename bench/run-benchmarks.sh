@@ -14,6 +14,9 @@
 # and prints one table of medians, ratios and request counts; 5,000 files in 500 directories, and
 # 3 runs below 10 ms, 1 run from 10 ms up, unless given. MS may be a list (1,10): one table per delay,
 # on the same tree.
+# With --bwlimit RATE as well (brenvale-sync's syntax: 2M), each share table is followed by one
+# initial sync held to RATE, with its time and the rate it kept (the tree's bytes over the time),
+# against RATE.
 # With --big-tree it times only a large tree instead: 1,000,000 files of up to 6,000 bytes in 10,000
 # directories (--files and --dirs make it another size), one run each unless --runs is given: the
 # first sync against cp -r, counted to the disk, and the no-op resync against
@@ -24,7 +27,7 @@
 # its cache under the work directory; it is installed (apt-get) when missing, and its columns read
 # "not run" when that fails. RCLONE=/path/to/rclone times that binary and installs nothing.
 # usage: bench/run-benchmarks.sh [--runs N] [--files N] [--dirs N] [--work DIR]
-#                                [--remote-delay-ms MS[,MS...] | --big-tree]
+#                                [--remote-delay-ms MS[,MS...] [--bwlimit RATE] | --big-tree]
 # BRENVALE_SYNC=/path/to/brenvale-sync times that binary and builds nothing; the Qt window run then
 # needs BRENVALE_WINDOW_RUN=/path/to/bench_window_run and is left out without it.
 # Needs rsync, python3 (for make-tree) and util-linux's script (for the pseudo-terminal run); the
@@ -51,13 +54,15 @@ while [ $# -gt 0 ]; do
     --work) work=$2; shift 2 ;;
     --remote-delay-ms) delays=$2; shift 2 ;;
     --big-tree) big_tree=1; shift ;;
+    --bwlimit) bwlimit=$2; shift 2 ;;
     *)
-        echo "usage: $0 [--runs N] [--files N] [--dirs N] [--work DIR] [--remote-delay-ms MS[,MS...] | --big-tree]" >&2
+        echo "usage: $0 [--runs N] [--files N] [--dirs N] [--work DIR] [--remote-delay-ms MS[,MS...] [--bwlimit RATE] | --big-tree]" >&2
         exit 2
         ;;
     esac
 done
 [ -z "$delays" ] || [ -z "$big_tree" ] || { echo "bench: --big-tree times the local disk, not a share" >&2; exit 2; }
+[ -z "${bwlimit:-}" ] || [ -n "$delays" ] || { echo "bench: --bwlimit is timed over a share (--remote-delay-ms)" >&2; exit 2; }
 runs_given=$runs
 if [ -n "$big_tree" ]; then
     : "${runs:=1}" "${files:=1000000}" "${dirs:=10000}"
@@ -351,6 +356,25 @@ if [ -n "$delays" ]; then
             "<= 0.35 x rsync: $(verdict "$t_change_ours <= 0.35 * $t_change_rsync")" \
             "$r_change_ours / $r_change_rsync / -" "<= rsync: $(verdict "$r_change_ours <= $r_change_rsync")" \
             "${change_rclone[@]}"
+        if [ -n "${bwlimit:-}" ]; then
+            # One run: at a rate, the time is the tree's size over it, whatever the share.
+            rm -rf "$dst"
+            sync -f "$work" 2>/dev/null || true
+            remount
+            start=$(now)
+            eval "\"$sync_program\" --quiet --bwlimit \"$bwlimit\" \"\$remote\" \"\$dst\"" >/dev/null 2>&1 ||
+                { echo "bench: the run held to $bwlimit failed" >&2; exit 1; }
+            end=$(now)
+            verify "$tree" "$dst"
+            took=$(echo "$end - $start" | bc -l)
+            bytes=$(du -sb --apparent-size "$tree" | cut -f1)
+            limit_bytes=$(numfmt --from=iec "$(echo "$bwlimit" | tr 'kmg' 'KMG' | sed 's/[bB]$//; s/iB$//; s|/s$||')")
+            kept=$(echo "$bytes / $took" | bc -l)
+            printf '\ninitial sync held to --bwlimit %s (%s bytes/s): %.2fs for %s bytes, %.0f bytes/s = %.3f x the limit: %s\n' \
+                "$bwlimit" "$limit_bytes" "$took" "$bytes" "$kept" "$(echo "$kept / $limit_bytes" | bc -l)" \
+                "within 10 %: $(verdict "$kept >= 0.9 * $limit_bytes && $kept <= 1.1 * $limit_bytes")"
+            rm -rf "$dst"
+        fi
     done
     exit 0
 fi
