@@ -49,6 +49,7 @@ template <typename Show> auto InBox(WindowRuns& runs, Show show) {
 void StartRun(WindowRuns& runs) {
     const std::optional<std::int64_t> rate = ReadRateSetting();
     if (!rate) {
+        runs.repeat.PutOff(); // a run that was due tries again an interval on, not at every tick
         if (!runs.box_open)
             InBox(runs,
                   [] { ShowMessageBox(BadRateSettingText(ReadSetting(RateKey())), MessageBoxTitle()); });

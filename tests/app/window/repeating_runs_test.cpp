@@ -259,6 +259,25 @@ TEST_F(RepeatingRunsTest, TheFirstRunOfEachDayKeepsTheBackupRetention) {
               (std::vector<std::string>{"2026-11-02 080000", "2026-12-02 080000"}));
 }
 
+// A "限速" that is no rate stops each run that comes due, told in a box: once a run's time, not at
+// every tick of the watcher.
+TEST_F(RepeatingRunsTest, ABadRateIsToldOnceARunsTimeNotEverySecond) {
+    Open("1");
+    FinishTheRun(); // 14:00:01; the next at 14:01:01
+    WriteSetting(RateKey(), T("很快"));
+    toolkit.AdvanceTime(kMinute);
+    EXPECT_FALSE(Running());
+    ASSERT_EQ(toolkit.messages.size(), 1u);
+    EXPECT_EQ(toolkit.messages[0].first.find(T("限速的值无法使用：很快")), 0u) << toolkit.messages[0].first;
+    toolkit.AdvanceTime(30 * 1000);
+    EXPECT_EQ(toolkit.messages.size(), 1u) << "not again at every tick";
+    WriteSetting(RateKey(), "1M");
+    toolkit.AdvanceTime(30 * 1000);
+    EXPECT_TRUE(Running()) << "the next try, with the value mended";
+    FinishTheRun();
+    EXPECT_EQ(toolkit.messages.size(), 1u);
+}
+
 // Without the key (or with it off) the window starts nothing by itself, and with empty boxes not even
 // with it: the watcher's timer stays stopped and nothing is said.
 TEST_F(RepeatingRunsTest, NothingStartsByItselfWithoutTheKeyOrThePaths) {
