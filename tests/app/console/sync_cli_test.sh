@@ -272,7 +272,7 @@ status_case "a missing REMOTE" 4 "$(path "$st/no remote")" "$(path "$st/new")"
 status_case "a --bwlimit that is no rate" 2 --bwlimit fast "$(path "$st/remote")" "$(path "$st/new")"
 status_case "a negative --bwlimit" 2 --bwlimit -1 "$(path "$st/remote")" "$(path "$st/new")"
 status_case "a --bwlimit beyond any link" 2 --bwlimit 2T "$(path "$st/remote")" "$(path "$st/new")"
-grep -q -- '--bwlimit needs a rate in bytes per second such as 500k' "$err" &&
+grep -q -E -- '--bwlimit .*500k, 10M.*"2T"' "$err" &&
     pass "--bwlimit: the refusal says what a rate is" || fail "--bwlimit: refusal '$(cat "$err")'"
 status_case "--bwlimit 0, no limit" 0 -q --bwlimit 0 "$(path "$st/remote")" "$(path "$st/bw0")"
 status_case "--bwlimit=1.5M" 0 -q --bwlimit=1.5M "$(path "$st/remote")" "$(path "$st/bw1")"
