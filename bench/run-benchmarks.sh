@@ -8,10 +8,13 @@
 # timed twice: as the tools leave them, and counted to the disk (each command followed by
 # `sync -f` on that file system, the flush brenvale's own syncfs does). The initial sync also runs
 # with --no-fsync (copies land without the flush) when the binary has that option.
-# With --remote-delay-ms MS the remote tree is a simulated network share instead: a slow-remote mount
-# of the tree (sshfs, MS milliseconds per round trip, every request counted). It then times initial
+# With --remote-delay-ms MS the remote tree is a simulated network share instead: a mount of the tree
+# that delays every request MS milliseconds and counts them, by default slow-share (which answers
+# many requests at once, as a file server does), or with --share slow-remote the older sshfs one
+# (about ten requests at once); SLOW_REMOTE=/path/to/it times another of the same commands. It then times initial
 # sync, no-op resync and resync after 1 % changed, counts the requests each run sent to the share,
-# and prints one table of medians, ratios and request counts; 5,000 files in 500 directories, and
+# and prints one table of medians, ratios and request counts, then one against rclone at 8/8 and
+# tuned for the link (64/64), with the peak of requests in flight where the share reports it; 5,000 files in 500 directories, and
 # 3 runs below 10 ms, 1 run from 10 ms up, unless given. MS may be a list (1,10): one table per delay,
 # on the same tree.
 # With --bwlimit RATE as well (brenvale-sync's syntax: 2M), each share table is followed by one
@@ -27,7 +30,8 @@
 # its cache under the work directory; it is installed (apt-get) when missing, and its columns read
 # "not run" when that fails. RCLONE=/path/to/rclone times that binary and installs nothing.
 # usage: bench/run-benchmarks.sh [--runs N] [--files N] [--dirs N] [--work DIR]
-#                                [--remote-delay-ms MS[,MS...] [--bwlimit RATE] | --big-tree]
+#                                [--remote-delay-ms MS[,MS...] [--share slow-share|slow-remote]
+#                                 [--bwlimit RATE] | --big-tree]
 # BRENVALE_SYNC=/path/to/brenvale-sync times that binary and builds nothing; the Qt window run then
 # needs BRENVALE_WINDOW_RUN=/path/to/bench_window_run and is left out without it.
 # Needs rsync, python3 (for make-tree) and util-linux's script (for the pseudo-terminal run); the
@@ -45,7 +49,7 @@ cd "$(dirname "$0")/.."
 
 runs="" files="" dirs="" work=${TMPDIR:-/tmp}/brenvale-bench delays="" big_tree=""
 make_tree=${MAKE_TREE:-../shared/bench/make-tree}
-slow_remote=${SLOW_REMOTE:-../shared/bench/slow-remote}
+share=slow-share
 while [ $# -gt 0 ]; do
     case $1 in
     --runs) runs=$2; shift 2 ;;
@@ -55,13 +59,16 @@ while [ $# -gt 0 ]; do
     --remote-delay-ms) delays=$2; shift 2 ;;
     --big-tree) big_tree=1; shift ;;
     --bwlimit) bwlimit=$2; shift 2 ;;
+    --share) share=$2; shift 2 ;;
     *)
-        echo "usage: $0 [--runs N] [--files N] [--dirs N] [--work DIR] [--remote-delay-ms MS[,MS...] [--bwlimit RATE] | --big-tree]" >&2
+        echo "usage: $0 [--runs N] [--files N] [--dirs N] [--work DIR] [--remote-delay-ms MS[,MS...] [--share slow-share|slow-remote] [--bwlimit RATE] | --big-tree]" >&2
         exit 2
         ;;
     esac
 done
 [ -z "$delays" ] || [ -z "$big_tree" ] || { echo "bench: --big-tree times the local disk, not a share" >&2; exit 2; }
+case $share in slow-share | slow-remote) ;; *) echo "bench: --share is slow-share or slow-remote" >&2; exit 2 ;; esac
+slow_remote=${SLOW_REMOTE:-../shared/bench/$share}
 [ -z "${bwlimit:-}" ] || [ -n "$delays" ] || { echo "bench: --bwlimit is timed over a share (--remote-delay-ms)" >&2; exit 2; }
 runs_given=$runs
 if [ -n "$big_tree" ]; then
@@ -169,6 +176,8 @@ theirs='rsync -r --delete --size-only "$remote/" "$dst/"'
 rclone_sync=""
 [ -z "$rclone_program" ] ||
     rclone_sync="\"$rclone_program\" sync --size-only --transfers 8 --checkers 8 --create-empty-src-dirs --config /dev/null --cache-dir \"\$work/rclone-cache\" \"\$remote\" \"\$dst\""
+# rclone tuned for a link with a long round trip: 64 transfers and 64 checkers.
+rclone_sync64=${rclone_sync//--transfers 8 --checkers 8/--transfers 64 --checkers 64}
 copy='cp -r "$remote" "$dst"'
 mutate='i=0; while IFS= read -r f; do i=$((i + 1)); case $((i % 100)) in 0) printf x >>"$f" ;; 50) rm -f "$f" ;; esac; done < <(find "$dst" -type f | sort)'
 
@@ -252,11 +261,16 @@ if [ -n "$delays" ]; then
         "$slow_remote" stats "$mnt" | awk 'NR == 1 && $1 == "requests" { print $2; found = 1 } END { exit !found }'
     }
 
-    # remote_runs KEY NAME PREPARE COMMAND: sets t_KEY and r_KEY to the median seconds and the
-    # median request count of COMMAND, PREPARE run untimed before each; both empty when COMMAND is.
+    peak() { # the most requests that waited at once since the last reset, where the share says it
+        "$slow_remote" stats "$mnt" | awk '$1 == "peak_in_flight" { print $2 }'
+    }
+
+    # remote_runs KEY NAME PREPARE COMMAND: sets t_KEY, r_KEY and p_KEY to the median seconds, the
+    # median request count and the median peak of requests in flight of COMMAND (p_KEY "-" where the
+    # share does not report it), PREPARE run untimed before each; all empty when COMMAND is.
     remote_runs() {
-        local key=$1 name=$2 prepare=$3 command=$4 times=() counts=() start end
-        printf -v "t_$key" '%s' "" && printf -v "r_$key" '%s' ""
+        local key=$1 name=$2 prepare=$3 command=$4 times=() counts=() peaks=() start end
+        printf -v "t_$key" '%s' "" && printf -v "r_$key" '%s' "" && printf -v "p_$key" '%s' ""
         [ -n "$command" ] || return 0
         for _ in $(seq 1 "$runs"); do
             eval "$prepare"
@@ -267,11 +281,17 @@ if [ -n "$delays" ]; then
             end=$(now)
             sleep 0.1 # the closes of files left open at the tool's exit reach the share after it
             counts+=("$(requests)")
+            peaks+=("$(peak)")
             verify "$tree" "$dst"
             times+=("$(echo "$end - $start" | bc -l)")
         done
         printf -v "t_$key" '%s' "$(printf '%s\n' "${times[@]}" | median)"
         printf -v "r_$key" '%s' "$(printf '%s\n' "${counts[@]}" | median)"
+        if [ -n "${peaks[0]}" ]; then
+            printf -v "p_$key" '%s' "$(printf '%s\n' "${peaks[@]}" | median)"
+        else
+            printf -v "p_$key" '%s' "-"
+        fi
     }
 
     verdict() { [ "$(echo "$1" | bc -l)" = 1 ] && echo met || echo missed; } # a bc comparison
@@ -318,19 +338,22 @@ if [ -n "$delays" ]; then
         first=""
         remount
         round_trip=$("$slow_remote" probe "$mnt" 200 | cut -d' ' -f1)
-        echo "benchmark: slow remote, $delay ms delay per request ($round_trip ms per lookup measured), $files files" \
+        echo "benchmark: $(basename "$slow_remote"), $delay ms delay per request ($round_trip ms per lookup measured), $files files" \
             "in $dirs directories ($(du -sh "$tree" | cut -f1)); $runs runs each on a fresh mount, median"
         remote_runs init_ours "initial, brenvale-sync" "$fresh" "$ours"
         remote_runs init_one "initial, brenvale-sync --transfers 1" "$fresh" "$ours_one"
         remote_runs init_rsync "initial, rsync" "$fresh_empty" "$theirs"
         remote_runs init_rclone "initial, rclone" "$fresh" "$rclone_sync"
+        remote_runs init_rclone64 "initial, rclone 64/64" "$fresh" "$rclone_sync64"
         remote_runs init_cp "initial, cp" "$fresh" "$copy"
         remote_runs noop_ours "no-op, brenvale-sync" "$equal" "$ours"
         remote_runs noop_rsync "no-op, rsync" "$equal" "$theirs"
         remote_runs noop_rclone "no-op, rclone" "$equal" "$rclone_sync"
+        remote_runs noop_rclone64 "no-op, rclone 64/64" "$equal" "$rclone_sync64"
         remote_runs change_ours "1 % changed, brenvale-sync" "$equal; $mutate" "$ours"
         remote_runs change_rsync "1 % changed, rsync" "$equal; $mutate" "$theirs"
         remote_runs change_rclone "1 % changed, rclone" "$equal; $mutate" "$rclone_sync"
+        remote_runs change_rclone64 "1 % changed, rclone 64/64" "$equal; $mutate" "$rclone_sync64"
         rm -rf "$dst"
 
         printf '\n'
@@ -356,6 +379,29 @@ if [ -n "$delays" ]; then
             "<= 0.35 x rsync: $(verdict "$t_change_ours <= 0.35 * $t_change_rsync")" \
             "$r_change_ours / $r_change_rsync / -" "<= rsync: $(verdict "$r_change_ours <= $r_change_rsync")" \
             "${change_rclone[@]}"
+        # Against rclone at its usual settings and tuned for the link, with the requests each sent and
+        # the most that waited at once. Targets: at 10 ms at most 0.4 x rclone 8/8 and 1.0 x 64/64; at
+        # 1 ms at most 0.8 x 8/8 and 1.0 x 64/64.
+        if [ -n "$rclone_sync" ]; then
+            printf '\n'
+            row64() { printf '%-22s %9s %9s %-18s %9s %-18s %-22s %-16s %s\n' "$@"; }
+            row64 "scenario" "brenvale" "rclone 8" "ratio" "rclone 64" "ratio" "requests b/8/64" "peak b/8/64" "targets"
+            for key in init noop change; do
+                local_t=t_${key}_ours r8=t_${key}_rclone r64=t_${key}_rclone64
+                q=r_${key}_ours q8=r_${key}_rclone q64=r_${key}_rclone64
+                pk=p_${key}_ours pk8=p_${key}_rclone pk64=p_${key}_rclone64
+                case $delay in
+                10) f8=0.4 f64=1.0 ;;
+                1) f8=0.8 f64=1.0 ;;
+                *) f8="" f64="" ;;
+                esac
+                targets="(none at this delay)"
+                [ -z "$f8" ] || targets="<= $f8 x 8: $(verdict "${!local_t} <= $f8 * ${!r8}"), <= $f64 x 64: $(verdict "${!local_t} <= $f64 * ${!r64}")"
+                row64 "$key" "$(secs "${!local_t}")" "$(secs "${!r8}")" "$(ratio "${!local_t}" "${!r8}") x 8/8" \
+                    "$(secs "${!r64}")" "$(ratio "${!local_t}" "${!r64}") x 64/64" \
+                    "${!q}/${!q8}/${!q64}" "${!pk}/${!pk8}/${!pk64}" "$targets"
+            done
+        fi
         if [ -n "${bwlimit:-}" ]; then
             # One run: at a rate, the time is the tree's size over it, whatever the share.
             rm -rf "$dst"
