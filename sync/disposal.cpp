@@ -11,6 +11,7 @@
 #include "sync/overlap.h"
 #include "sync/refusals.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <vector>
 
@@ -26,6 +27,13 @@ class Permanent final : public Disposal {
     }
 };
 
+// Appends a name to a full path, with one separator between them (a root already ends with one).
+void AppendName(std::string& path, std::string_view name) {
+    if (path.empty() || platform::FindLastSeparator(path) != path.size() - 1)
+        path += platform::kSeparator;
+    path += name;
+}
+
 class ToTrash final : public Disposal {
   public:
     ToTrash(std::unique_ptr<platform::Trash> trash, std::string local_path)
@@ -34,14 +42,9 @@ class ToTrash final : public Disposal {
     bool Take(const platform::HeldFolder& folder, const std::string& name, const RelativePlace& place,
               bool) override {
         std::string original = local_path_;
-        const auto append = [&original](std::string_view part) {
-            if (original.empty() || platform::FindLastSeparator(original) != original.size() - 1)
-                original += platform::kSeparator;
-            original += part;
-        };
         for (std::size_t depth = 0; depth < place.depth(); ++depth)
-            append(place.name(depth));
-        append(name);
+            AppendName(original, place.name(depth));
+        AppendName(original, name);
         return trash_->Put(folder, name, original);
     }
     bool TakesFoldersWhole() const override { return true; }
@@ -61,14 +64,16 @@ class ExpiredRunRemover final : public EntryRemover {
         return false;
     }
     void Stayed(const std::string& path, bool) override {
+        // The removal's places are joined with "/"; the system's separator goes between them.
+        std::string relative = path;
+        std::replace(relative.begin(), relative.end(), '/', platform::kSeparator);
         std::string full = backup_path_;
-        for (const char c : path)
-            full += c == '/' ? platform::kSeparator : c;
+        AppendName(full, relative);
         failed_(full);
     }
 
   private:
-    const std::string& backup_path_; // with its separator at the end
+    const std::string& backup_path_;
     const ExpiryFailure& failed_;
 };
 
@@ -84,12 +89,15 @@ class ToBackup final : public Disposal {
         platform::EntryIdentity identity;
         if (root_->Identity(identity) == platform::ReadStatus::kRead)
             kept_folder_ = identity;
-        if (root_path_.empty() || platform::FindLastSeparator(root_path_) != root_path_.size() - 1)
-            root_path_ += platform::kSeparator;
     }
     std::optional<platform::EntryIdentity> kept_folder() const override { return kept_folder_; }
     std::string run_folder() const override {
-        return run_folder_ ? root_path_ + run_folder_name_ : std::string();
+        std::string path;
+        if (run_folder_) {
+            path = root_path_;
+            AppendName(path, run_folder_name_);
+        }
+        return path;
     }
     bool Take(const platform::HeldFolder& folder, const std::string& name, const RelativePlace& place,
               bool) override {
@@ -98,15 +106,15 @@ class ToBackup final : public Disposal {
     }
     bool TakesFoldersWhole() const override { return true; }
 
-    bool RemoveExpiredRunFolders(std::chrono::system_clock::time_point now, std::int32_t keep_days,
+    void RemoveExpiredRunFolders(std::chrono::system_clock::time_point now, std::int32_t keep_days,
                                  const std::function<bool()>& stop_requested,
                                  const ExpiryFailure& failed) override {
         if (keep_days < 0)
-            return false;
+            return;
         std::vector<platform::FoundEntry> entries;
         if (!root_->List(entries)) {
             failed(root_path_);
-            return true;
+            return;
         }
         std::vector<RunFolder> folders;
         for (const platform::FoundEntry& entry : entries)
@@ -119,7 +127,6 @@ class ToBackup final : public Disposal {
                 break;
             RemoveDirectoryTree(*root_, RelativePlace(), name, stop_requested, remover);
         }
-        return true;
     }
 
   private:
@@ -165,7 +172,7 @@ class ToBackup final : public Disposal {
     static constexpr int kMostRunsPerSecond = 1000;
 
     std::shared_ptr<platform::HeldFolder> root_;
-    std::string root_path_; // the backup folder's path, with a separator at the end
+    const std::string root_path_; // the backup folder's full path
     const std::chrono::system_clock::time_point started_;
     std::optional<platform::EntryIdentity> kept_folder_;
     std::shared_ptr<platform::HeldFolder> run_folder_;

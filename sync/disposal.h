@@ -54,14 +54,12 @@ class Disposal {
     // The full path of this run's own folder in the backup folder, once anything went there.
     virtual std::string run_folder() const { return {}; }
     // Removes, whole, the backup folder's run folders that started more than keep_days days
-    // before now, never the newest; true when it looked (a backup folder, and keep_days 0 or more).
+    // before now, never the newest; nothing for any other disposal, or when keep_days is below 0.
     // stop_requested: nothing more is removed once it answers true.
-    virtual bool RemoveExpiredRunFolders(std::chrono::system_clock::time_point /*now*/,
+    virtual void RemoveExpiredRunFolders(std::chrono::system_clock::time_point /*now*/,
                                          std::int32_t /*keep_days*/,
                                          const std::function<bool()>& /*stop_requested*/,
-                                         const ExpiryFailure& /*failed*/) {
-        return false;
-    }
+                                         const ExpiryFailure& /*failed*/) {}
 
     // The disposal a run of the setting uses. local: the local folder held, or the folder above it
     // when it does not exist yet; local_path: its path as the user gave it, made absolute; remote:
