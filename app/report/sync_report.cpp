@@ -217,10 +217,6 @@ void SyncReport::OnChange(const Change& change) {
 }
 
 void SyncReport::OnCopiesPlanned(std::int32_t files, std::int64_t bytes) {
-    {
-        std::lock_guard lock(mutex_);
-        copies_began_ = std::chrono::steady_clock::now();
-    }
     copies_planned_.store(files, std::memory_order_relaxed);
     planned_bytes_.store(bytes, std::memory_order_relaxed);
 }
@@ -244,11 +240,6 @@ std::string SyncReport::TakeNotLocked() {
 std::vector<std::string> SyncReport::TakeLines() {
     std::lock_guard lock(mutex_);
     return std::exchange(lines_, {});
-}
-
-std::chrono::steady_clock::time_point SyncReport::copies_began() const {
-    std::lock_guard lock(mutex_);
-    return copies_began_;
 }
 
 } // namespace brenvale

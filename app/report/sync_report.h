@@ -80,11 +80,9 @@ class SyncReport final : public ChangeObserver {
 
     // The change lines since the last call, in the order of the changes.
     std::vector<std::string> TakeLines();
-    // Bytes moved by the copies so far, the bytes planned (-1 before the copies begin) and the moment
-    // they began.
+    // Bytes moved by the copies so far, and the bytes planned (-1 before the copies begin).
     std::int64_t bytes_moved() const { return bytes_moved_.load(std::memory_order_relaxed); }
     std::int64_t planned_bytes() const { return planned_bytes_.load(std::memory_order_relaxed); }
-    std::chrono::steady_clock::time_point copies_began() const;
     // Files the copy pass is to copy (0 before it begins) and the copies ended so far.
     std::int32_t copies_planned() const { return copies_planned_.load(std::memory_order_relaxed); }
     std::int32_t copies_ended() const { return copies_ended_.load(std::memory_order_relaxed); }
@@ -100,7 +98,6 @@ class SyncReport final : public ChangeObserver {
     const LogHeading heading_;
     mutable std::mutex mutex_;
     std::vector<std::string> lines_;
-    std::chrono::steady_clock::time_point copies_began_{};
     bool log_failed_ = false;
     std::string not_locked_;
     std::atomic<std::int64_t> bytes_moved_{0};
