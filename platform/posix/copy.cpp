@@ -4,6 +4,7 @@
 // name relative to its folder's descriptor, never by a path. A sparse file's data segments
 // are copied at their offsets and its holes are left unwritten, so the copy stays sparse. A link
 // is copied as a link; FIFOs, sockets and devices fail at once and are never opened for reading.
+#include "platform/copy_buffer.h"
 #include "platform/entries.h"
 #include "platform/held_folder.h"
 #include "platform/last_error.h"
@@ -104,7 +105,7 @@ bool CopySegment(int in, int out, std::int64_t offset, std::int64_t end, std::in
             }
         } else {
             if (!buffer)
-                buffer = std::make_unique<char[]>(mover.chunk);
+                buffer = UnfilledBuffer(mover.chunk);
             moved = pread(in, buffer.get(), length, offset);
             for (ssize_t written = 0; moved > 0 && written < moved;) {
                 const ssize_t step = pwrite(out, buffer.get() + written,
@@ -142,7 +143,7 @@ bool CopySegment(int in, int out, std::int64_t offset, std::int64_t end, std::in
 // failure or cancel.
 bool CopyContents(int in, int out, std::int64_t total, CopyProgressRoutine routine, void* data,
                   const Destination& destination) {
-    Mover mover{true, destination.durable, destination.chunk, nullptr};
+    Mover mover{true, destination.durable, CopyChunkBytes(total, destination.chunk), nullptr};
     return CopySegment(in, out, 0, total, total, routine, data, mover);
 }
 
@@ -151,7 +152,7 @@ bool CopyContents(int in, int out, std::int64_t total, CopyProgressRoutine routi
 // file system cannot tell where the data is.
 ReadStatus CopySparseContents(int in, int out, std::int64_t total, CopyProgressRoutine routine, void* data,
                               const Destination& destination) {
-    Mover mover{true, destination.durable, destination.chunk, nullptr};
+    Mover mover{true, destination.durable, CopyChunkBytes(total, destination.chunk), nullptr};
     std::int64_t offset = 0, copied_to = 0;
     for (;;) {
         const off_t start = lseek(in, offset, SEEK_DATA);

@@ -2,6 +2,7 @@
 // data read and written in chunks into a temporary file made relative to the destination folder's
 // handle, which then takes the name's place by a rename of its own handle, never by path. A sparse
 // source keeps its holes; a link is made again as a link.
+#include "platform/copy_buffer.h"
 #include "platform/held_folder.h"
 #include "platform/last_error.h"
 #include "platform/test_seams.h"
@@ -11,6 +12,7 @@
 #include "platform/win32/wide.h"
 
 #include <algorithm>
+#include <memory>
 #include <vector>
 
 namespace platform::win32 {
@@ -78,13 +80,14 @@ OVERLAPPED At(std::int64_t offset) {
 // check that follows. Every read and write names its offset, so nothing depends on where an
 // earlier read left the file's position.
 bool CopyData(HANDLE in, HANDLE out, std::int64_t total, const Progress& progress) {
-    std::vector<char> buffer(progress.chunk);
+    const DWORD chunk = static_cast<DWORD>(CopyChunkBytes(total, progress.chunk));
+    const std::unique_ptr<char[]> buffer = UnfilledBuffer(chunk);
     std::int64_t transferred = 0;
     while (transferred < total) {
-        const DWORD want = static_cast<DWORD>(std::min<std::int64_t>(total - transferred, progress.chunk));
+        const DWORD want = static_cast<DWORD>(std::min<std::int64_t>(total - transferred, chunk));
         DWORD got = 0;
         OVERLAPPED at = At(transferred);
-        if (!ReadFile(in, buffer.data(), want, &got, &at)) {
+        if (!ReadFile(in, buffer.get(), want, &got, &at)) {
             if (GetLastError() == ERROR_HANDLE_EOF)
                 return true;
             return false;
@@ -92,7 +95,7 @@ bool CopyData(HANDLE in, HANDLE out, std::int64_t total, const Progress& progres
         if (got == 0)
             return true; // the source ends here now
         at = At(transferred);
-        if (!WriteAll(out, buffer.data(), got, &at))
+        if (!WriteAll(out, buffer.get(), got, &at))
             return false;
         transferred += got;
         if (!progress.Continue(total, transferred))
@@ -123,22 +126,23 @@ bool CopySparseData(HANDLE in, HANDLE out, std::int64_t total, const Progress& p
     DWORD unused = 0;
     if (!DeviceIoControl(out, kSetSparse, nullptr, 0, nullptr, 0, &unused, nullptr))
         return CopyData(in, out, total, progress);
-    std::vector<char> buffer(progress.chunk);
+    const DWORD chunk = static_cast<DWORD>(CopyChunkBytes(total, progress.chunk));
+    const std::unique_ptr<char[]> buffer = UnfilledBuffer(chunk);
     for (;;) {
         const std::size_t count = returned / sizeof(AllocatedRange);
         for (std::size_t i = 0; i < count; ++i) {
             std::int64_t offset = ranges[i].offset.QuadPart;
             const std::int64_t end = offset + ranges[i].length.QuadPart;
             while (offset < end) {
-                const DWORD want = static_cast<DWORD>(std::min<std::int64_t>(end - offset, progress.chunk));
+                const DWORD want = static_cast<DWORD>(std::min<std::int64_t>(end - offset, chunk));
                 OVERLAPPED at = At(offset);
                 DWORD got = 0;
-                if (!ReadFile(in, buffer.data(), want, &got, &at) && GetLastError() != ERROR_HANDLE_EOF)
+                if (!ReadFile(in, buffer.get(), want, &got, &at) && GetLastError() != ERROR_HANDLE_EOF)
                     return false;
                 if (got == 0)
                     break; // the source is shorter now
                 at = At(offset);
-                if (!WriteAll(out, buffer.data(), got, &at))
+                if (!WriteAll(out, buffer.get(), got, &at))
                     return false;
                 offset += got;
                 if (!progress.Continue(total, offset))
