@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <chrono>
 #include <exception>
+#include <optional>
 #include <system_error>
 #include <utility>
 
@@ -22,8 +23,10 @@ namespace {
 // this often; a copy's progress never wakes it.
 constexpr auto kProgressInterval = std::chrono::milliseconds(20);
 
-// A copy's bytes weigh as one more small request per this many.
-constexpr double kBytesLikeARequest = 1024.0 * 1024.0;
+// A copy weighs the requests it makes: its opening and its first read, and one more read for each
+// this many bytes beyond the first.
+constexpr double kRequestsPerCopy = 2;
+constexpr double kBytesPerRead = 1024.0 * 1024.0;
 
 // Copies ready to start beyond those in flight, at the least: a thread that ends a small file's copy
 // takes the next at once, and the pass's thread, woken when half are gone, hands over many at a time.
@@ -48,14 +51,20 @@ std::int32_t CopiesForALocalTree() {
     return std::clamp<std::int32_t>(static_cast<std::int32_t>(processors), 2, kDefaultTransfers);
 }
 
-// The number of copies in flight: fixed when the run fixes it or the remote tree is this machine's,
-// otherwise learned from kDefaultTransfers up to kMaxTransfers.
-InFlightLimit CopyLimit(const RunState& run, std::int32_t transfers) {
+// The number of copies in flight when the run's view of the link does not decide it: the run's
+// own number, or one for a remote tree that is this machine's; 0 when the link decides.
+std::int32_t FixedCopies(const RunState& run, std::int32_t transfers) {
     if (transfers != kAdaptiveTransfers)
-        return InFlightLimit(transfers, transfers);
-    if (run.snapshot.RequestsAreQuick())
-        return InFlightLimit(CopiesForALocalTree(), CopiesForALocalTree());
-    return InFlightLimit(kDefaultTransfers, kMaxTransfers);
+        return transfers;
+    return run.snapshot.RequestsAreQuick() ? CopiesForALocalTree() : 0;
+}
+
+// The link's view, learned while the remote tree was read, goes on with the copies.
+InFlightLimit& CopyLimit(RunState& run, std::optional<InFlightLimit>& fixed, std::int32_t transfers) {
+    if (const std::int32_t copies = FixedCopies(run, transfers); copies != 0)
+        return fixed.emplace(copies, copies);
+    run.link.BeginOtherWork();
+    return run.link;
 }
 
 constexpr std::uint64_t ProgressOf(std::uint64_t id, std::int32_t percent) {
@@ -65,7 +74,7 @@ constexpr std::uint64_t ProgressOf(std::uint64_t id, std::int32_t percent) {
 } // namespace
 
 CopyPool::CopyPool(RunState& run, std::int32_t transfers)
-    : run_(run), limit_(CopyLimit(run, transfers)), one_at_a_time_(transfers == 1),
+    : run_(run), limit_(CopyLimit(run, fixed_limit_, transfers)), one_at_a_time_(transfers == 1),
       durable_(run.request.Options.durable_copies), landing_batch_(LandingBatch()) {}
 
 CopyPool::~CopyPool() { Finish(); }
@@ -337,9 +346,9 @@ void CopyPool::CopyThread() {
         // held back by the run's bandwidth limit is not the share's: it is left out, so that a
         // limit never reads as a slow share that more copies at once would help.
         const InFlightLimit::Clock::time_point ended = InFlightLimit::Clock::now();
-        limit_.Ended(ended - began - progress.copy.held_back, ended,
-                     1.0 + static_cast<double>(copy.size) / kBytesLikeARequest);
         lock.lock();
+        limit_.Ended(ended - began - progress.copy.held_back, ended,
+                     kRequestsPerCopy + static_cast<double>(copy.size) / kBytesPerRead, !ready_.empty());
         --running_;
         outcomes_.push_back(std::move(outcome));
         WakePassIfWaiting();

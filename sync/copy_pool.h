@@ -24,6 +24,7 @@
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -140,9 +141,10 @@ class CopyPool {
     void TellLanded(std::vector<CopyOutcome>& batch);
 
     RunState& run_;
-    InFlightLimit limit_;
-    const bool one_at_a_time_; // fixed at 1: every copy on the pass's thread
-    const bool durable_;       // copies are flushed before they land, in batches
+    std::optional<InFlightLimit> fixed_limit_; // when the run's view of the link does not decide
+    InFlightLimit& limit_;                     // the number of copies in flight
+    const bool one_at_a_time_;                 // fixed at 1: every copy on the pass's thread
+    const bool durable_;                       // copies are flushed before they land, in batches
 
     std::mutex mutex_;
     std::condition_variable work_;         // copy threads wait here for a copy or the end

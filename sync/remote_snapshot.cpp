@@ -28,6 +28,8 @@ namespace {
 // Entries whose details one task reads: small enough to share a large directory among the
 // threads, large enough that the queue is not the cost.
 constexpr std::uint32_t kDetailsPerTask = 32;
+// A listing is two requests: the folder's opening and the reading of its names.
+constexpr double kRequestsPerListing = 2;
 
 static_assert(sizeof(RemoteEntry) <= 24, "one per remote entry: a snapshot of many files must stay small");
 
@@ -166,16 +168,18 @@ class RemoteSnapshotReader {
                          const Exclusions* exclusions)
         : snapshot_(snapshot), stop_requested_(stop_requested), exclusions_(exclusions) {}
 
-    void Read(const std::string& root, int threads) {
+    void Read(const std::string& root, int threads, InFlightLimit* link) {
         snapshot_.directories_.clear();
         snapshot_.link_targets_.clear();
         snapshot_.root_folder_.reset();
         snapshot_.directories_.emplace_back();
         lists_.push_back({&snapshot_.directories_.front(), nullptr, nullptr, root, 0, {}});
-        if (threads == kAdaptiveReaders)
-            limit_.emplace(kRemoteReadThreads, kMaxRemoteReaders);
+        if (threads != kAdaptiveReaders)
+            limit_ = &own_limit_.emplace(threads, threads);
+        else if (link != nullptr)
+            limit_ = link;
         else
-            limit_.emplace(threads, threads);
+            limit_ = &own_limit_.emplace(kRemoteReadThreads, kMaxRemoteReaders);
         {
             std::lock_guard lock(mutex_);
             while (threads_ < limit_->value() && AddThread()) {
@@ -239,20 +243,23 @@ class RemoteSnapshotReader {
             if (busy_ == threads_ && threads_ < limit_->value() && details_.size() + lists_.size() > 1)
                 AddThread();
             const InFlightLimit::Clock::time_point began = InFlightLimit::Clock::now();
+            double requests_made;
             if (!details_.empty()) {
                 DetailsTask task = std::move(details_.back());
                 details_.pop_back();
                 lock.unlock();
+                requests_made = static_cast<double>(task.entries.size());
                 ReadDetails(task);
             } else {
                 ListTask task = std::move(lists_.back());
                 lists_.pop_back();
                 lock.unlock();
+                requests_made = kRequestsPerListing;
                 List(task);
             }
             const InFlightLimit::Clock::time_point ended = InFlightLimit::Clock::now();
-            limit_->Ended(ended - began, ended);
             lock.lock();
+            limit_->Ended(ended - began, ended, requests_made, !details_.empty() || !lists_.empty());
             ++requests_;
             requests_time_ += ended - began;
             if (--busy_ == 0)
@@ -468,8 +475,9 @@ class RemoteSnapshotReader {
     std::condition_variable work_or_end_;
     std::vector<ListTask> lists_;
     std::vector<DetailsTask> details_;
-    std::optional<InFlightLimit> limit_; // how many requests at once
-    std::int64_t requests_ = 0;          // made, and their time in flight, with mutex_ held
+    std::optional<InFlightLimit> own_limit_; // when the reading is not given the run's
+    InFlightLimit* limit_ = nullptr;         // how many requests at once
+    std::int64_t requests_ = 0;              // made, and their time in flight, with mutex_ held
     InFlightLimit::Clock::duration requests_time_{};
     std::vector<std::thread> helpers_; // the threads besides the one that reads
     std::int32_t threads_ = 1;         // helpers_ and that one
@@ -515,8 +523,9 @@ const std::shared_ptr<const platform::OpenDirectory>& RemoteFolderOnTheWay::Fold
 }
 
 void RemoteSnapshot::Read(const std::string& root, int threads, const std::function<bool()>& stop_requested,
-                          const Exclusions* exclusions) {
-    RemoteSnapshotReader(*this, stop_requested, exclusions).Read(root, threads); // the limit keeps 1 at least
+                          const Exclusions* exclusions, InFlightLimit* link) {
+    RemoteSnapshotReader(*this, stop_requested, exclusions)
+        .Read(root, threads, link); // the limit keeps 1 at least
 }
 
 } // namespace brenvale

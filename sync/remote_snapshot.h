@@ -12,6 +12,7 @@
 
 #include "platform/entries.h"
 #include "platform/tree_reading.h"
+#include "sync/in_flight.h"
 
 #include <chrono>
 #include <cstddef>
@@ -28,10 +29,10 @@ namespace brenvale {
 class Exclusions;
 
 // Threads that read the remote tree: enough requests in flight to hide a near share's round trip at
-// first; a run's reading climbs from there while the rate of listings grows with the number, up to
-// kMaxRemoteReaders (sync/in_flight.h).
-constexpr int kRemoteReadThreads = 8;
-constexpr int kMaxRemoteReaders = 64;
+// first; a run's reading starts where its first round trip says and climbs from there while the
+// rate of listings grows with the number, up to kMaxRemoteReaders (sync/in_flight.h).
+constexpr int kRemoteReadThreads = kFirstInFlight;
+constexpr int kMaxRemoteReaders = kMostInFlight;
 // RemoteSnapshot::Read's number of threads when it is learned, not fixed.
 constexpr int kAdaptiveReaders = 0;
 
@@ -108,9 +109,10 @@ class RemoteSnapshot {
     // below is) with the given number of threads, or with as many as pay (kAdaptiveReaders).
     // stop_requested is asked before every request, from any of the threads; once it answers true
     // the reading ends early. Entries the exclusions name (if given) are marked so, and an excluded
-    // folder is not read.
+    // folder is not read. link, with kAdaptiveReaders: the run's view of the link, which the reading
+    // learns on and the copies go on from; null: a view of the reading's own.
     void Read(const std::string& root, int threads, const std::function<bool()>& stop_requested,
-              const Exclusions* exclusions = nullptr);
+              const Exclusions* exclusions = nullptr, InFlightLimit* link = nullptr);
 
     const RemoteDirectory& Root() const { return directories_.front(); }
     // The root as the reading opened it, held for the run: every remote file a copy reads is

@@ -259,7 +259,7 @@ RunResult RunToEnd(RunRequest& request, RunState& run, RemoteSnapshot& snapshot,
     // Everything the passes learn about the remote side, read before anything changes locally.
     snapshot.Read(
         request.RemoteDir + platform::kSeparator, kAdaptiveReaders, [&run] { return run.StopRequested(); },
-        &exclusions);
+        &exclusions, &run.link);
     if (snapshot.Root().status() == RemoteDirectory::Status::kUnreadable)
         return Refused(RemoteUnreadable(request.RemoteDir, snapshot.Root().Reason()));
     // A share that is not mounted shows its mount point, an ordinary folder, in its place: asked

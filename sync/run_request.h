@@ -7,6 +7,7 @@
 #include "sync/deletion_plan.h"
 #include "sync/disposal.h"
 #include "sync/exclusions.h"
+#include "sync/in_flight.h"
 #include "sync/refusals.h"
 
 #include <atomic>
@@ -18,12 +19,13 @@
 
 namespace brenvale {
 
-// The number of copies in flight a pass begins with: enough to hide a near share's round trips behind
-// one another, few enough not to thrash a local disk (see the README for the measurements). Unless
-// the run fixes the number, it climbs from there while the copies' rate grows with it, up to
-// kMaxTransfers (the pool, sync/copy_pool.h; the limit, sync/in_flight.h).
-constexpr std::int32_t kDefaultTransfers = 8;
-constexpr std::int32_t kMaxTransfers = 64;
+// The number of copies in flight a run begins with before it knows the link: enough to hide a near
+// share's round trips behind one another, few enough not to thrash a local disk (see the README for
+// the measurements). Unless the run fixes the number, the copies go on from the number the reading
+// of the remote tree learned, and climb while their rate grows with it, up to kMaxTransfers (the
+// pool, sync/copy_pool.h; the limit, sync/in_flight.h).
+constexpr std::int32_t kDefaultTransfers = kFirstInFlight;
+constexpr std::int32_t kMaxTransfers = kMostInFlight;
 // RunOptions::transfers when the number is learned, not fixed.
 constexpr std::int32_t kAdaptiveTransfers = 0;
 

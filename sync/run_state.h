@@ -3,6 +3,7 @@
 #pragma once
 
 #include "sync/bandwidth_limit.h"
+#include "sync/in_flight.h"
 #include "sync/local_tree.h"
 #include "sync/remote_snapshot.h"
 #include "sync/run_events.h"
@@ -30,6 +31,9 @@ struct RunState {
         bandwidth = request.Options.bandwidth_limit > 0
                         ? std::make_unique<BandwidthLimit>(request.Options.bandwidth_limit)
                         : nullptr;
+    // The run's one view of the link: how many requests it keeps in flight on the remote side,
+    // learned by the reading of the remote tree and taken on by the copies.
+    InFlightLimit link{kFirstInFlight, kMostInFlight};
     std::int64_t missing_bytes = 0; // the size of the files the count pass counted
     std::int32_t copies_ended = 0;  // by the copy pass, as the overall bar steps
 

@@ -45,7 +45,7 @@ std::string HelpText(bool chinese) {
                "      --bwlimit 速率   所有复制合计每秒最多传输这么多字节, 如 500k, 10M, 1.5M (k=1024;\n"
                "                       只限文件数据, 不限目录列表; 0 为不限速)\n"
                "      --transfers N    同时复制 N 个文件 (1 到 " +
-               most + "; 默认从 " + transfers + " 开始, 按远程目录的往返时间自动增加, 最多 " + most +
+               most + "; 默认按远程目录的往返时间自动决定: 开始至少 " + transfers + " 个, 最多 " + most +
                ")\n"
                "  -h, --help           显示本帮助\n"
                "      --version        显示版本\n"
@@ -105,10 +105,10 @@ std::string HelpText(bool chinese) {
            "      --bwlimit RATE   move at most RATE bytes of file data a second, all copies together:\n"
            "                       500k, 10M, 1.5M (k = 1024; listings are not counted; 0: no limit)\n"
            "      --transfers N    copy N files at once (1 to " +
-           most + "; by default " + transfers +
-           " at first, more as the remote's round trips call for,\n"
-           "                       up to " +
            most +
+           "; by default learned from the remote's round trips:\n"
+           "                       " +
+           transfers + " or more at first, up to " + most +
            ")\n"
            "  -h, --help           show this help\n"
            "      --version        show the version\n"

@@ -164,20 +164,26 @@ bool StopWhenManyAreInFlight(FileOperation operation, const std::string& path, v
 }
 
 TEST_F(EngineTest, AStopWithManyCopiesInFlightLandsNoneOfThem) {
-    transfers = 16;
-    TreeSpec spec;
-    for (int i = 0; i < 40; ++i)
-        spec.push_back({"d" + std::to_string(i % 4) + "/f" + std::to_string(i), std::string(4096, 'x')});
-    Build(spec);
-    StopAmidCopies stop;
-    stop.held = 16;
-    platform::SetFileOperationHook(StopWhenManyAreInFlight, &stop);
-    EXPECT_EQ(Sync(), Stopped());
-    EXPECT_TRUE(stop.stopped);
-    EXPECT_TRUE(stop.changes_after_stop.empty()) << testing::PrintToString(stop.changes_after_stop);
-    // The folders were made before the copies; no file, not even a temporary one, is left.
-    for (int d = 0; d < 4; ++d)
-        EXPECT_EQ(testing_support::Names(local + sep + "d" + std::to_string(d)), std::vector<std::string>{});
+    for (const std::int32_t in_flight : {16, 200}) {
+        SCOPED_TRACE(in_flight);
+        transfers = in_flight;
+        TreeSpec spec;
+        for (int i = 0; i < in_flight * 5 / 2; ++i)
+            spec.push_back({"d" + std::to_string(i % 4) + "/f" + std::to_string(i), std::string(4096, 'x')});
+        Build(spec);
+        StopAmidCopies stop;
+        stop.held = in_flight;
+        platform::SetFileOperationHook(StopWhenManyAreInFlight, &stop);
+        EXPECT_EQ(Sync(), Stopped());
+        platform::SetFileOperationHook(nullptr, nullptr);
+        EXPECT_TRUE(stop.stopped);
+        EXPECT_TRUE(stop.changes_after_stop.empty()) << testing::PrintToString(stop.changes_after_stop);
+        // The folders were made before the copies; no file, not even a temporary one, is left.
+        for (int d = 0; d < 4; ++d)
+            EXPECT_EQ(testing_support::Names(local + sep + "d" + std::to_string(d)),
+                      std::vector<std::string>{});
+        StopFlag.store(0);
+    }
 }
 
 } // namespace

@@ -141,8 +141,8 @@ run --quiet "$(path "$work/remote")" "$(path "$work/local")" >"$out" 2>"$err"
 expect_status "quiet no-op run" 0 $?
 [ -s "$out" ] || [ -s "$err" ] && fail "quiet no-op run: printed something" || pass "quiet no-op run: silent"
 
-# The number of copies in flight: any from 1 to 64 gives the same tree; anything else is refused
-for n in 1 3 64; do
+# The number of copies in flight: any from 1 to 256 gives the same tree; anything else is refused
+for n in 1 3 256; do
     run --quiet --transfers "$n" "$(path "$work/remote")" "$(path "$work/local $n")" >"$out" 2>"$err"
     expect_status "--transfers $n" 0 $?
     expect_same_trees "--transfers $n" "$work/remote" "$work/local $n"
@@ -150,7 +150,7 @@ done
 run --quiet --transfers=2 "$(path "$work/remote")" "$(path "$work/local 2")" >"$out" 2>"$err"
 expect_status "--transfers=2" 0 $?
 expect_same_trees "--transfers=2" "$work/remote" "$work/local 2"
-for bad in 0 65 x ""; do
+for bad in 0 257 x ""; do
     run --transfers "$bad" "$(path "$work/remote")" "$(path "$work/local bad")" >"$out" 2>"$err"
     expect_status "--transfers '$bad'" 2 $?
     [ -e "$work/local bad" ] && fail "--transfers '$bad': the local directory was made" || pass "--transfers '$bad': nothing made"
