@@ -291,15 +291,14 @@ std::unique_ptr<WrittenCopy> CopyRegularFile(int in, const Destination& destinat
         return nullptr;
     const std::int64_t total = status.st_size;
     // The source is read once, start to end. From another file system (a share) it is read whole
-    // anyway: its first MiB is asked for at once, so that the share gets it in its largest pieces and
-    // many copies in flight send no more read requests than one at a time (the kernel's read-ahead
-    // would start small, and under load split further). On the same one the copy may share blocks
-    // and read nothing. A file smaller than that is read in one request whatever the hints.
-    if (total > kReadAtOnce) {
+    // anyway: its first MiB (all of a smaller file) is asked for at once, so that the share gets it
+    // in its largest pieces and many copies in flight send no more read requests than one at a time
+    // (the kernel's read-ahead would start small, and under load split further). On the same one the
+    // copy may share blocks and read nothing.
+    if (total > kReadAtOnce)
         posix_fadvise(in, 0, 0, POSIX_FADV_SEQUENTIAL);
-        if (destination.device != static_cast<std::uint64_t>(status.st_dev))
-            posix_fadvise(in, 0, kReadAtOnce, POSIX_FADV_WILLNEED);
-    }
+    if (total > 0 && destination.device != static_cast<std::uint64_t>(status.st_dev))
+        posix_fadvise(in, 0, std::min<off_t>(total, kReadAtOnce), POSIX_FADV_WILLNEED);
     bool ok = Continue(routine, total, 0, data);
     // Fewer blocks than the size needs: the file has holes, which the copy keeps.
     ReadStatus sparse = ReadStatus::kMissing;
