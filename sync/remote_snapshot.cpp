@@ -259,13 +259,15 @@ class RemoteSnapshotReader {
             }
             const InFlightLimit::Clock::time_point ended = InFlightLimit::Clock::now();
             lock.lock();
-            limit_->Ended(ended - began, ended, requests_made, !details_.empty() || !lists_.empty());
+            const bool work_waited = !details_.empty() || !lists_.empty();
             ++requests_;
             requests_time_ += ended - began;
             if (--busy_ == 0)
                 work_or_end_.notify_all();
             else
                 work_or_end_.notify_one(); // a place in flight is free
+            lock.unlock();
+            limit_->Ended(ended - began, ended, requests_made, work_waited);
         }
         work_or_end_.notify_all();
     }
