@@ -414,7 +414,7 @@ if [ -n "$delays" ]; then
             verify "$tree" "$dst"
             took=$(echo "$end - $start" | bc -l)
             bytes=$(du -sb --apparent-size "$tree" | cut -f1)
-            limit_bytes=$(numfmt --from=iec "$(echo "$bwlimit" | tr 'kmg' 'KMG' | sed 's/[bB]$//; s/iB$//; s|/s$||')")
+            limit_bytes=$(numfmt --from=iec "$(echo "$bwlimit" | tr 'kmg' 'KMG' | sed 's|/s$||; s/iB$//; s/[bB]$//')")
             kept=$(echo "$bytes / $took" | bc -l)
             printf '\ninitial sync held to --bwlimit %s (%s bytes/s): %.2fs for %s bytes, %.0f bytes/s = %.3f x the limit: %s\n' \
                 "$bwlimit" "$limit_bytes" "$took" "$bytes" "$kept" "$(echo "$kept / $limit_bytes" | bc -l)" \

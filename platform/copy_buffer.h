@@ -12,10 +12,13 @@
 
 namespace platform {
 
-// The most a copy of `total` bytes moves at once when it may move up to `most`: never more than
-// the file needs, never less than a small read's worth (a file may grow while it is copied).
-inline std::size_t CopyChunkBytes(std::int64_t total, std::size_t most) {
+// The most a copy of `total` bytes moves at once: the system's piece (`most`), or the smaller one
+// the run asked for (`asked`, CopyOptions::chunk_bytes; 0: none), but never more than the file
+// needs, nor less than a small read's worth (a file may grow while it is copied).
+inline std::size_t CopyChunkBytes(std::int64_t total, std::size_t asked, std::size_t most) {
     constexpr std::size_t kLeast = std::size_t{64} << 10;
+    if (asked > 0)
+        most = std::min(most, asked);
     const std::size_t wanted = total > 0 ? static_cast<std::size_t>(total) : 0;
     return std::min(most, std::max(wanted, kLeast));
 }

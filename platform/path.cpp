@@ -26,6 +26,12 @@ std::string FolderAbove(std::string path) {
     return parent == path ? std::string() : parent;
 }
 
+void AppendName(std::string& path, std::string_view name) {
+    if (path.empty() || path.back() != kSeparator)
+        path += kSeparator;
+    path += name;
+}
+
 bool IsAtOrBelow(std::string_view path, std::string_view folder) {
     if (folder.empty() || path.empty() || (path.front() == kSeparator) != (folder.front() == kSeparator))
         return false;

@@ -23,6 +23,10 @@ std::string WithoutTrailingSeparators(std::string path);
 // "C:\\"); empty for a root or a single name.
 std::string FolderAbove(std::string path);
 
+// Appends a name (or names joined by the separator) to a full path, with one separator between
+// them; a path that ends with one, as a root does, gets no second.
+void AppendName(std::string& path, std::string_view name);
+
 // Whether path is folder or lies inside it: whole names compared by SameEntryName, runs of
 // separators as one ("/ab" is not inside "/a"). An empty folder holds nothing; an absolute path
 // never lies inside a relative folder, nor a relative one inside an absolute folder.

@@ -15,10 +15,10 @@ constexpr double kLargestRate = 1024.0 * 1024 * 1024 * 1024;
 } // namespace
 
 BandwidthLimit::BandwidthLimit(std::int64_t bytes_per_second, Now now, Sleep sleep)
-    : rate_(std::max<std::int64_t>(bytes_per_second, 1)), burst_(rate_), now_(std::move(now)),
+    : rate_(std::max<std::int64_t>(bytes_per_second, 1)), now_(std::move(now)),
       sleep_(sleep ? std::move(sleep)
                    : Sleep([](Clock::duration wait) { std::this_thread::sleep_for(wait); })),
-      tokens_(static_cast<double>(burst_)), refilled_(now_()) {}
+      tokens_(static_cast<double>(rate_)), refilled_(now_()) {}
 
 BandwidthLimit::Clock::duration BandwidthLimit::Take(std::int64_t bytes,
                                                      const std::function<bool()>& stop_requested) {
@@ -30,7 +30,7 @@ BandwidthLimit::Clock::duration BandwidthLimit::Take(std::int64_t bytes,
         std::lock_guard lock(mutex_);
         began = now_();
         const double elapsed = std::chrono::duration<double>(began - refilled_).count();
-        tokens_ = std::min(static_cast<double>(burst_), tokens_ + elapsed * static_cast<double>(rate_));
+        tokens_ = std::min(static_cast<double>(rate_), tokens_ + elapsed * static_cast<double>(rate_));
         refilled_ = began;
         tokens_ -= static_cast<double>(bytes);
         if (tokens_ >= 0)

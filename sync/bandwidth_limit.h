@@ -34,14 +34,10 @@ class BandwidthLimit {
     // 16 KiB), so that no request runs far ahead of the limit.
     std::size_t ChunkBytes() const;
 
-    std::int64_t rate() const { return rate_; }
-    std::int64_t burst() const { return burst_; }
-
     static constexpr Clock::duration kWaitSlice = std::chrono::milliseconds(50);
 
   private:
-    const std::int64_t rate_;
-    const std::int64_t burst_;
+    const std::int64_t rate_; // also what the bucket holds at most: a second of it
     Now now_;
     Sleep sleep_;
     std::mutex mutex_;

@@ -27,13 +27,6 @@ class Permanent final : public Disposal {
     }
 };
 
-// Appends a name to a full path, with one separator between them (a root already ends with one).
-void AppendName(std::string& path, std::string_view name) {
-    if (path.empty() || platform::FindLastSeparator(path) != path.size() - 1)
-        path += platform::kSeparator;
-    path += name;
-}
-
 class ToTrash final : public Disposal {
   public:
     ToTrash(std::unique_ptr<platform::Trash> trash, std::string local_path)
@@ -43,8 +36,8 @@ class ToTrash final : public Disposal {
               bool) override {
         std::string original = local_path_;
         for (std::size_t depth = 0; depth < place.depth(); ++depth)
-            AppendName(original, place.name(depth));
-        AppendName(original, name);
+            platform::AppendName(original, place.name(depth));
+        platform::AppendName(original, name);
         return trash_->Put(folder, name, original);
     }
     bool TakesFoldersWhole() const override { return true; }
@@ -68,7 +61,7 @@ class ExpiredRunRemover final : public EntryRemover {
         std::string relative = path;
         std::replace(relative.begin(), relative.end(), '/', platform::kSeparator);
         std::string full = backup_path_;
-        AppendName(full, relative);
+        platform::AppendName(full, relative);
         failed_(full);
     }
 
@@ -95,7 +88,7 @@ class ToBackup final : public Disposal {
         std::string path;
         if (run_folder_) {
             path = root_path_;
-            AppendName(path, run_folder_name_);
+            platform::AppendName(path, run_folder_name_);
         }
         return path;
     }

@@ -168,8 +168,6 @@ RunResult Stopped() {
     return result;
 }
 
-// How a run that went through its passes ended: stopped when it was cut short, else with the
-// failures its ledger holds, else clean.
 // After a run that moved anything aside, or when the front end asks, the run folders of the backup
 // folder past its retention go, aged from the run's start; an entry that stays is a failure of the run.
 void RemoveExpiredBackups(const RunRequest& request, RunState& run,
@@ -185,6 +183,8 @@ void RemoveExpiredBackups(const RunRequest& request, RunState& run,
         });
 }
 
+// How a run that went through its passes ended: stopped when it was cut short, else with the
+// failures its ledger holds, else clean.
 RunResult ResultOf(const RunState& run) {
     if (run.refusal.refused())
         return Refused(run.refusal);

@@ -9,33 +9,27 @@ namespace brenvale {
 void RepeatSchedule::RunStarted() {
     paused_ = false;
     ended_at_.reset();
-    next_.reset();
 }
 
 std::optional<RepeatSchedule::TimePoint> RepeatSchedule::RunEnded() {
     if (!on() || paused_)
         return std::nullopt;
     ended_at_ = Now();
-    next_ = *ended_at_ + every_;
-    return next_;
+    return *ended_at_ + every_;
 }
 
 bool RepeatSchedule::Due() {
-    if (!next_ || paused_ || !on())
+    if (!ended_at_ || paused_ || !on())
         return false;
     const TimePoint now = Now();
-    if (now < *ended_at_) {
+    if (now < *ended_at_)
         ended_at_ = now;
-        next_ = now + every_;
-    }
-    return now >= *next_;
+    return now >= *ended_at_ + every_;
 }
 
 void RepeatSchedule::PutOff() {
-    if (next_) {
+    if (ended_at_)
         ended_at_ = Now();
-        next_ = *ended_at_ + every_;
-    }
 }
 
 std::string NextRunText(RepeatSchedule::TimePoint next) {

@@ -41,7 +41,9 @@ class RepeatSchedule {
     Clock clock_;
     std::chrono::minutes every_{0};
     bool paused_ = false;
-    std::optional<TimePoint> ended_at_, next_;
+    // When the newest run ended, or a due run was put off (the next is an interval on); none
+    // while a run goes or before the first.
+    std::optional<TimePoint> ended_at_;
 };
 
 // "下次同步 14:30": the local time of the next run, for the status label after a run's end text.

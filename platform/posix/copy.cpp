@@ -34,7 +34,7 @@ struct Destination {
     std::string temporary;
     std::string path;
     bool durable;      // its data to the disk as it is written, and flushed before it takes its name
-    std::size_t chunk; // the most moved between two progress calls
+    std::size_t chunk; // CopyOptions::chunk_bytes: the run's most between two progress calls, or 0
 };
 
 // What a copy reads: an entry of a folder held open, reached by its name relative to the folder.
@@ -143,7 +143,7 @@ bool CopySegment(int in, int out, std::int64_t offset, std::int64_t end, std::in
 // failure or cancel.
 bool CopyContents(int in, int out, std::int64_t total, CopyProgressRoutine routine, void* data,
                   const Destination& destination) {
-    Mover mover{true, destination.durable, CopyChunkBytes(total, destination.chunk), nullptr};
+    Mover mover{true, destination.durable, CopyChunkBytes(total, destination.chunk, kChunkSize), nullptr};
     return CopySegment(in, out, 0, total, total, routine, data, mover);
 }
 
@@ -152,7 +152,7 @@ bool CopyContents(int in, int out, std::int64_t total, CopyProgressRoutine routi
 // file system cannot tell where the data is.
 ReadStatus CopySparseContents(int in, int out, std::int64_t total, CopyProgressRoutine routine, void* data,
                               const Destination& destination) {
-    Mover mover{true, destination.durable, CopyChunkBytes(total, destination.chunk), nullptr};
+    Mover mover{true, destination.durable, CopyChunkBytes(total, destination.chunk, kChunkSize), nullptr};
     std::int64_t offset = 0, copied_to = 0;
     for (;;) {
         const off_t start = lseek(in, offset, SEEK_DATA);
@@ -353,14 +353,8 @@ std::unique_ptr<WrittenCopy> WriteCopyIntoFolder(int source_fd, const std::strin
                                                  CopyProgressRoutine routine, void* data,
                                                  const CopyOptions& options) {
     const Source source{source_fd, source_name};
-    const Destination destination{folder_fd,
-                                  folder_device,
-                                  name,
-                                  temporary,
-                                  destination_path,
-                                  options.durable,
-                                  options.chunk_bytes > 0 ? std::min(options.chunk_bytes, kChunkSize)
-                                                          : kChunkSize};
+    const Destination destination{folder_fd,       folder_device,      name, temporary, destination_path,
+                                  options.durable, options.chunk_bytes};
     // A plain file as the listing saw it is opened at once, with no lookup before. Should a link
     // have taken its place, the open fails and the link is copied as below.
     if (options.source_kind == EntryKind::kFile) {

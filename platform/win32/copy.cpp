@@ -47,7 +47,7 @@ class OwnedHandle {
 struct Progress {
     CopyProgressRoutine routine;
     void* data;
-    DWORD chunk; // the most moved between two calls of the routine
+    std::size_t chunk; // CopyOptions::chunk_bytes: the run's most between two calls of the routine, or 0
     // False, with the cancel as the last error, when the routine stops the copy.
     bool Continue(std::int64_t total, std::int64_t transferred) const {
         if (routine == nullptr || routine(total, transferred, data) == 0)
@@ -80,7 +80,7 @@ OVERLAPPED At(std::int64_t offset) {
 // check that follows. Every read and write names its offset, so nothing depends on where an
 // earlier read left the file's position.
 bool CopyData(HANDLE in, HANDLE out, std::int64_t total, const Progress& progress) {
-    const DWORD chunk = static_cast<DWORD>(CopyChunkBytes(total, progress.chunk));
+    const DWORD chunk = static_cast<DWORD>(CopyChunkBytes(total, progress.chunk, kChunk));
     const std::unique_ptr<char[]> buffer = UnfilledBuffer(chunk);
     std::int64_t transferred = 0;
     while (transferred < total) {
@@ -126,7 +126,7 @@ bool CopySparseData(HANDLE in, HANDLE out, std::int64_t total, const Progress& p
     DWORD unused = 0;
     if (!DeviceIoControl(out, kSetSparse, nullptr, 0, nullptr, 0, &unused, nullptr))
         return CopyData(in, out, total, progress);
-    const DWORD chunk = static_cast<DWORD>(CopyChunkBytes(total, progress.chunk));
+    const DWORD chunk = static_cast<DWORD>(CopyChunkBytes(total, progress.chunk, kChunk));
     const std::unique_ptr<char[]> buffer = UnfilledBuffer(chunk);
     for (;;) {
         const std::size_t count = returned / sizeof(AllocatedRange);
@@ -284,9 +284,7 @@ bool CopyIntoFolder(HANDLE source_folder, const std::wstring& source_name, HANDL
                     const std::wstring& name, const std::wstring& temporary,
                     const std::string& destination_path, CopyProgressRoutine routine, void* data,
                     bool durable, std::size_t chunk_bytes) {
-    const Progress progress{routine, data,
-                            chunk_bytes > 0 ? static_cast<DWORD>(std::min<std::size_t>(chunk_bytes, kChunk))
-                                            : kChunk};
+    const Progress progress{routine, data, chunk_bytes};
     // Opened as itself relative to its folder, so that what is read is what was opened: a link is
     // never followed, and a folder swapped for one above it leads nowhere else.
     OwnedHandle in(OpenRelative(source_folder, source_name, kSourceAccess, FILE_OPEN, kSourceOptions));

@@ -57,6 +57,20 @@ TEST(PathPlaces, RootsTrailingSeparatorsWholeNamesAndLetterCase) {
         EXPECT_EQ(platform::WithoutTrailingSeparators(c.path), c.trimmed) << c.path;
         EXPECT_EQ(platform::FolderAbove(c.path), c.above) << c.path;
     }
+    struct Appended {
+        std::string path, joined;
+    } const appends[] = {
+        {s, s + "n"},
+        {s + "a", s + "a" + s + "n"},
+        {s + "a" + s, s + "a" + s + "n"},
+        {"C:" + s, "C:" + s + "n"},
+        {"a", "a" + s + "n"},
+    };
+    for (const Appended& c : appends) {
+        std::string path = c.path;
+        platform::AppendName(path, "n");
+        EXPECT_EQ(path, c.joined) << c.path;
+    }
     struct Inside {
         std::string path, folder;
         bool inside;

@@ -4,6 +4,8 @@
 #include "sync/disposal.h"
 #include "tests/sync/engine_fixture.h"
 
+#include "platform/local_time.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -161,8 +163,7 @@ std::chrono::system_clock::time_point LocalMoment(int year, int month, int day, 
     moment.tm_hour = hour;
     moment.tm_min = minute;
     moment.tm_sec = second;
-    moment.tm_isdst = -1;
-    return std::chrono::system_clock::from_time_t(std::mktime(&moment));
+    return *platform::MomentOfLocalTime(moment);
 }
 
 // Each run that takes anything away puts it in a folder of its own named by its start, a second run

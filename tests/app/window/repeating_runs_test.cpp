@@ -8,6 +8,7 @@
 #include "app/window/sync_job.h"
 #include "controls/control_properties.h"
 #include "controls/headless_toolkit.h"
+#include "platform/local_time.h"
 #include "platform/paths.h"
 #include "platform/test_seams.h"
 #include "settings/run_choices.h"
@@ -43,8 +44,7 @@ std::chrono::system_clock::time_point TwoPm() {
     moment.tm_mon = 11;
     moment.tm_mday = 14;
     moment.tm_hour = 14;
-    moment.tm_isdst = -1;
-    return std::chrono::system_clock::from_time_t(std::mktime(&moment));
+    return *platform::MomentOfLocalTime(moment);
 }
 
 class RepeatingRunsTest : public testing::Test {
@@ -303,11 +303,9 @@ TEST(RepeatKeyTest, TheKeyIsAWholeNumberOfMinutesUpToADay) {
     struct Case {
         const char* value;
         int minutes;
-    } const cases[] = {{"", 0},        {"0", 0},       {"30", 30},
-
-                       {"1440", 1440}, {"1441", 1440}, {"99999999999999999999", 1440},
-                       {"-5", 0},      {"1.5", 0},     {"30 min", 0},
-                       {"abc", 0}};
+    } const cases[] = {
+        {"", 0},   {"0", 0},   {"30", 30},    {"1440", 1440}, {"1441", 1440}, {"99999999999999999999", 1440},
+        {"-5", 0}, {"1.5", 0}, {"30 min", 0}, {"abc", 0}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.value);
         WriteSetting(RepeatKey(), c.value);
